@@ -1,0 +1,132 @@
+// corvane-cloudsim: the simulated panel cloud as a process, for the demo, manual runs and tests
+// that want it out of process. Prints "listening <url>" once it is ready, answers each control
+// line on standard input with one line ("ok" or "error <reason>"), and exits when standard input
+// closes or on SIGTERM/SIGINT. Diagnostics go to standard error so standard output stays
+// machine-readable.
+
+#include "StdinReader.h"
+#include "TerminationWatcher.h"
+
+#include <cloudsim/CloudServer.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+
+#include <cstdio>
+
+namespace
+{
+// Exit codes: 0 normal end, 1 could not start (scenario, certificate, port), 2 bad command line.
+constexpr int kExitStartFailed = 1;
+constexpr int kExitUsage = 2;
+
+bool ParseListen(const QString& strValue, QHostAddress* pAddress, quint16* pPort, QString* pError)
+{
+    const int iColon = strValue.lastIndexOf(QLatin1Char(':'));
+    if (iColon <= 0)
+    {
+        *pError = QStringLiteral("--listen wants HOST:PORT, got \"%1\"").arg(strValue);
+        return false;
+    }
+    QString strHost = strValue.left(iColon);
+    if (strHost.startsWith(QLatin1Char('[')) && strHost.endsWith(QLatin1Char(']')))
+        strHost = strHost.mid(1, strHost.size() - 2);
+    bool bPortOk = false;
+    const uint uPort = strValue.mid(iColon + 1).toUInt(&bPortOk);
+    if (!bPortOk || uPort > 65535)
+    {
+        *pError = QStringLiteral("--listen: \"%1\" is not a port number").arg(strValue.mid(iColon + 1));
+        return false;
+    }
+    if (strHost == QLatin1String("localhost"))
+        *pAddress = QHostAddress(QHostAddress::LocalHost);
+    else if (!pAddress->setAddress(strHost))
+    {
+        *pError = QStringLiteral("--listen: \"%1\" is not an IP address (or localhost)").arg(strHost);
+        return false;
+    }
+    *pPort = static_cast<quint16>(uPort);
+    return true;
+}
+
+void PrintLine(const QString& strLine)
+{
+    std::fputs(strLine.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout); // the reader waits for each line
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvane-cloudsim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated panel cloud for the Corvane device plug-in."));
+    parser.addHelpOption();
+    const QCommandLineOption scenarioOption(QStringLiteral("scenario"), QStringLiteral("Scenario JSON file."),
+                                            QStringLiteral("FILE"));
+    const QCommandLineOption listenOption(QStringLiteral("listen"),
+                                          QStringLiteral("Address and port; port 0 picks a free one."),
+                                          QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:0"));
+    const QCommandLineOption certOption(QStringLiteral("cert"), QStringLiteral("TLS certificate (PEM)."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption keyOption(QStringLiteral("key"), QStringLiteral("TLS private key (PEM)."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption idleOption(QStringLiteral("idle-timeout-ms"),
+                                        QStringLiteral("Close connections silent this long after opening."),
+                                        QStringLiteral("MS"), QStringLiteral("30000"));
+    parser.addOptions({scenarioOption, listenOption, certOption, keyOption, idleOption});
+    parser.process(app);
+
+    auto usageError = [](const QString& strError) {
+        std::fprintf(stderr, "corvane-cloudsim: %s\n", qPrintable(strError));
+        return kExitUsage;
+    };
+    if (!parser.isSet(scenarioOption))
+        return usageError(QStringLiteral("--scenario FILE is required"));
+    if (parser.isSet(certOption) != parser.isSet(keyOption))
+        return usageError(QStringLiteral("--cert and --key go together"));
+    QHostAddress address;
+    quint16 port = 0;
+    QString strError;
+    if (!ParseListen(parser.value(listenOption), &address, &port, &strError))
+        return usageError(strError);
+    if (!parser.isSet(certOption) && !address.isLoopback())
+        return usageError(QStringLiteral("refusing to listen on %1 without TLS: plain WebSocket is served on "
+                                         "loopback only; give --cert and --key")
+                              .arg(address.toString()));
+    bool bIdleOk = false;
+    const int iIdleMs = parser.value(idleOption).toInt(&bIdleOk);
+    if (!bIdleOk || iIdleMs <= 0)
+        return usageError(QStringLiteral("--idle-timeout-ms wants a positive number"));
+
+    CloudSim::CCloudServer server;
+    server.SetIdleTimeoutMs(iIdleMs);
+    if (!server.LoadScenarioFile(parser.value(scenarioOption), &strError) ||
+        !server.Listen(address, port, parser.value(certOption), parser.value(keyOption), &strError))
+    {
+        std::fprintf(stderr, "corvane-cloudsim: %s\n", qPrintable(strError));
+        return kExitStartFailed;
+    }
+
+    CTerminationWatcher terminationWatcher;
+    CStdinReader stdinReader;
+    if (!terminationWatcher.Start(&strError) || !stdinReader.Start(&strError))
+    {
+        std::fprintf(stderr, "corvane-cloudsim: %s\n", qPrintable(strError));
+        return kExitStartFailed;
+    }
+    QObject::connect(&terminationWatcher, &CTerminationWatcher::SignalTerminate, &app, &QCoreApplication::quit);
+    QObject::connect(&stdinReader, &CStdinReader::SignalEnded, &app, &QCoreApplication::quit);
+    QObject::connect(&stdinReader, &CStdinReader::SignalLine, &server,
+                     [&server](const QString& strLine) { PrintLine(server.ExecuteControlLine(strLine)); });
+
+    PrintLine(QStringLiteral("listening ") + server.Url().toString());
+    const int iResult = app.exec();
+    server.Close();
+    stdinReader.Stop();
+    return iResult;
+}

@@ -1,0 +1,169 @@
+#include "CloudMessage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <cmath>
+#include <limits>
+
+namespace HomeCtrl
+{
+
+namespace
+{
+
+// JSON numbers are doubles; a member that must be an integer is refused when it has a fraction or
+// lies outside the range, instead of being truncated into something the sender did not mean.
+bool ReadInteger(const QJsonValue& value, qint64 iMin, qint64 iMax, qint64* pResult)
+{
+    if (!value.isDouble())
+        return false;
+    const double dValue = value.toDouble();
+    if (!std::isfinite(dValue) || std::floor(dValue) != dValue)
+        return false;
+    if (dValue < static_cast<double>(iMin) || dValue > static_cast<double>(iMax))
+        return false;
+    *pResult = static_cast<qint64>(dValue);
+    return true;
+}
+
+bool IsOk(const QJsonObject& object)
+{
+    return object.value(QLatin1String("result")).toString() == QLatin1String("ok");
+}
+
+} // namespace
+
+CCloudMessage CCloudMessage::Unknown(const char* pszReason)
+{
+    CCloudMessage message;
+    message.m_pszReason = pszReason;
+    return message;
+}
+
+CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
+{
+    if (frame.size() > kMaxMessageBytes)
+        return Unknown("message too large");
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(frame, &error);
+    if (error.error != QJsonParseError::NoError)
+        return Unknown("not JSON");
+    if (!document.isObject())
+        return Unknown("not a JSON object");
+
+    const QJsonObject object = document.object();
+    const QJsonValue msgValue = object.value(QLatin1String("msg"));
+    if (!msgValue.isString())
+        return Unknown("no msg member");
+    const QString strMsg = msgValue.toString();
+
+    CCloudMessage message;
+
+    if (strMsg == QLatin1String("error"))
+    {
+        const QJsonValue code = object.value(QLatin1String("code"));
+        if (!code.isString())
+            return Unknown("error without code");
+        message.m_eKind = Kind::Error;
+        message.m_strCode = code.toString();
+        return message;
+    }
+
+    if (eChannel == Channel::PanelData)
+    {
+        if (strMsg == QLatin1String("welcome"))
+        {
+            qint64 iProtocol = 0;
+            if (!ReadInteger(object.value(QLatin1String("protocol")), 1, 1, &iProtocol))
+                return Unknown("unsupported protocol");
+            message.m_eKind = Kind::Welcome;
+        }
+        else if (strMsg == QLatin1String("password"))
+        {
+            if (!IsOk(object))
+                return Unknown("password result not ok");
+            message.m_eKind = Kind::Password;
+        }
+        else if (strMsg == QLatin1String("subscription"))
+        {
+            if (!IsOk(object))
+                return Unknown("subscription result not ok");
+            message.m_eKind = Kind::Subscription;
+        }
+        else if (strMsg == QLatin1String("handshake"))
+        {
+            if (!IsOk(object))
+                return Unknown("handshake result not ok");
+            const QJsonValue token = object.value(QLatin1String("token"));
+            if (!token.isString() || token.toString().isEmpty())
+                return Unknown("handshake without token");
+            message.m_eKind = Kind::Handshake;
+            message.m_token = token.toString().toUtf8();
+        }
+        else if (strMsg == QLatin1String("data"))
+        {
+            const QJsonValue data = object.value(QLatin1String("data"));
+            if (!data.isObject())
+                return Unknown("data without object");
+            const QJsonObject dataObject = data.toObject();
+            message.m_eKind = Kind::Data;
+            message.m_strDataType = dataObject.value(QLatin1String("type")).toString();
+            message.m_payload = QJsonDocument(dataObject).toJson(QJsonDocument::Compact);
+        }
+        else if (strMsg == QLatin1String("ack") || strMsg == QLatin1String("nak"))
+        {
+            const bool bAck = strMsg == QLatin1String("ack");
+            if (!ReadInteger(object.value(QLatin1String("id")), 0, std::numeric_limits<qint32>::max(),
+                             &message.m_iCommandId))
+                return Unknown("ack or nak without id");
+            message.m_eKind = bAck ? Kind::Ack : Kind::Nak;
+            if (!bAck)
+                message.m_strCode = object.value(QLatin1String("code")).toString();
+        }
+        else if (strMsg == QLatin1String("resumed"))
+        {
+            message.m_eKind = Kind::Resumed;
+        }
+        else
+        {
+            return Unknown("kind not expected on the panel-data connection");
+        }
+        return message;
+    }
+
+    if (strMsg == QLatin1String("subscribed"))
+    {
+        message.m_eKind = Kind::Subscribed;
+    }
+    else if (strMsg == QLatin1String("pong"))
+    {
+        message.m_eKind = Kind::Pong;
+    }
+    else if (strMsg == QLatin1String("events"))
+    {
+        const QJsonValue data = object.value(QLatin1String("data"));
+        if (!data.isObject())
+            return Unknown("events without object");
+        const QJsonObject dataObject = data.toObject();
+        qint64 iCount = 0;
+        if (!ReadInteger(dataObject.value(QLatin1String("count")), -1, std::numeric_limits<qint32>::max(),
+                         &iCount))
+            return Unknown("events without a valid count");
+        if (iCount >= 1 && !dataObject.value(QLatin1String("detail")).isArray())
+            return Unknown("events without detail");
+        message.m_eKind = Kind::Events;
+        message.m_iEventCount = static_cast<int>(iCount);
+        message.m_payload = QJsonDocument(dataObject).toJson(QJsonDocument::Compact);
+    }
+    else
+    {
+        return Unknown("kind not expected on the event stream");
+    }
+    return message;
+}
+
+} // namespace HomeCtrl

@@ -1,0 +1,88 @@
+#pragma once
+// CCloudMessage turns one text frame received from the panel cloud into a classified message: its
+// kind and the few members the client acts on (the session token, an error code, a command id, the
+// compact JSON text of a "data" or "events" payload). Anything the client cannot act on safely is
+// classified as Kind::Unknown, with a short reason for the debug log that never quotes the frame.
+//
+// It needs no socket, so that the fuzz target and the unit tests can feed it arbitrary bytes.
+//
+//   CCloudMessage msg = CCloudMessage::Parse(CCloudMessage::Channel::PanelData, frame);
+//   if (msg.GetKind() == CCloudMessage::Kind::Handshake) keepToken(msg.Token());
+//
+// Thread rules: a plain value type without shared state; Parse may run on any thread.
+
+#include <homectrl/HomeControlExport.h>
+
+#include <QByteArray>
+#include <QString>
+
+namespace HomeCtrl
+{
+
+class HOMECTRL_EXPORT CCloudMessage
+{
+public:
+    // Which connection the frame came from: each accepts its own set of kinds.
+    enum class Channel
+    {
+        PanelData,
+        EventStream
+    };
+
+    enum class Kind
+    {
+        Unknown,
+        // panel-data connection
+        Welcome,
+        Password,
+        Subscription,
+        Handshake,
+        Data,
+        Ack,
+        Nak,
+        Resumed,
+        // event stream
+        Subscribed,
+        Events,
+        Pong,
+        // both
+        Error
+    };
+
+    // Both sides refuse messages above this size (bytes of the UTF-8 text).
+    static constexpr int kMaxMessageBytes = 1048576;
+
+    static CCloudMessage Parse(Channel eChannel, const QByteArray& frame);
+
+    Kind GetKind() const { return m_eKind; }
+    bool IsUnknown() const { return m_eKind == Kind::Unknown; }
+    // Why a frame is unknown data; safe to log (it never contains frame content).
+    const char* UnknownReason() const { return m_pszReason; }
+
+    // Data and Events: the compact JSON text of the "data" member.
+    const QByteArray& Payload() const { return m_payload; }
+    // Data: the "type" member of the payload (empty when absent), for debug lines.
+    const QString& DataType() const { return m_strDataType; }
+    // Events: the "count" member of the payload (-1 ends the stream).
+    int EventCount() const { return m_iEventCount; }
+    // Handshake: the session token. Never log it.
+    const QByteArray& Token() const { return m_token; }
+    // Error and Nak: the "code" member.
+    const QString& Code() const { return m_strCode; }
+    // Ack and Nak: the command id.
+    qint64 CommandId() const { return m_iCommandId; }
+
+private:
+    static CCloudMessage Unknown(const char* pszReason);
+
+    Kind m_eKind = Kind::Unknown;
+    const char* m_pszReason = "";
+    QByteArray m_payload;
+    QString m_strDataType;
+    int m_iEventCount = 0;
+    QByteArray m_token;
+    QString m_strCode;
+    qint64 m_iCommandId = 0;
+};
+
+} // namespace HomeCtrl

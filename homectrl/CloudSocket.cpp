@@ -1,0 +1,175 @@
+#include "CloudSocket.h"
+
+#include "CloudMessage.h"
+#include "HomeControlLogging.h"
+
+#include <QWebSocket>
+
+namespace HomeCtrl
+{
+
+class CCloudSocket::CDispatchScope
+{
+public:
+    explicit CDispatchScope(CCloudSocket* pSocket) : m_pSocket(pSocket) { ++m_pSocket->m_iDispatchDepth; }
+    ~CDispatchScope() { --m_pSocket->m_iDispatchDepth; }
+    CDispatchScope(const CDispatchScope&) = delete;
+    CDispatchScope& operator=(const CDispatchScope&) = delete;
+
+private:
+    CCloudSocket* m_pSocket;
+};
+
+CCloudSocket::CCloudSocket(const QSslConfiguration& sslConfiguration)
+    : m_pSocket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
+{
+    m_pSocket->setSslConfiguration(sslConfiguration);
+    // Qt refuses larger frames and messages itself, before buffering them, and closes the
+    // connection with a protocol close code that OnDisconnected recognises.
+    m_pSocket->setMaxAllowedIncomingFrameSize(CCloudMessage::kMaxMessageBytes);
+    m_pSocket->setMaxAllowedIncomingMessageSize(CCloudMessage::kMaxMessageBytes);
+
+    connect(m_pSocket, &QWebSocket::connected, this, &CCloudSocket::OnConnected);
+    connect(m_pSocket, &QWebSocket::textMessageReceived, this, &CCloudSocket::OnTextMessage);
+    connect(m_pSocket, &QWebSocket::binaryMessageReceived, this, &CCloudSocket::OnBinaryMessage);
+    connect(m_pSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            &CCloudSocket::OnSocketError);
+    connect(m_pSocket, &QWebSocket::disconnected, this, &CCloudSocket::OnDisconnected);
+    connect(m_pSocket, &QWebSocket::sslErrors, this, &CCloudSocket::OnSslErrors);
+}
+
+CCloudSocket::~CCloudSocket()
+{
+    // The socket may still emit while it is torn down; none of that may reach a half-destroyed
+    // object.
+    m_pSocket->disconnect(this);
+}
+
+void CCloudSocket::Open(const QUrl& url)
+{
+    m_pSocket->open(url);
+}
+
+bool CCloudSocket::Send(const QByteArray& text)
+{
+    if (m_bFinished || m_pSocket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    return m_pSocket->sendTextMessage(QString::fromUtf8(text)) == text.size();
+}
+
+void CCloudSocket::Dispose(std::unique_ptr<CCloudSocket> pSocket)
+{
+    if (!pSocket)
+        return;
+    pSocket->Shutdown();
+    if (pSocket->m_iDispatchDepth > 0)
+        pSocket.release()->deleteLater();
+    // Otherwise no signal of this socket is on the stack and the unique_ptr deletes it now.
+}
+
+void CCloudSocket::Shutdown()
+{
+    m_bFinished = true;
+    disconnect(); // every connection of our own signals
+    if (m_iDispatchDepth > 0 && m_pSocket->state() == QAbstractSocket::ConnectedState)
+    {
+        // Deletion waits for the event loop; the close frame tells the peer at once. Closing from
+        // inside the socket's signals is allowed, deleting it is not.
+        m_pSocket->disconnect(this);
+        m_pSocket->close(QWebSocketProtocol::CloseCodeNormal);
+    }
+}
+
+void CCloudSocket::Fail(Failure eFailure)
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    emit SignalFailed(eFailure);
+}
+
+void CCloudSocket::OnConnected()
+{
+    CDispatchScope scope(this);
+    if (m_bFinished)
+        return;
+    emit SignalOpened();
+}
+
+void CCloudSocket::OnTextMessage(const QString& strMessage)
+{
+    CDispatchScope scope(this);
+    if (m_bFinished)
+        return;
+    emit SignalFrame(strMessage.toUtf8());
+}
+
+void CCloudSocket::OnBinaryMessage()
+{
+    CDispatchScope scope(this);
+    qCDebug(lcHomeCtrl) << "binary frame refused";
+    Fail(Failure::UnknownData);
+}
+
+void CCloudSocket::OnSocketError(QAbstractSocket::SocketError eError)
+{
+    CDispatchScope scope(this);
+    if (m_bFinished)
+        return;
+    qCDebug(lcHomeCtrl) << "socket error" << eError << m_pSocket->errorString();
+    switch (eError)
+    {
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        Fail(Failure::Tls);
+        return;
+    default:
+        break;
+    }
+    FailFromClose();
+}
+
+void CCloudSocket::OnDisconnected()
+{
+    CDispatchScope scope(this);
+    if (m_bFinished)
+        return;
+    FailFromClose();
+}
+
+void CCloudSocket::FailFromClose()
+{
+    if (m_bTlsFailed)
+    {
+        Fail(Failure::Tls);
+        return;
+    }
+    // Qt closes with these codes when it refuses what the peer sent (over-size message, invalid
+    // UTF-8, a broken frame); the peer has no reason to use them against a client that sends
+    // well-formed messages.
+    switch (m_pSocket->closeCode())
+    {
+    case QWebSocketProtocol::CloseCodeProtocolError:
+    case QWebSocketProtocol::CloseCodeDatatypeNotSupported:
+    case QWebSocketProtocol::CloseCodeWrongDatatype:
+    case QWebSocketProtocol::CloseCodeTooMuchData:
+        qCDebug(lcHomeCtrl) << "connection closed for a protocol fault" << m_pSocket->closeCode();
+        Fail(Failure::UnknownData);
+        return;
+    default:
+        Fail(Failure::ConnectionLost);
+        return;
+    }
+}
+
+void CCloudSocket::OnSslErrors(const QList<QSslError>& errors)
+{
+    CDispatchScope scope(this);
+    // Never ignored: Qt aborts the handshake after this signal and the error signal follows.
+    m_bTlsFailed = true;
+    for (const QSslError& error : errors)
+        qCDebug(lcHomeCtrl) << "TLS verification failed:" << error.errorString();
+}
+
+} // namespace HomeCtrl

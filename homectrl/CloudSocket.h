@@ -1,0 +1,84 @@
+#pragma once
+// CCloudSocket is one WebSocket connection to the panel cloud: it opens the URL with the TLS
+// settings it was given, enforces the message size bound, turns text frames into UTF-8 byte arrays
+// and reduces everything that can go wrong to one SignalFailed, emitted at most once.
+//
+// Why it exists: the application may close a connection from inside any of the client's signals,
+// which run inside this socket's own signals. Dispose() therefore stops every signal at once and
+// deletes the socket only when none of its signals is on the stack (deleteLater otherwise).
+//
+//   std::unique_ptr<CCloudSocket> pSocket = std::make_unique<CCloudSocket>(sslConfiguration);
+//   connect(pSocket.get(), &CCloudSocket::SignalFrame, ...);
+//   pSocket->Open(url);
+//   ...
+//   CCloudSocket::Dispose(std::move(pSocket));   // no signal after this line
+//
+// Thread rules: create, use and dispose on one thread; all signals are emitted on it. The object
+// has no Qt parent: its owner holds it in a std::unique_ptr and hands it to Dispose.
+
+#include <homectrl/HomeControlExport.h>
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QUrl>
+
+#include <memory>
+
+class QWebSocket;
+
+namespace HomeCtrl
+{
+
+class HOMECTRL_EXPORT CCloudSocket : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Failure
+    {
+        ConnectionLost, // could not connect, or the connection ended
+        Tls,            // the TLS handshake failed (certificate not trusted, wrong host name)
+        UnknownData     // binary frame, over-size message, invalid UTF-8, WebSocket protocol error
+    };
+    Q_ENUM(Failure)
+
+    explicit CCloudSocket(const QSslConfiguration& sslConfiguration);
+    ~CCloudSocket() override;
+    CCloudSocket(const CCloudSocket&) = delete;
+    CCloudSocket& operator=(const CCloudSocket&) = delete;
+
+    void Open(const QUrl& url);
+    // True when the whole message was handed to the socket.
+    bool Send(const QByteArray& text);
+
+    // Ends the connection without any further signal. Safe from inside any of its signals.
+    static void Dispose(std::unique_ptr<CCloudSocket> pSocket);
+
+signals:
+    void SignalOpened();
+    void SignalFrame(const QByteArray& frame);
+    void SignalFailed(HomeCtrl::CCloudSocket::Failure eFailure);
+
+private:
+    void OnConnected();
+    void OnTextMessage(const QString& strMessage);
+    void OnBinaryMessage();
+    void OnSocketError(QAbstractSocket::SocketError eError);
+    void OnDisconnected();
+    void OnSslErrors(const QList<QSslError>& errors);
+    void Fail(Failure eFailure);
+    void FailFromClose();
+    void Shutdown();
+
+    // Counts this object's slots on the stack: only at zero may the socket be deleted now.
+    class CDispatchScope;
+
+    QWebSocket* m_pSocket = nullptr; // child of this object
+    int m_iDispatchDepth = 0;
+    bool m_bFinished = false; // failed or shut down: nothing more is emitted
+    bool m_bTlsFailed = false;
+};
+
+} // namespace HomeCtrl

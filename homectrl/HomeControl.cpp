@@ -1,0 +1,624 @@
+#include "HomeControl.h"
+
+#include "CloudMessage.h"
+#include "CloudRequest.h"
+#include "CloudSettings.h"
+#include "CloudSocket.h"
+#include "HomeControlLogging.h"
+
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <iterator>
+
+Q_LOGGING_CATEGORY(lcHomeCtrl, "corvane.homectrl")
+
+using HomeCtrl::CCloudMessage;
+using HomeCtrl::CCloudRequest;
+using HomeCtrl::CCloudSettings;
+using HomeCtrl::CCloudSocket;
+
+namespace
+{
+
+// Everything a connection needs before its socket exists. Checked before anything is closed or
+// sent, so that a bad setting leaves the current connections as they are.
+struct CConnectionSetup
+{
+    CCloudSettings settings;
+    QUrl url;
+    QSslConfiguration sslConfiguration;
+};
+
+HomeControl::Errors PrepareConnection(const QString& strPath, CConnectionSetup* pSetup)
+{
+    pSetup->settings = CCloudSettings::FromEnvironment();
+    if (!pSetup->settings.EndpointFor(strPath, &pSetup->url))
+        return HomeControl::InvalidEndpoint;
+    if (pSetup->url.scheme() == QLatin1String("wss") &&
+        !pSetup->settings.MakeSslConfiguration(&pSetup->sslConfiguration))
+        return HomeControl::SslError;
+    return HomeControl::NoError;
+}
+
+HomeControl::Progress ProgressOfRefusal(const QString& strCode)
+{
+    if (strCode == QLatin1String("panelUnknown"))
+        return HomeControl::errorPanelUnknown;
+    if (strCode == QLatin1String("accessDenied"))
+        return HomeControl::errorAccessDenied;
+    if (strCode == QLatin1String("subscriptionExpired"))
+        return HomeControl::errorPanelSubscriptionExpired;
+    if (strCode == QLatin1String("panelBusy"))
+        return HomeControl::errorPanelBusy;
+    if (strCode == QLatin1String("panelNotPolling"))
+        return HomeControl::errorPanelNotPolling;
+    if (strCode == QLatin1String("panelComms"))
+        return HomeControl::errorPanelComms;
+    return HomeControl::errorUnknownData;
+}
+
+} // namespace
+
+QString HomeControl::progressName(int iValue)
+{
+    static const char* const kNames[] = {"disconnected",
+                                         "sentDetails",
+                                         "cloudConnected",
+                                         "sentPaneldetails",
+                                         "receivedCloudPwdData",
+                                         "receivedCloudSubscriptionData",
+                                         "panelHandshake",
+                                         "panelData",
+                                         "errorAccessDenied",
+                                         "errorPanelUnknown",
+                                         "errorPanelBusy",
+                                         "errorPanelNotPolling",
+                                         "errorPanelComms",
+                                         "errorPanelSubscriptionExpired",
+                                         "errorUnknownData"};
+    if (iValue < 0 || iValue >= static_cast<int>(std::size(kNames)))
+        return QString();
+    return QString::fromLatin1(kNames[iValue]);
+}
+
+QString HomeControl::eventsName(int iValue)
+{
+    static const char* const kNames[] = {"disconnected",
+                                         "sent Request",
+                                         "connected",
+                                         "received data",
+                                         "sent events heartbeat data",
+                                         "received events heartbeat data",
+                                         "error Unknown Data",
+                                         "errorCheckSSLCert",
+                                         "Trying to open connection to Cloud"};
+    if (iValue < 0 || iValue >= static_cast<int>(std::size(kNames)))
+        return QStringLiteral("??");
+    return QString::fromLatin1(kNames[iValue]);
+}
+
+HomeControl::HomeControl(QObject* pParent)
+    : QObject(pParent), m_pPanelTimer(new QTimer(this)), m_pEventStepTimer(new QTimer(this)),
+      m_pHeartbeatTimer(new QTimer(this)), m_pSilenceTimer(new QTimer(this))
+{
+    m_pPanelTimer->setSingleShot(true);
+    m_pEventStepTimer->setSingleShot(true);
+    m_pSilenceTimer->setSingleShot(true);
+    connect(m_pPanelTimer, &QTimer::timeout, this, &HomeControl::OnPanelTimeout);
+    connect(m_pEventStepTimer, &QTimer::timeout, this, [this]() {
+        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "not subscribed in time";
+        FailEvents(eventsDisconnected, Timeout);
+    });
+    connect(m_pSilenceTimer, &QTimer::timeout, this, [this]() {
+        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "fell silent";
+        FailEvents(eventsDisconnected, Timeout);
+    });
+    connect(m_pHeartbeatTimer, &QTimer::timeout, this, &HomeControl::OnHeartbeat);
+}
+
+HomeControl::~HomeControl()
+{
+    // Sockets are not Qt children: one of them may be emitting the signal whose handler destroys
+    // this client, and Dispose keeps it alive until that signal has returned.
+    CCloudSocket::Dispose(std::move(m_pPanelSocket));
+    CCloudSocket::Dispose(std::move(m_pEventSocket));
+}
+
+HomeControl::Errors HomeControl::lastErrorCode() const
+{
+    return m_eLastError;
+}
+
+bool HomeControl::Refuse(Errors eError)
+{
+    m_eLastError = eError;
+    return false;
+}
+
+void HomeControl::setConnectionDetails(QJsonObject& details)
+{
+    m_connectionDetails = details;
+}
+
+void HomeControl::setEventConnectionDetails(QJsonObject& details)
+{
+    m_eventDetails = details;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panel-data connection
+
+bool HomeControl::connectToPanel()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!CCloudRequest::HasLoginDetails(m_connectionDetails))
+        return Refuse(MissingDetails);
+    return OpenPanel(false);
+}
+
+bool HomeControl::OpenPanel(bool bResume)
+{
+    CConnectionSetup setup;
+    const Errors eSetupError = PrepareConnection(QStringLiteral("/panel"), &setup);
+    if (eSetupError != NoError)
+        return Refuse(eSetupError);
+
+    ClosePanelSocket();
+    m_strPanelId = CCloudRequest::LoginPanelId(m_connectionDetails);
+    m_bPanelResume = bResume;
+    m_bSeenPanelData = false;
+    m_iNextCommandId = 1;
+    m_iUnansweredCommands = 0;
+    m_iStepTimeoutMs = setup.settings.iStepTimeoutMs;
+    m_ePanelState = PanelState::Opening;
+
+    m_pPanelSocket = std::make_unique<CCloudSocket>(setup.sslConfiguration);
+    connect(m_pPanelSocket.get(), &CCloudSocket::SignalOpened, this, &HomeControl::OnPanelOpened);
+    connect(m_pPanelSocket.get(), &CCloudSocket::SignalFrame, this, &HomeControl::OnPanelFrame);
+    connect(m_pPanelSocket.get(), &CCloudSocket::SignalFailed, this,
+            [this](CCloudSocket::Failure eFailure) { OnPanelFailed(static_cast<int>(eFailure)); });
+    m_pPanelTimer->start(m_iStepTimeoutMs);
+    qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << (bResume ? "reopening" : "connecting") << "to"
+                        << setup.url.toString(QUrl::RemoveUserInfo);
+    m_pPanelSocket->Open(setup.url);
+    m_eLastError = NoError;
+    return true;
+}
+
+void HomeControl::ClosePanelSocket()
+{
+    ++m_iPanelGeneration;
+    m_pPanelTimer->stop();
+    m_ePanelState = PanelState::Closed;
+    m_pendingCommands.clear();
+    m_iUnansweredCommands = 0;
+    CCloudSocket::Dispose(std::move(m_pPanelSocket));
+}
+
+bool HomeControl::closeCloud()
+{
+    const bool bHadConnection = m_pPanelSocket != nullptr;
+    if (bHadConnection)
+        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "connection closed by the application";
+    ClosePanelSocket();
+    return bHadConnection;
+}
+
+void HomeControl::FailPanel(Progress eProgress, Errors eError)
+{
+    qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "connection ended:" << progressName(eProgress) << eError;
+    ClosePanelSocket();
+    m_eLastError = eError;
+    emit cloudProgress(eProgress);
+}
+
+bool HomeControl::EmitProgress(Progress eProgress)
+{
+    const quint64 iGeneration = m_iPanelGeneration;
+    QPointer<HomeControl> pAlive(this);
+    emit cloudProgress(eProgress);
+    return pAlive && m_iPanelGeneration == iGeneration;
+}
+
+bool HomeControl::SendOnPanel(const QByteArray& text)
+{
+    if (m_pPanelSocket->Send(text))
+        return true;
+    FailPanel(disconnected, SendFailed);
+    return false;
+}
+
+void HomeControl::OnPanelOpened()
+{
+    if (m_ePanelState != PanelState::Opening)
+        return;
+    m_pPanelTimer->start(m_iStepTimeoutMs);
+    if (m_bPanelResume)
+    {
+        if (SendOnPanel(CCloudRequest::Resume(m_strPanelId, m_tokens.value(m_strPanelId))))
+            m_ePanelState = PanelState::AwaitResumed;
+        return;
+    }
+    if (!SendOnPanel(CCloudRequest::Hello(m_connectionDetails)))
+        return;
+    m_ePanelState = PanelState::AwaitWelcome;
+    EmitProgress(sentDetails);
+}
+
+void HomeControl::OnPanelFailed(int iFailure)
+{
+    switch (static_cast<CCloudSocket::Failure>(iFailure))
+    {
+    case CCloudSocket::Failure::Tls:
+        FailPanel(errorPanelComms, SslError);
+        return;
+    case CCloudSocket::Failure::UnknownData:
+        FailPanel(errorUnknownData, ProtocolError);
+        return;
+    case CCloudSocket::Failure::ConnectionLost:
+        FailPanel(disconnected, ConnectionLost);
+        return;
+    }
+}
+
+void HomeControl::OnPanelTimeout()
+{
+    if (m_ePanelState == PanelState::Closed)
+        return;
+    if (m_ePanelState == PanelState::Ready && m_iUnansweredCommands == 0)
+        return;
+    FailPanel(disconnected, Timeout);
+}
+
+void HomeControl::OnPanelFrame(const QByteArray& frame)
+{
+    const CCloudMessage message = CCloudMessage::Parse(CCloudMessage::Channel::PanelData, frame);
+    if (message.IsUnknown())
+    {
+        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "unknown data:" << message.UnknownReason();
+        FailPanel(errorUnknownData, ProtocolError);
+        return;
+    }
+    if (message.GetKind() == CCloudMessage::Kind::Error)
+    {
+        const Progress eProgress = ProgressOfRefusal(message.Code());
+        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "refused:" << message.Code();
+        // A refused password, user code or token will not get better by being presented again.
+        if (eProgress == errorAccessDenied || eProgress == errorPanelUnknown)
+            m_tokens.remove(m_strPanelId);
+        FailPanel(eProgress, eProgress == errorUnknownData ? ProtocolError : Refused);
+        return;
+    }
+
+    const CCloudMessage::Kind eKind = message.GetKind();
+    switch (m_ePanelState)
+    {
+    case PanelState::AwaitWelcome:
+        if (eKind != CCloudMessage::Kind::Welcome)
+            break;
+        m_pPanelTimer->start(m_iStepTimeoutMs);
+        if (!EmitProgress(cloudConnected))
+            return;
+        if (!SendOnPanel(CCloudRequest::Login(m_connectionDetails)))
+            return;
+        m_ePanelState = PanelState::AwaitPassword;
+        EmitProgress(sentPaneldetails);
+        return;
+    case PanelState::AwaitPassword:
+        if (eKind != CCloudMessage::Kind::Password)
+            break;
+        m_pPanelTimer->start(m_iStepTimeoutMs);
+        m_ePanelState = PanelState::AwaitSubscription;
+        EmitProgress(receivedCloudPwdData);
+        return;
+    case PanelState::AwaitSubscription:
+        if (eKind != CCloudMessage::Kind::Subscription)
+            break;
+        m_pPanelTimer->start(m_iStepTimeoutMs);
+        m_ePanelState = PanelState::AwaitHandshake;
+        EmitProgress(receivedCloudSubscriptionData);
+        return;
+    case PanelState::AwaitHandshake:
+        if (eKind != CCloudMessage::Kind::Handshake)
+            break;
+        m_pPanelTimer->stop();
+        m_tokens.insert(m_strPanelId, message.Token());
+        m_ePanelState = PanelState::Ready;
+        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "logged in";
+        if (!EmitProgress(panelHandshake))
+            return;
+        FlushCommands();
+        return;
+    case PanelState::AwaitResumed:
+        if (eKind != CCloudMessage::Kind::Resumed)
+            break;
+        m_pPanelTimer->stop();
+        m_ePanelState = PanelState::Ready;
+        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "connection reopened";
+        FlushCommands();
+        return;
+    case PanelState::Ready:
+        if (eKind == CCloudMessage::Kind::Data)
+        {
+            if (!m_bPanelResume && !m_bSeenPanelData)
+            {
+                m_bSeenPanelData = true;
+                if (!EmitProgress(panelData))
+                    return;
+            }
+            QByteArray data = message.Payload();
+            emit dataFromPanel(data);
+            return;
+        }
+        if (eKind == CCloudMessage::Kind::Ack || eKind == CCloudMessage::Kind::Nak)
+        {
+            if (eKind == CCloudMessage::Kind::Nak)
+                qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "command" << message.CommandId()
+                                    << "not carried out:" << message.Code();
+            if (m_iUnansweredCommands > 0)
+                --m_iUnansweredCommands;
+            if (m_iUnansweredCommands == 0)
+                m_pPanelTimer->stop();
+            else
+                m_pPanelTimer->start(m_iStepTimeoutMs);
+            return;
+        }
+        break;
+    case PanelState::Closed:
+    case PanelState::Opening:
+        break;
+    }
+    qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "unexpected message kind" << static_cast<int>(eKind);
+    FailPanel(errorUnknownData, ProtocolError);
+}
+
+bool HomeControl::SendCommand(const QJsonObject& body)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    switch (m_ePanelState)
+    {
+    case PanelState::Ready:
+        if (!m_pPanelSocket->Send(CCloudRequest::Command(body, m_iNextCommandId)))
+            return Refuse(SendFailed);
+        ++m_iNextCommandId;
+        if (m_iUnansweredCommands++ == 0)
+            m_pPanelTimer->start(m_iStepTimeoutMs);
+        m_eLastError = NoError;
+        return true;
+    case PanelState::Closed:
+    {
+        const QString strPanelId = CCloudRequest::LoginPanelId(m_connectionDetails);
+        if (strPanelId.isEmpty() || !m_tokens.contains(strPanelId))
+            return Refuse(NotConnected);
+        if (!OpenPanel(true))
+            return false;
+        m_pendingCommands.append(body);
+        return true;
+    }
+    default:
+        m_pendingCommands.append(body);
+        m_eLastError = NoError;
+        return true;
+    }
+}
+
+bool HomeControl::FlushCommands()
+{
+    while (!m_pendingCommands.isEmpty() && m_ePanelState == PanelState::Ready)
+    {
+        const QJsonObject body = m_pendingCommands.takeFirst();
+        if (!m_pPanelSocket->Send(CCloudRequest::Command(body, m_iNextCommandId)))
+        {
+            // The caller was told "queued" long ago; the failed connection reports itself.
+            qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "queued command could not be sent";
+            m_pendingCommands.clear();
+            return false;
+        }
+        ++m_iNextCommandId;
+        if (m_iUnansweredCommands++ == 0)
+            m_pPanelTimer->start(m_iStepTimeoutMs);
+    }
+    return true;
+}
+
+bool HomeControl::sendArmAreas(const QByteArray& areas, bool bMode)
+{
+    if (areas.isEmpty())
+        return Refuse(InvalidArgument);
+    return SendCommand(CCloudRequest::ArmCommand(areas, bMode));
+}
+
+bool HomeControl::sendUnArmAreas(const QByteArray& areas)
+{
+    if (areas.isEmpty())
+        return Refuse(InvalidArgument);
+    return SendCommand(CCloudRequest::DisarmCommand(areas));
+}
+
+bool HomeControl::sendOmitInput(int iNumber, int iValue)
+{
+    return SendCommand(CCloudRequest::OmitCommand(iNumber, iValue));
+}
+
+bool HomeControl::sendUserOutput(int iNumber, int iValue)
+{
+    return SendCommand(CCloudRequest::OutputCommand(iNumber, iValue));
+}
+
+bool HomeControl::sendGetLog(int iCount)
+{
+    if (iCount < 1)
+        return Refuse(InvalidArgument);
+    return SendCommand(CCloudRequest::LogCommand(iCount));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event stream
+
+bool HomeControl::initEvents()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!CCloudRequest::HasEventDetails(m_eventDetails))
+        return Refuse(MissingDetails);
+    const QString strPanelId = CCloudRequest::EventPanelId(m_eventDetails);
+    const QByteArray token = m_tokens.value(strPanelId);
+    if (token.isEmpty())
+        return Refuse(NotConnected);
+    CConnectionSetup setup;
+    const Errors eSetupError = PrepareConnection(QStringLiteral("/events"), &setup);
+    if (eSetupError != NoError)
+        return Refuse(eSetupError);
+
+    CloseEventSocket();
+    m_strEventPanelId = strPanelId;
+    m_eventToken = token;
+    m_eEventState = EventState::Opening;
+    m_pEventSocket = std::make_unique<CCloudSocket>(setup.sslConfiguration);
+    connect(m_pEventSocket.get(), &CCloudSocket::SignalOpened, this, &HomeControl::OnEventsOpened);
+    connect(m_pEventSocket.get(), &CCloudSocket::SignalFrame, this, &HomeControl::OnEventsFrame);
+    connect(m_pEventSocket.get(), &CCloudSocket::SignalFailed, this,
+            [this](CCloudSocket::Failure eFailure) { OnEventsFailed(static_cast<int>(eFailure)); });
+    m_pHeartbeatTimer->setInterval(setup.settings.iHeartbeatMs);
+    m_pSilenceTimer->setInterval(2 * setup.settings.iHeartbeatMs);
+    m_pEventStepTimer->start(setup.settings.iStepTimeoutMs);
+    m_eLastError = NoError;
+    qCDebug(lcHomeCtrl) << "event stream of" << strPanelId << "opening";
+
+    // The socket is opened only after the announcement, so a handler that closes the stream at
+    // once leaves nothing behind.
+    if (!EmitEvents(eventsTryingToOpen))
+        return true;
+    m_pEventSocket->Open(setup.url);
+    return true;
+}
+
+void HomeControl::CloseEventSocket()
+{
+    ++m_iEventGeneration;
+    m_eEventState = EventState::Closed;
+    m_pEventStepTimer->stop();
+    m_pHeartbeatTimer->stop();
+    m_pSilenceTimer->stop();
+    m_eventToken.clear();
+    CCloudSocket::Dispose(std::move(m_pEventSocket));
+}
+
+bool HomeControl::closeEvents()
+{
+    const bool bHadStream = m_pEventSocket != nullptr;
+    if (bHadStream)
+        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "closed by the application";
+    CloseEventSocket();
+    return bHadStream;
+}
+
+void HomeControl::FailEvents(events eValue, Errors eError)
+{
+    qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "ended:" << eventsName(eValue) << eError;
+    CloseEventSocket();
+    m_eLastError = eError;
+    emit eventsProgress(eValue);
+}
+
+bool HomeControl::EmitEvents(events eValue)
+{
+    const quint64 iGeneration = m_iEventGeneration;
+    QPointer<HomeControl> pAlive(this);
+    emit eventsProgress(eValue);
+    return pAlive && m_iEventGeneration == iGeneration;
+}
+
+void HomeControl::OnEventsOpened()
+{
+    if (m_eEventState != EventState::Opening)
+        return;
+    if (!m_pEventSocket->Send(CCloudRequest::Subscribe(m_eventDetails, m_eventToken)))
+    {
+        FailEvents(eventsDisconnected, SendFailed);
+        return;
+    }
+    m_eEventState = EventState::AwaitSubscribed;
+    EmitEvents(eventsSentRequest);
+}
+
+void HomeControl::OnEventsFailed(int iFailure)
+{
+    switch (static_cast<CCloudSocket::Failure>(iFailure))
+    {
+    case CCloudSocket::Failure::Tls:
+        FailEvents(eventsErrorCheckSSLCert, SslError);
+        return;
+    case CCloudSocket::Failure::UnknownData:
+        FailEvents(eventsErrorUnknownData, ProtocolError);
+        return;
+    case CCloudSocket::Failure::ConnectionLost:
+        FailEvents(eventsDisconnected, ConnectionLost);
+        return;
+    }
+}
+
+void HomeControl::OnEventsFrame(const QByteArray& frame)
+{
+    const CCloudMessage message = CCloudMessage::Parse(CCloudMessage::Channel::EventStream, frame);
+    const CCloudMessage::Kind eKind = message.GetKind();
+    if (message.IsUnknown())
+    {
+        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId
+                            << "unknown data:" << message.UnknownReason();
+        FailEvents(eventsErrorUnknownData, ProtocolError);
+        return;
+    }
+    if (eKind == CCloudMessage::Kind::Error)
+    {
+        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "refused:" << message.Code();
+        if (message.Code() == QLatin1String("accessDenied"))
+            FailEvents(eventsDisconnected, Refused);
+        else
+            FailEvents(eventsErrorUnknownData, ProtocolError);
+        return;
+    }
+
+    if (m_eEventState == EventState::AwaitSubscribed && eKind == CCloudMessage::Kind::Subscribed)
+    {
+        m_pEventStepTimer->stop();
+        m_eEventState = EventState::Live;
+        m_pHeartbeatTimer->start();
+        m_pSilenceTimer->start();
+        EmitEvents(eventsConnected);
+        return;
+    }
+    if (m_eEventState == EventState::Live)
+    {
+        m_pSilenceTimer->start();
+        if (eKind == CCloudMessage::Kind::Events)
+        {
+            if (!EmitEvents(eventsReceivedData))
+                return;
+            QByteArray data = message.Payload();
+            emit dataFromEvents(data);
+            return;
+        }
+        if (eKind == CCloudMessage::Kind::Pong)
+        {
+            EmitEvents(eventsReceivedHeartbeat);
+            return;
+        }
+    }
+    qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "unexpected message kind"
+                        << static_cast<int>(eKind);
+    FailEvents(eventsErrorUnknownData, ProtocolError);
+}
+
+void HomeControl::OnHeartbeat()
+{
+    if (m_eEventState != EventState::Live)
+        return;
+    if (!m_pEventSocket->Send(CCloudRequest::Ping()))
+    {
+        FailEvents(eventsDisconnected, SendFailed);
+        return;
+    }
+    EmitEvents(eventsSentHeartbeat);
+}

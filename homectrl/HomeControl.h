@@ -1,0 +1,209 @@
+#pragma once
+// HomeControl is the client of the panel cloud for one panel: it logs in on the panel-data
+// connection and reports each step as a Progress value, delivers the panel's data messages, sends
+// the application's commands, and keeps the panel's event stream with its heartbeats. The protocol
+// is written down in docs/cloud-protocol.md.
+//
+//   HomeControl* pClient = new HomeControl(pPanel);
+//   connect(pClient, &HomeControl::dataFromPanel, pPanel, &Panel::OnData);
+//   pClient->setConnectionDetails(details);
+//   if (!pClient->connectToPanel()) report(pClient->lastErrorCode());
+//
+// Settings come from the environment at every connectToPanel / initEvents: CORVANE_CLOUD_URL (base
+// URL), CORVANE_CLOUD_CA (PEM file; when set, its certificates are the only trusted roots),
+// CORVANE_CLOUD_TIMEOUT_MS (login-step timeout) and CORVANE_CLOUD_HEARTBEAT_MS.
+//
+// Thread rules: create, call and destroy it on one thread, the thread it lives on; every signal is
+// emitted there, which dataFromPanel and dataFromEvents need since their non-const reference
+// arguments cannot be queued. Do not move it to another thread while a connection is open. Any
+// call, closeCloud and closeEvents included, and deleteLater, may be made from inside the client's
+// own signal handlers: once closeCloud (closeEvents) returns, no further signal of that connection
+// arrives.
+
+#include <homectrl/HomeControlExport.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTimer;
+
+namespace HomeCtrl
+{
+class CCloudSocket;
+}
+
+class HOMECTRL_EXPORT HomeControl : public QObject
+{
+    Q_OBJECT
+public:
+    enum Progress
+    {
+        disconnected = 0,
+        sentDetails,
+        cloudConnected,
+        sentPaneldetails,
+        receivedCloudPwdData,
+        receivedCloudSubscriptionData,
+        panelHandshake,
+        panelData,
+        errorAccessDenied,
+        errorPanelUnknown,
+        errorPanelBusy,
+        errorPanelNotPolling,
+        errorPanelComms,
+        errorPanelSubscriptionExpired,
+        errorUnknownData
+    };
+    Q_ENUM(Progress)
+
+    enum events
+    {
+        eventsDisconnected = 0,
+        eventsSentRequest,
+        eventsConnected,
+        eventsReceivedData,
+        eventsSentHeartbeat,
+        eventsReceivedHeartbeat,
+        eventsErrorUnknownData,
+        eventsErrorCheckSSLCert,
+        eventsTryingToOpen
+    };
+    Q_ENUM(events)
+
+    enum Errors
+    {
+        NoError = 0,
+        NotConnected,
+        MissingDetails,
+        InvalidEndpoint,
+        InvalidArgument,
+        SendFailed,
+        SslError,
+        ConnectionLost,
+        Timeout,
+        ProtocolError,
+        Refused
+    };
+    Q_ENUM(Errors)
+
+    // "disconnected", "sentDetails", ... "errorUnknownData"; empty for other values.
+    static QString progressName(int iValue);
+    // "disconnected", "sent Request", ... "Trying to open connection to Cloud"; "??" for others.
+    static QString eventsName(int iValue);
+
+    explicit HomeControl(QObject* pParent = nullptr);
+    ~HomeControl() override;
+    HomeControl(const HomeControl&) = delete;
+    HomeControl& operator=(const HomeControl&) = delete;
+
+    // Kept for connectToPanel and for reopening the panel-data connection on a command.
+    void setConnectionDetails(QJsonObject& details);
+    // Starts a fresh login (closing the current panel-data connection silently). False, with
+    // nothing sent, for incomplete details (MissingDetails), a bad or clear-text non-loopback
+    // endpoint (InvalidEndpoint) or an unreadable CA file (SslError).
+    bool connectToPanel();
+
+    void setEventConnectionDetails(QJsonObject& details);
+    // Opens the event stream (closing an open one silently). Needs the session token of a login
+    // of that panel (NotConnected otherwise).
+    bool initEvents();
+
+    // Close without a progress value; true when there was a connection to close. The kept details
+    // and session token stay, so that a command can reopen the panel-data connection.
+    bool closeCloud();
+    bool closeEvents();
+
+    // Commands: true when sent, or queued until the login (or the reopening of a connection that
+    // closeCloud closed) completes; false with lastErrorCode() otherwise.
+    bool sendArmAreas(const QByteArray& areas, bool bMode);
+    bool sendUnArmAreas(const QByteArray& areas);
+    bool sendOmitInput(int iNumber, int iValue);
+    bool sendUserOutput(int iNumber, int iValue);
+    bool sendGetLog(int iCount);
+
+    Errors lastErrorCode() const;
+
+signals:
+    void cloudProgress(HomeControl::Progress value);
+    void dataFromPanel(QByteArray& data);
+    void eventsProgress(HomeControl::events value);
+    void dataFromEvents(QByteArray& data);
+
+private:
+    enum class PanelState
+    {
+        Closed,
+        Opening,
+        AwaitWelcome,
+        AwaitPassword,
+        AwaitSubscription,
+        AwaitHandshake,
+        AwaitResumed,
+        Ready
+    };
+    enum class EventState
+    {
+        Closed,
+        Opening,
+        AwaitSubscribed,
+        Live
+    };
+
+    bool OpenPanel(bool bResume);
+    void ClosePanelSocket();
+    void FailPanel(Progress eProgress, Errors eError);
+    void OnPanelOpened();
+    void OnPanelFrame(const QByteArray& frame);
+    void OnPanelFailed(int iFailure);
+    void OnPanelTimeout();
+    // Emits and tells whether the caller may go on: false when the handler closed this
+    // connection or destroyed the client.
+    bool EmitProgress(Progress eProgress);
+    bool SendOnPanel(const QByteArray& text);
+    bool SendCommand(const QJsonObject& body);
+    bool FlushCommands();
+
+    void CloseEventSocket();
+    void FailEvents(events eValue, Errors eError);
+    void OnEventsOpened();
+    void OnEventsFrame(const QByteArray& frame);
+    void OnEventsFailed(int iFailure);
+    void OnHeartbeat();
+    bool EmitEvents(events eValue);
+
+    bool Refuse(Errors eError);
+
+    QJsonObject m_connectionDetails;
+    QJsonObject m_eventDetails;
+    // Session tokens by panel ID. Credentials: never logged.
+    QHash<QString, QByteArray> m_tokens;
+    Errors m_eLastError = NoError;
+
+    std::unique_ptr<HomeCtrl::CCloudSocket> m_pPanelSocket;
+    PanelState m_ePanelState = PanelState::Closed;
+    // Counts panel-data connections, so that code after an emit notices a close or reopen.
+    quint64 m_iPanelGeneration = 0;
+    QString m_strPanelId;
+    bool m_bPanelResume = false;
+    bool m_bSeenPanelData = false;
+    qint64 m_iNextCommandId = 1;
+    int m_iUnansweredCommands = 0;
+    QList<QJsonObject> m_pendingCommands;
+    QTimer* m_pPanelTimer = nullptr; // child; login steps and command answers
+    int m_iStepTimeoutMs = 0;
+
+    std::unique_ptr<HomeCtrl::CCloudSocket> m_pEventSocket;
+    EventState m_eEventState = EventState::Closed;
+    quint64 m_iEventGeneration = 0;
+    QString m_strEventPanelId;
+    QByteArray m_eventToken;
+    QTimer* m_pEventStepTimer = nullptr; // child; opening and subscribing
+    QTimer* m_pHeartbeatTimer = nullptr; // child
+    QTimer* m_pSilenceTimer = nullptr;   // child; two heartbeat intervals without any message
+};

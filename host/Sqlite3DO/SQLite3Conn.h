@@ -1,0 +1,100 @@
+#pragma once
+// CSQLite3Conn is one connection to an SQLite database file, shared by every thread of the
+// process that works on that file.
+//
+//   CSQLite3Conn conn;
+//   conn.Open(strPath, true, "");
+//   conn.Begin();
+//   conn.Execute("INSERT INTO Zone (ID, Name) VALUES (?, ?)", {int64_t(1), std::string("Shop's door")});
+//   conn.Commit();
+//
+// Values always travel as bound parameters, never pasted into the text, and a text holds exactly
+// one statement: a second statement is refused, so a value can never turn into SQL. Prepared
+// statements are kept by their text and reused, because the callers run the same few statements
+// many times with different values.
+//
+// Every Execute answers true or throws CSQlite3Error: the connection not open, a statement that
+// does not prepare, a step that fails, parameters that do not match the placeholders.
+//
+// Thread rules: every call may come from any thread. A transaction belongs to the thread that
+// called Begin(): from Begin() to its Commit() or Rollback() that thread holds the connection,
+// and statements of other threads wait until the transaction ends instead of running inside it.
+// Commit() and Rollback() must be called on the thread that called Begin(). A Commit() that fails
+// leaves the transaction open (and the connection held) so that the caller can Rollback().
+
+#include <Sqlite3DO/SQLite3Recordset.h>
+#include <Sqlite3DO/SQLite3Value.h>
+#include <Sqlite3DO/SQlite3Error.h>
+#include <Sqlite3DO/Sqlite3DOExport.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Sqlite3DO
+{
+
+class SQLITE3DO_EXPORT CSQLite3Conn
+{
+public:
+    // Counters of the statement cache, for benchmarks and tests of the reuse.
+    struct CStatementStats
+    {
+        uint64_t iPrepared = 0; // statements compiled from their text
+        uint64_t iReused = 0;   // executions that found their statement in the cache
+        size_t iCached = 0;     // statements held right now
+    };
+
+    CSQLite3Conn();
+    // Closes the file; an open transaction is rolled back.
+    ~CSQLite3Conn();
+    CSQLite3Conn(const CSQLite3Conn&) = delete;
+    CSQLite3Conn& operator=(const CSQLite3Conn&) = delete;
+
+    // Opens the database file at strPath (UTF-8), creating an empty one when bCreate is true and
+    // the file is missing. The file is read once, so a file that is not a database is refused
+    // here. strKey is reserved for encrypted files, which this library does not support: it must
+    // be empty. Throws CSQlite3Error; the connection is then not open.
+    void Open(const std::string& strPath, bool bCreate, const std::string& strKey);
+    bool IsOpen() const;
+    // Finalizes the cached statements and closes the file; an open transaction is rolled back.
+    void Close();
+
+    bool Execute(const std::string& strSql);
+    bool Execute(const std::string& strSql, CSQLite3Recordset& rs);
+    bool Execute(const std::string& strSql, const CSQLite3Params& params);
+    bool Execute(const std::string& strSql, const CSQLite3Params& params, CSQLite3Recordset& rs);
+
+    // Starts a write transaction (the file's write lock is taken at once, so that the
+    // transaction cannot fail half-way because another connection wrote first). Throws when it
+    // cannot start; the connection is then not held.
+    void Begin();
+    // Throws when there is no transaction of this thread or the commit fails; in the second case
+    // the transaction stays open.
+    void Commit();
+    // Ends the transaction of this thread, if any, and releases the connection; never throws.
+    void Rollback() noexcept;
+
+    // The path given to the last Open.
+    const std::string& Path() const { return m_strPath; }
+
+    CStatementStats StatementStats() const;
+
+private:
+    class CImpl;
+
+    // Runs one statement with the connection held; pParams and pRs may be null.
+    void Run(const std::string& strSql, const CSQLite3Params* pParams, CSQLite3Recordset* pRs);
+
+    // Held for every call and from Begin() to Commit()/Rollback(); recursive so that the
+    // transaction's own statements pass.
+    mutable std::recursive_mutex m_mutex;
+    std::unique_ptr<CImpl> m_pImpl;
+    std::atomic<bool> m_bOpen{false};
+    std::string m_strPath;
+};
+
+} // namespace Sqlite3DO

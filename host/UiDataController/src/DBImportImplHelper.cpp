@@ -1,0 +1,45 @@
+#include <UiDataController/DBImportImplHelper.h>
+
+#include "DBFileSupport.h"
+
+#include <UiDataController/DBTemplate.h>
+#include <UiDataController/DBUpdate.h>
+
+#include <Base/FileUtil.h>
+
+namespace UiDataController
+{
+
+bool CDBImportImplHelper::ImportSingleDB2x(QString& strErrorMsg, const QString& strSourcePath,
+                                           const std::string& strDBName)
+{
+    const CDBTemplate* pTemplate = FindDBTemplate(strDBName);
+    if (!pTemplate)
+    {
+        strErrorMsg = QStringLiteral("Unknown database '%1': there is no template for it")
+                          .arg(detail::FromUtf8(strDBName));
+        return false;
+    }
+
+    const std::string strTarget = Base::FileUtil::GetCurExeDirUtf8() + strDBName;
+    if (!detail::PathExists(strTarget))
+    {
+        std::string strError;
+        if (detail::CreateFromTemplate(*pTemplate, strTarget, strError) == detail::ECreateResult::Failed)
+        {
+            strErrorMsg = detail::FromUtf8(strError);
+            return false;
+        }
+    }
+
+    DatabaseUpdate::CDBUpdate update;
+    if (!update.ImportData(strSourcePath.toStdString(), strTarget))
+    {
+        strErrorMsg = update.GetLastErrorMsg();
+        return false;
+    }
+    strErrorMsg.clear();
+    return true;
+}
+
+} // namespace UiDataController

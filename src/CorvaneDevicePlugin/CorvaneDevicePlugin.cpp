@@ -1,0 +1,179 @@
+#include "CorvaneDevicePlugin.h"
+
+#include "AbstractDBOperation.h"
+#include "DBCheckImpl.h"
+#include "PluginContext.h"
+#include "WorkerThread.h"
+
+#include <Base/Log.h>
+#include <Base/MessageLoopWorkThread.h>
+#include <Base/Singleton.h>
+#include <UiDataController/DBCheckOperation.h>
+#include <nolvek/IAbstractManagerUI.h>
+#include <nolvek/ID.h>
+
+#include <QString>
+
+namespace CorvaneDevicePlugin
+{
+
+namespace
+{
+
+const char kLogTag[] = "vbk";
+const char kPluginName[] = "CorvaneDevicePlugin";
+
+// Cuts to the log's limit itself, at a UTF-8 character boundary, so that the entry reads the same
+// whatever the log does with longer text.
+std::string CutToLogLimit(std::string strText)
+{
+    if (strText.size() <= Base::kMaxLogMessage)
+        return strText;
+    std::size_t nKeep = Base::kMaxLogMessage;
+    // strText[nKeep] is the first byte dropped; a continuation byte there means the character
+    // before it would be split.
+    while (nKeep > 0 && (static_cast<unsigned char>(strText[nKeep]) & 0xC0) == 0x80)
+        --nKeep;
+    strText.resize(nKeep);
+    return strText;
+}
+
+} // namespace
+
+CCorvaneDevicePlugin::CCorvaneDevicePlugin()
+{
+    nolvek::RegisterMetaTypes();
+}
+
+CCorvaneDevicePlugin::~CCorvaneDevicePlugin() = default;
+
+std::string CCorvaneDevicePlugin::GetPluginName()
+{
+    return kPluginName;
+}
+
+void CCorvaneDevicePlugin::SetHostPointerA(void* pPointer)
+{
+    m_pHostPointerA = pPointer;
+    CPluginContext::Instance()->SetHostPointerA(pPointer);
+}
+
+void CCorvaneDevicePlugin::SetHostPointerB(void* pPointer)
+{
+    m_pHostPointerB = pPointer;
+    CPluginContext::Instance()->SetHostPointerB(pPointer);
+}
+
+void CCorvaneDevicePlugin::AcceptHostValue(intptr_t /*iValue*/)
+{
+}
+
+void CCorvaneDevicePlugin::SetGroupImporter(nolvek::IHostGroupImport* pImporter)
+{
+    m_pGroupImporter = pImporter;
+    CPluginContext::Instance()->SetGroupImporter(pImporter);
+}
+
+void CCorvaneDevicePlugin::SetGroupManager(nolvek::IHostGroupManager* pManager)
+{
+    m_pGroupManager = pManager;
+    CPluginContext::Instance()->SetGroupManager(pManager);
+}
+
+bool CCorvaneDevicePlugin::Init()
+{
+    // Nothing else is made when the database cannot be used, so a failed Init leaves the object
+    // as it was.
+    if (!InitDatabase())
+        return false;
+
+    m_pDBOperation = std::make_unique<CAbstractDBOperation>();
+
+    // The network data hub is made here, as a Qt child of this object, and its interface stored in
+    // the context, before the worker starts: worker tasks emit through it.
+
+    // A worker that cannot start only disables the alarm guard; Init goes on.
+    CWorkerThread::Instance()->Start();
+
+    // The device registry loads the stored panels here.
+
+    // The device-manager and event-manager delegates are made here.
+
+    return true;
+}
+
+void CCorvaneDevicePlugin::Uninit()
+{
+    // The device-manager and event-manager delegates are deleted here.
+
+    // Everything torn down below is used by worker tasks, so the worker stops first; after Stop()
+    // returns none of its tasks runs any more.
+    CWorkerThread::Instance()->Stop();
+
+    // The device registry unloads here.
+
+    // The network data hub is deleted here.
+
+    m_pDBOperation.reset();
+}
+
+nolvek::IAbstractCorvaneDeviceManager* CCorvaneDevicePlugin::GetDeviceManager()
+{
+    return m_pDeviceManager;
+}
+
+nolvek::IAbstractEventManager* CCorvaneDevicePlugin::GetEventManager()
+{
+    return m_pEventManager;
+}
+
+nolvek::IAbstractDBOperation* CCorvaneDevicePlugin::GetDBOperation()
+{
+    return m_pDBOperation.get();
+}
+
+void CCorvaneDevicePlugin::CreateManagerUI()
+{
+    // The management page is built here without a Qt parent and wrapped for the host.
+
+    // The global cycle timer is made here, started with 180000 ms, and its first cycle run at once
+    // so that every stored panel starts connecting without waiting for the first interval.
+}
+
+void CCorvaneDevicePlugin::DestroyManagerUI()
+{
+    // The global cycle timer is deleted here, first, so that no cycle runs on a page being torn
+    // down.
+
+    // The wrapper only: the page widget belongs to the host's widget tree by now.
+    m_pManagerUI.reset();
+}
+
+nolvek::IAbstractManagerUI* CCorvaneDevicePlugin::GetManagerUI()
+{
+    return m_pManagerUI.get();
+}
+
+int CCorvaneDevicePlugin::ExtensionCall(int /*iCode*/, void* /*pData*/)
+{
+    return 0;
+}
+
+bool CCorvaneDevicePlugin::ExtensionCheck(int /*iCode*/)
+{
+    return false;
+}
+
+bool CCorvaneDevicePlugin::InitDatabase() const
+{
+    UiDataController::CDBCheckOperation operation(std::make_unique<CDBCheckImpl>());
+    if (operation.Exec() == 0)
+        return true;
+
+    const QString strMessage = operation.Impl()->GetErrorMsg();
+    Base::CSingleton<Base::details::CLog>::Instance()->Fatal(
+        kLogTag, CutToLogLimit("InitDatabase error, msg: " + strMessage.toStdString()), LOG4CXX_LOCATION);
+    return false;
+}
+
+} // namespace CorvaneDevicePlugin

@@ -1,0 +1,89 @@
+#pragma once
+// CCorvaneDevicePlugin is the plug-in's root object, the only thing the host reaches directly. The
+// host gets it from the Qt plug-in entry points (one object per process; a new one after the last
+// was deleted), casts it to nolvek::IClientManagerPluginAPI, hands it its group services, and
+// calls Init; from then on it takes the device manager, the event manager and the database
+// operation from it, and asks it for the management page. Init and Uninit set up and tear down
+// the plug-in in a fixed order on which the rest of the plug-in relies (the worker thread is
+// stopped before anything its tasks use is torn down).
+//
+// Thread rules: every operation on the host's user-interface thread (the object is used from one
+// thread). The objects it creates there (hub, timer, page) live on that thread.
+
+#include <Base/NonThreadSafe.h>
+#include <nolvek/IClientManagerPluginAPI.h>
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+
+namespace nolvek
+{
+class IAbstractCorvaneDeviceManager;
+class IAbstractDBOperation;
+class IAbstractEventManager;
+class IAbstractManagerUI;
+class IHostGroupImport;
+class IHostGroupManager;
+} // namespace nolvek
+
+namespace CorvaneDevicePlugin
+{
+
+class CAbstractDBOperation;
+
+// moc makes qt_metacast answer every public base by the name written in the base list, and the
+// host asks for this interface by its bare name as well as by its interface ID.
+using nolvek::IClientManagerPluginAPI;
+
+class CCorvaneDevicePlugin : public QObject, public IClientManagerPluginAPI, private Base::CNonThreadSafe
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "CorvaneDevicePlugin")
+    Q_INTERFACES(nolvek::IClientManagerPluginAPI)
+
+public:
+    CCorvaneDevicePlugin();
+    // The host calls Uninit and DestroyManagerUI first; what they would have freed is freed here
+    // all the same.
+    ~CCorvaneDevicePlugin() override;
+
+    std::string GetPluginName() override;
+    void SetHostPointerA(void* pPointer) override;
+    void SetHostPointerB(void* pPointer) override;
+    void AcceptHostValue(intptr_t iValue) override;
+    void SetGroupImporter(nolvek::IHostGroupImport* pImporter) override;
+    void SetGroupManager(nolvek::IHostGroupManager* pManager) override;
+    bool Init() override;
+    void Uninit() override;
+    nolvek::IAbstractCorvaneDeviceManager* GetDeviceManager() override;
+    nolvek::IAbstractEventManager* GetEventManager() override;
+    nolvek::IAbstractDBOperation* GetDBOperation() override;
+    void CreateManagerUI() override;
+    void DestroyManagerUI() override;
+    nolvek::IAbstractManagerUI* GetManagerUI() override;
+    int ExtensionCall(int iCode, void* pData) override;
+    bool ExtensionCheck(int iCode) override;
+
+private:
+    // Checks the plug-in's database file (creating it when missing); logs the reason when it
+    // cannot be used.
+    bool InitDatabase() const;
+
+    void* m_pHostPointerA = nullptr;
+    void* m_pHostPointerB = nullptr;
+    nolvek::IHostGroupImport* m_pGroupImporter = nullptr;
+    nolvek::IHostGroupManager* m_pGroupManager = nullptr;
+    // The page wrapper, built by CreateManagerUI.
+    std::unique_ptr<nolvek::IAbstractManagerUI> m_pManagerUI;
+    // The event-manager delegate, made by Init (null until the delegate exists).
+    nolvek::IAbstractEventManager* m_pEventManager = nullptr;
+    // The network data hub (a Qt child of this object, made by Init) goes here.
+    // The device-manager delegate, made by Init (null until the delegate exists).
+    nolvek::IAbstractCorvaneDeviceManager* m_pDeviceManager = nullptr;
+    // The global cycle timer (made by CreateManagerUI) goes here.
+    std::unique_ptr<CAbstractDBOperation> m_pDBOperation;
+};
+
+} // namespace CorvaneDevicePlugin

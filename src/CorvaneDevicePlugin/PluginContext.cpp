@@ -1,0 +1,11 @@
+#include "PluginContext.h"
+
+namespace CorvaneDevicePlugin
+{
+
+CPluginContext* CPluginContext::Instance()
+{
+    return Base::CSingleton<CPluginContext>::Instance();
+}
+
+} // namespace CorvaneDevicePlugin

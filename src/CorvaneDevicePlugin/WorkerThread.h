@@ -1,0 +1,30 @@
+#pragma once
+// CWorkerThread gives the plug-in's one worker loop: work that must not block the user-interface
+// thread (opening alarm channels) is posted there, and its results come back through the network
+// data hub's queued signal.
+//
+//   CWorkerThread::Instance()->PostTask(new CGuardTask(...)); // false while the worker is stopped
+//
+// The loop is made, not started, by the first Instance() call. The root object starts it in Init
+// and stops it in Uninit; nothing else does. It is destroyed at process exit.
+//
+// Thread rules: Instance() and PostTask from any thread; Start and Stop on the user-interface
+// thread only (Init, Uninit).
+
+namespace Base
+{
+class CMessageLoopWorkThread;
+}
+
+namespace CorvaneDevicePlugin
+{
+
+class CWorkerThread
+{
+public:
+    CWorkerThread() = delete;
+
+    static Base::CMessageLoopWorkThread* Instance();
+};
+
+} // namespace CorvaneDevicePlugin

@@ -1,0 +1,76 @@
+#include "logical/DatabaseSession/DeviceEventSession.h"
+
+#include "logical/DatabaseSession/DatabaseConnection.h"
+#include "logical/DatabaseSession/SessionRows.h"
+#include "logical/DatabaseSession/SqlValue.h"
+
+namespace CorvaneDevicePlugin
+{
+
+namespace
+{
+
+void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, DeviceEventInfo& info)
+{
+    info.ID = rs.GetInt(0);
+    info.DeviceID = rs.GetInt(1);
+    info.EventType = rs.GetInt(2);
+    info.TriggerAlarmSound = rs.GetInt(3) != 0;
+    info.TriggerSendEmail = rs.GetInt(4) != 0;
+    info.AlarmSoundID = rs.GetInt(5);
+    info.TriggerEMap = rs.GetInt(6) != 0;
+    info.TriggerVideo = rs.GetInt(7) != 0;
+    info.TriggerTVWall = rs.GetInt(8) != 0;
+}
+
+} // namespace
+
+void DeviceEventSession::Query(int iDeviceID, std::vector<DeviceEventInfo>& vecOut)
+{
+    SessionRows::QueryList("SELECT * FROM DeviceEvent WHERE DeviceID = ? ORDER BY EventType ASC",
+                           {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
+}
+
+void DeviceEventSession::QueryAll(std::map<int, std::vector<DeviceEventInfo>>& mapOut)
+{
+    SessionRows::QueryGrouped("SELECT * FROM DeviceEvent ORDER BY DeviceID, EventType, ID", 1, mapOut, ReadRow);
+}
+
+int DeviceEventSession::GetMaxID()
+{
+    return CDatabaseConnection::QueryFirstInt("SELECT MAX(ID) FROM DeviceEvent", 0);
+}
+
+bool DeviceEventSession::Insert(const std::vector<DeviceEventInfo>& vecInfo)
+{
+    for (const DeviceEventInfo& info : vecInfo)
+    {
+        if (!CDatabaseConnection::ExecuteSql(
+                "INSERT INTO DeviceEvent (ID, DeviceID, EventType, TriggerAlarmSound, TriggerSendEmail, "
+                "AlarmSoundID, TriggerEMap, TriggerVideo, TriggerTVWall) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {SqlValue::Int(info.ID), SqlValue::Int(info.DeviceID), SqlValue::Int(info.EventType),
+                 SqlValue::Flag(info.TriggerAlarmSound), SqlValue::Flag(info.TriggerSendEmail),
+                 SqlValue::Int(info.AlarmSoundID), SqlValue::Flag(info.TriggerEMap),
+                 SqlValue::Flag(info.TriggerVideo), SqlValue::Flag(info.TriggerTVWall)}))
+            return false;
+    }
+    return true;
+}
+
+bool DeviceEventSession::Update(const DeviceEventInfo& info)
+{
+    return CDatabaseConnection::ExecuteSql(
+        "UPDATE DeviceEvent SET EventType = ?, TriggerAlarmSound = ?, TriggerSendEmail = ?, AlarmSoundID = ?, "
+        "TriggerEMap = ?, TriggerVideo = ?, TriggerTVWall = ? WHERE ID = ?",
+        {SqlValue::Int(info.EventType), SqlValue::Flag(info.TriggerAlarmSound),
+         SqlValue::Flag(info.TriggerSendEmail), SqlValue::Int(info.AlarmSoundID), SqlValue::Flag(info.TriggerEMap),
+         SqlValue::Flag(info.TriggerVideo), SqlValue::Flag(info.TriggerTVWall), SqlValue::Int(info.ID)});
+}
+
+bool DeviceEventSession::DeleteByDevice(int iDeviceID)
+{
+    return CDatabaseConnection::ExecuteSql("DELETE FROM DeviceEvent WHERE DeviceID = ?",
+                                           {SqlValue::Int(iDeviceID)});
+}
+
+} // namespace CorvaneDevicePlugin

@@ -1,0 +1,73 @@
+#include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
+
+#include "logical/DatabaseSession/CameraIDsText.h"
+#include "logical/DatabaseSession/DatabaseConnection.h"
+#include "logical/DatabaseSession/SessionRows.h"
+#include "logical/DatabaseSession/SqlValue.h"
+
+namespace CorvaneDevicePlugin
+{
+
+namespace
+{
+
+void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, ZoneEventTriggerCameraInfo& info)
+{
+    info.ZoneEventID = rs.GetInt(0);
+    info.CameraIDs = CameraIDsText::Read(rs.GetString(1));
+}
+
+} // namespace
+
+bool ZoneEventTriggerCameraSession::Query(int iZoneEventID, ZoneEventTriggerCameraInfo& info)
+{
+    Sqlite3DO::CSQLite3Recordset rs;
+    if (!CDatabaseConnection::QuerySql("SELECT * FROM ZoneEventTriggerCamera WHERE ZoneEventID = ?",
+                                       {SqlValue::Int(iZoneEventID)}, rs) ||
+        rs.IsEOF())
+        return false;
+    ReadRow(rs, info);
+    return true;
+}
+
+void ZoneEventTriggerCameraSession::QueryAll(std::map<int, ZoneEventTriggerCameraInfo>& mapOut)
+{
+    SessionRows::QueryKeyed("SELECT * FROM ZoneEventTriggerCamera ORDER BY ZoneEventID", 0, mapOut, ReadRow);
+}
+
+bool ZoneEventTriggerCameraSession::Insert(const ZoneEventTriggerCameraInfo& info)
+{
+    return CDatabaseConnection::ExecuteSql(
+        "INSERT INTO ZoneEventTriggerCamera (ZoneEventID, CameraIDs) VALUES (?, ?)",
+        {SqlValue::Int(info.ZoneEventID), SqlValue::Text(CameraIDsText::Write(info.CameraIDs))});
+}
+
+bool ZoneEventTriggerCameraSession::Update(const ZoneEventTriggerCameraInfo& info)
+{
+    return CDatabaseConnection::ExecuteSql(
+        "UPDATE ZoneEventTriggerCamera SET CameraIDs = ? WHERE ZoneEventID = ?",
+        {SqlValue::Text(CameraIDsText::Write(info.CameraIDs)), SqlValue::Int(info.ZoneEventID)});
+}
+
+bool ZoneEventTriggerCameraSession::DeleteByEvent(int iZoneEventID)
+{
+    return CDatabaseConnection::ExecuteSql("DELETE FROM ZoneEventTriggerCamera WHERE ZoneEventID = ?",
+                                           {SqlValue::Int(iZoneEventID)});
+}
+
+bool ZoneEventTriggerCameraSession::DeleteByZone(int iZoneID)
+{
+    return CDatabaseConnection::ExecuteSql(
+        "DELETE FROM ZoneEventTriggerCamera WHERE ZoneEventID IN (SELECT ID FROM ZoneEvent WHERE ZoneID = ?)",
+        {SqlValue::Int(iZoneID)});
+}
+
+bool ZoneEventTriggerCameraSession::DeleteByDevice(int iDeviceID)
+{
+    return CDatabaseConnection::ExecuteSql(
+        "DELETE FROM ZoneEventTriggerCamera WHERE ZoneEventID IN (SELECT ID FROM ZoneEvent WHERE ZoneID IN "
+        "(SELECT ID FROM Zone WHERE DeviceID = ?))",
+        {SqlValue::Int(iDeviceID)});
+}
+
+} // namespace CorvaneDevicePlugin

@@ -1,0 +1,43 @@
+#pragma once
+// ZoneSession reads and writes the Zone table: the zones each panel reported.
+//
+// Rows are read ordered by ID, which is the order in which the panel's data created them, so the
+// panel's lists keep that order across runs. Names are stored and read at most 63 bytes long, cut
+// on a UTF-8 character boundary, so a name reads back exactly as it was written. Writers answer
+// whether their statement ran; no database error leaves the session.
+//
+// The linkage rows of a zone live in ZoneEvent and ZoneEventTriggerCamera; whoever removes zones
+// removes those first (ZoneEventTriggerCameraSession, then ZoneEventSession), since they are
+// found through the zone rows.
+//
+// Thread rules: static operations on the shared connection, callable from any thread.
+
+#include "logical/DatabaseSession/ZoneInfo.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace CorvaneDevicePlugin
+{
+
+class ZoneSession
+{
+public:
+    ZoneSession() = delete;
+
+    // Appends the panel's zones ordered by ID; vecOut is not cleared first.
+    static void Query(int iDeviceID, std::vector<ZoneInfo>& vecOut);
+    // Every panel's zones in one query, appended under the panel's ID, each list ordered by ID.
+    // Loading all panels this way costs one query instead of one per panel.
+    static void QueryAll(std::map<int, std::vector<ZoneInfo>>& mapOut);
+    // MAX(ID) of the table: 0 when it is empty or cannot be read.
+    static int GetMaxID();
+    static bool Insert(const ZoneInfo& info);
+    static bool Update(const std::string& strName, int iNo, int iID);
+    static bool DeleteByID(int iID);
+    // Removes every zone of the panel.
+    static bool DeleteByDevice(int iDeviceID);
+};
+
+} // namespace CorvaneDevicePlugin

@@ -1,0 +1,119 @@
+#include "SimClient.h"
+
+#include <QJsonDocument>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTest>
+
+CSimClient::CSimClient(const QString& strCaFile, QObject* pParent) : QObject(pParent)
+{
+    if (!strCaFile.isEmpty())
+    {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setCaCertificates(QSslCertificate::fromPath(strCaFile));
+        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        m_socket.setSslConfiguration(config);
+    }
+    connect(&m_socket, &QWebSocket::connected, this, [this]() { m_bConnected = true; });
+    connect(&m_socket, &QWebSocket::disconnected, this, [this]() {
+        m_bClosed = true;
+        m_closeCode = m_socket.closeCode();
+    });
+    connect(&m_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& list) { m_listSslErrors += list; });
+    connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& strText) {
+        m_listTexts.append(strText);
+        m_listMessages.append(QJsonDocument::fromJson(strText.toUtf8()).object());
+    });
+}
+
+bool CSimClient::Open(const QUrl& url)
+{
+    m_socket.open(url);
+    return QTest::qWaitFor([this]() { return m_bConnected || m_bClosed; }, 5000) && m_bConnected;
+}
+
+void CSimClient::Send(const QJsonObject& message)
+{
+    m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void CSimClient::SendText(const QString& strText)
+{
+    m_socket.sendTextMessage(strText);
+}
+
+void CSimClient::SendBinary(const QByteArray& data)
+{
+    m_socket.sendBinaryMessage(data);
+}
+
+bool CSimClient::WaitForMessages(int iCount, int iTimeoutMs)
+{
+    return QTest::qWaitFor([&]() { return m_listMessages.size() >= iCount; }, iTimeoutMs);
+}
+
+bool CSimClient::WaitForClosed(int iTimeoutMs)
+{
+    return QTest::qWaitFor([this]() { return m_bClosed; }, iTimeoutMs);
+}
+
+QStringList CSimClient::Kinds() const
+{
+    QStringList list;
+    for (const QJsonObject& message : m_listMessages)
+        list.append(message.value(QLatin1String("msg")).toString());
+    return list;
+}
+
+QUrl CSimClient::Endpoint(const QUrl& base, const QString& strPath)
+{
+    QUrl url = base;
+    url.setPath(strPath);
+    return url;
+}
+
+QJsonObject CSimClient::Hello(const QString& strAppUser)
+{
+    return {{"msg", "hello"},          {"appUser", strAppUser}, {"deviceId", "dev-1"},  {"pushId", "push-1"},
+            {"appVersion", "1.0"},     {"appType", 6},          {"osVersion", "12"},    {"osName", "Linux"},
+            {"networkType", "wired"}, {"appLang", "en"}};
+}
+
+QJsonObject CSimClient::LoginMessage(const QString& strPanelId, const QString& strAppPassword,
+                                     const QString& strUserCode)
+{
+    return {{"msg", "login"},
+            {"panelId", strPanelId},
+            {"appPassword", strAppPassword},
+            {"userCode", strUserCode},
+            {"saveAppPwd", 0}};
+}
+
+QString CSimClient::Login(const QUrl& base, const QString& strPanelId, const QString& strAppPassword,
+                          const QString& strUserCode, const QString& strAppUser)
+{
+    if (!Open(Endpoint(base, QStringLiteral("/panel"))))
+        return {};
+    const int iFirst = m_listMessages.size();
+    Send(Hello(strAppUser));
+    if (!WaitForMessages(iFirst + 1))
+        return {};
+    Send(LoginMessage(strPanelId, strAppPassword, strUserCode));
+    // password, subscription, handshake, then panel, area, input, output, user
+    if (!WaitForMessages(iFirst + 9))
+        return {};
+    const QJsonObject handshake = m_listMessages.at(iFirst + 3);
+    if (handshake.value("msg").toString() != QLatin1String("handshake"))
+        return {};
+    return handshake.value("token").toString();
+}
+
+bool CSimClient::Subscribe(const QUrl& base, const QString& strPanelId, const QString& strToken)
+{
+    if (!Open(Endpoint(base, QStringLiteral("/events"))))
+        return false;
+    const int iFirst = m_listMessages.size();
+    Send({{"msg", "subscribe"}, {"panelId", strPanelId}, {"apns", "apns-1"}, {"events", "live"}, {"token", strToken}});
+    return WaitForMessages(iFirst + 2) && m_listMessages.at(iFirst).value("msg") == QLatin1String("subscribed") &&
+           m_listMessages.at(iFirst + 1).value("data").toObject().value("count") == 0;
+}

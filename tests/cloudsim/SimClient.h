@@ -1,0 +1,62 @@
+#pragma once
+// CSimClient is the tests' side of the cloud protocol: a bare WebSocket that records every frame
+// the simulator sends, with waits on conditions (never on fixed delays) and a login shortcut for
+// tests that are about what comes after it. It knows no protocol rules of its own, so the tests
+// assert on exactly what went over the wire.
+//
+// Thread rules: test main thread only.
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSslError>
+#include <QStringList>
+#include <QUrl>
+#include <QWebSocket>
+
+class CSimClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    // strCaFile: the only trusted root for wss:// (empty for ws://).
+    explicit CSimClient(const QString& strCaFile = {}, QObject* pParent = nullptr);
+
+    bool Open(const QUrl& url);
+    void Send(const QJsonObject& message);
+    void SendText(const QString& strText);
+    void SendBinary(const QByteArray& data);
+
+    bool WaitForMessages(int iCount, int iTimeoutMs = 5000);
+    bool WaitForClosed(int iTimeoutMs = 5000);
+    bool IsClosed() const { return m_bClosed; }
+    QWebSocketProtocol::CloseCode CloseCode() const { return m_closeCode; }
+
+    // Every text frame as received; Messages() holds them parsed (an empty object when a frame
+    // was not a JSON object).
+    const QStringList& Texts() const { return m_listTexts; }
+    const QList<QJsonObject>& Messages() const { return m_listMessages; }
+    QStringList Kinds() const;
+    QList<QSslError> SslErrors() const { return m_listSslErrors; }
+
+    // hello and login on base + "/panel"; waits for the handshake and the five data messages
+    // of the pass. Returns the session token, or an empty text when any of that failed.
+    QString Login(const QUrl& base, const QString& strPanelId, const QString& strAppPassword,
+                  const QString& strUserCode, const QString& strAppUser = QStringLiteral("Tester"));
+    // subscribe on base + "/events"; true once "subscribed" and {"count":0} arrived.
+    bool Subscribe(const QUrl& base, const QString& strPanelId, const QString& strToken);
+
+    static QUrl Endpoint(const QUrl& base, const QString& strPath);
+    static QJsonObject Hello(const QString& strAppUser = QStringLiteral("Tester"));
+    static QJsonObject LoginMessage(const QString& strPanelId, const QString& strAppPassword,
+                                    const QString& strUserCode);
+
+private:
+    QWebSocket m_socket;
+    QStringList m_listTexts;
+    QList<QJsonObject> m_listMessages;
+    QList<QSslError> m_listSslErrors;
+    bool m_bConnected = false;
+    bool m_bClosed = false;
+    QWebSocketProtocol::CloseCode m_closeCode = QWebSocketProtocol::CloseCodeNormal;
+};

@@ -1,0 +1,348 @@
+// The event stream of the simulated cloud (/events) and the control lines that steer it.
+
+#include "SimClient.h"
+#include "TestScenario.h"
+
+#include <cloudsim/CloudServer.h>
+#include <cloudsim/ScenarioBuilder.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using CloudSim::CCloudServer;
+
+namespace
+{
+QJsonObject Json(const char* pszText)
+{
+    return QJsonDocument::fromJson(pszText).object();
+}
+
+QJsonObject Data(const QJsonObject& message)
+{
+    return message.value("data").toObject();
+}
+
+QJsonObject FirstItem(const QJsonObject& message)
+{
+    return Data(message).value("detail").toArray().at(0).toObject();
+}
+} // namespace
+
+class tst_CloudSimEvents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void subscribeOpensTheStream();
+    void subscribeRefusals_data();
+    void subscribeRefusals();
+    void pingIsAnsweredWithPong();
+    void scriptedEventsArriveAfterTheirDelay();
+    void scriptedEventWaitsForTheNextStream();
+    void controlLines_data();
+    void controlLines();
+
+private:
+    QString Login(CSimClient& client, const QString& strPanelId = QStringLiteral("AB12CD34"))
+    {
+        return client.Login(m_pServer->Url(), strPanelId, TestScenario::kAppPassword, TestScenario::kUserCode);
+    }
+
+    std::unique_ptr<CCloudServer> m_pServer;
+};
+
+void tst_CloudSimEvents::init()
+{
+    m_pServer = std::make_unique<CCloudServer>();
+    QString strError;
+    QVERIFY2(m_pServer->LoadScenario(TestScenario::Json(), &strError), qPrintable(strError));
+    QVERIFY2(m_pServer->Listen(QHostAddress::LocalHost, 0, {}, {}, &strError), qPrintable(strError));
+}
+
+void tst_CloudSimEvents::cleanup()
+{
+    m_pServer.reset();
+}
+
+void tst_CloudSimEvents::subscribeOpensTheStream()
+{
+    QSignalSpy opened(m_pServer.get(), &CCloudServer::SignalEventStreamOpened);
+    QSignalSpy closed(m_pServer.get(), &CCloudServer::SignalEventStreamClosed);
+    CSimClient panel;
+    const QString strToken = Login(panel);
+    QVERIFY(!strToken.isEmpty());
+
+    // The panel-data connection may close: the session outlives it.
+    panel.SendText(QString()); // unknown data: the server closes it
+    QVERIFY(panel.WaitForClosed());
+
+    CSimClient stream;
+    QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", strToken));
+    QCOMPARE(stream.Messages().at(0), Json(R"({"msg":"subscribed"})"));
+    QCOMPARE(stream.Messages().at(1), Json(R"({"msg":"events","data":{"count":0}})"));
+    QCOMPARE(stream.Messages().size(), 2);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0).at(0).toString(), QString("AB12CD34"));
+
+    QCOMPARE(m_pServer->ExecuteControlLine("end-events AB12CD34"), QString("ok"));
+    QVERIFY(stream.WaitForClosed());
+    QCOMPARE(stream.Messages().last(), Json(R"({"msg":"events","data":{"count":-1}})"));
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(closed.at(0).at(0).toString(), QString("AB12CD34"));
+}
+
+void tst_CloudSimEvents::subscribeRefusals_data()
+{
+    QTest::addColumn<QString>("strPanelId");
+    QTest::addColumn<QString>("strWhichToken"); // "own", "other panel's", "made up", "none"
+    QTest::addColumn<QString>("strKind");
+    QTest::addColumn<QString>("strCode");
+
+    QTest::newRow("missing token") << "AB12CD34" << "none" << "subscribe" << "accessDenied";
+    QTest::newRow("made-up token") << "AB12CD34" << "made up" << "subscribe" << "accessDenied";
+    QTest::newRow("token of another panel") << "AB12CD34" << "other panel's" << "subscribe" << "accessDenied";
+    QTest::newRow("unknown panel") << "NOPE0000" << "own" << "subscribe" << "accessDenied";
+    QTest::newRow("ping before subscribe") << "AB12CD34" << "own" << "ping" << "unknownData";
+}
+
+void tst_CloudSimEvents::subscribeRefusals()
+{
+    QFETCH(QString, strPanelId);
+    QFETCH(QString, strWhichToken);
+    QFETCH(QString, strKind);
+    QFETCH(QString, strCode);
+    QSignalSpy opened(m_pServer.get(), &CCloudServer::SignalEventStreamOpened);
+
+    CSimClient own;
+    CSimClient other;
+    const QString strOwnToken = Login(own);
+    const QString strOtherToken = Login(other, "OTHER001");
+    QVERIFY(!strOwnToken.isEmpty() && !strOtherToken.isEmpty());
+
+    CSimClient stream;
+    QVERIFY(stream.Open(CSimClient::Endpoint(m_pServer->Url(), "/events")));
+    QJsonObject subscribe{{"msg", strKind}, {"panelId", strPanelId}, {"apns", "a"}, {"events", "live"}};
+    if (strWhichToken == "own")
+        subscribe.insert("token", strOwnToken);
+    else if (strWhichToken == "other panel's")
+        subscribe.insert("token", strOtherToken);
+    else if (strWhichToken == "made up")
+        subscribe.insert("token", QString(32, QLatin1Char('0')));
+    stream.Send(subscribe);
+    QVERIFY(stream.WaitForClosed());
+    QCOMPARE(stream.Kinds(), QStringList{"error"});
+    QCOMPARE(stream.Messages().at(0).value("code").toString(), strCode);
+    QCOMPARE(opened.count(), 0);
+}
+
+void tst_CloudSimEvents::pingIsAnsweredWithPong()
+{
+    CSimClient panel;
+    CSimClient stream;
+    QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", Login(panel)));
+    stream.Send({{"msg", "ping"}});
+    stream.Send({{"msg", "ping"}});
+    QVERIFY(stream.WaitForMessages(4));
+    QCOMPARE(stream.Messages().at(2), Json(R"({"msg":"pong"})"));
+    QCOMPARE(stream.Messages().at(3), Json(R"({"msg":"pong"})"));
+    // Anything but a ping after the subscription is unknown data.
+    stream.Send({{"msg", "subscribe"}});
+    QVERIFY(stream.WaitForClosed());
+    QCOMPARE(stream.Messages().last().value("code").toString(), QString("unknownData"));
+}
+
+void tst_CloudSimEvents::scriptedEventsArriveAfterTheirDelay()
+{
+    CSimClient panel;
+    const QString strToken = Login(panel, "EVENTS01");
+    QVERIFY(!strToken.isEmpty());
+    QElapsedTimer sinceSubscribe;
+    sinceSubscribe.start();
+    CSimClient stream;
+    QVERIFY(stream.Subscribe(m_pServer->Url(), "EVENTS01", strToken));
+
+    QVERIFY(stream.WaitForMessages(3));
+    QVERIFY2(sinceSubscribe.elapsed() >= 40, qPrintable(QString::number(sinceSubscribe.elapsed())));
+    QCOMPARE(Data(stream.Messages().at(2)).value("count").toInt(), 1);
+    const QJsonObject alarm = FirstItem(stream.Messages().at(2));
+    QCOMPARE(alarm.value("t").toString(), QString("Burglary"));
+    QCOMPARE(alarm.value("input").toObject(), Json(R"({"e":"Alarm","r":"2"})"));
+    const QDateTime when = QDateTime::fromString(alarm.value("dt").toString(), "dd/MM/yy hh:mm:ss").addYears(100);
+    QVERIFY2(qAbs(when.secsTo(QDateTime::currentDateTime())) < 60, qPrintable(alarm.value("dt").toString()));
+
+    QVERIFY(stream.WaitForMessages(4));
+    QVERIFY(sinceSubscribe.elapsed() >= 80);
+    const QJsonObject panic = FirstItem(stream.Messages().at(3));
+    QCOMPARE(panic.value("t").toString(), QString("Keypad 1"));
+    QCOMPARE(panic.value("keypad").toObject(), Json(R"({"e":"Panic"})")); // no "r" for a keypad
+}
+
+void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
+{
+    // Far enough out that the stream is surely gone before the first one fires.
+    CloudSim::CScenarioBuilder builder;
+    builder.AddPanel("EVENTS01", TestScenario::kAppPassword, TestScenario::kUserCode)["events"] =
+        QJsonArray{QJsonObject{{"afterMs", 250}, {"source", "input"}, {"number", 1}, {"e", "Alarm"}},
+                   QJsonObject{{"afterMs", 260}, {"source", "keypad"}, {"e", "Panic"}}};
+    QVERIFY(m_pServer->LoadScenario(builder.ToJson()));
+
+    CSimClient panel;
+    const QString strToken = Login(panel, "EVENTS01");
+    CSimClient first;
+    QVERIFY(first.Subscribe(m_pServer->Url(), "EVENTS01", strToken));
+    QCOMPARE(m_pServer->ExecuteControlLine("drop EVENTS01"), QString("ok"));
+    QVERIFY(first.WaitForClosed());
+    QCOMPARE(first.Messages().size(), 2);
+
+    // The events are in the panel's log once they have fired: poll the log.
+    CSimClient logClient;
+    QVERIFY(!Login(logClient, "EVENTS01").isEmpty());
+    int iId = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&]() {
+            const int iBefore = logClient.Messages().size();
+            logClient.Send({{"msg", "command"}, {"id", ++iId}, {"command", "log"}, {"count", 10}});
+            if (!logClient.WaitForMessages(iBefore + 2))
+                return false;
+            return Data(logClient.Messages().last()).value("Detail").toArray().size() == 2;
+        },
+        5000));
+
+    CSimClient second;
+    QVERIFY(second.Subscribe(m_pServer->Url(), "EVENTS01", strToken));
+    QVERIFY(second.WaitForMessages(3));
+    const QJsonArray waiting = Data(second.Messages().at(2)).value("detail").toArray();
+    QCOMPARE(Data(second.Messages().at(2)).value("count").toInt(), 2);
+    QCOMPARE(waiting.at(0).toObject().value("input").toObject().value("e").toString(), QString("Alarm"));
+    QCOMPARE(waiting.at(1).toObject().value("keypad").toObject().value("e").toString(), QString("Panic"));
+    // The timeline ran once: a further stream gets nothing more.
+    second.Send({{"msg", "ping"}});
+    QVERIFY(second.WaitForMessages(4));
+    QCOMPARE(second.Kinds().last(), QString("pong"));
+}
+
+enum class EEffect
+{
+    None,
+    EventItem,       // the stream got a batch of one with the item
+    RawOnStream,     // the stream got the text verbatim
+    RawOnPanel,      // the panel-data connection got the text verbatim
+    NextLoginBusy,   // a new login is refused with panelBusy
+    BothDropped,     // both connections gone without a close frame
+    StreamEnded      // {"count":-1} and a close
+};
+Q_DECLARE_METATYPE(EEffect)
+
+void tst_CloudSimEvents::controlLines_data()
+{
+    QTest::addColumn<bool>("bConnected"); // a logged-in panel connection and an event stream
+    QTest::addColumn<QString>("strLine");
+    QTest::addColumn<QString>("strAnswer"); // exact, or the start of an error
+    QTest::addColumn<EEffect>("effect");
+
+    const QString strItem = R"({"dt":"01/02/24 10:11:12","t":"Fire","device":{"e":"Smoke"}})";
+    QTest::newRow("event") << true << "event AB12CD34 " + strItem << "ok" << EEffect::EventItem;
+    QTest::newRow("event without stream") << false << "event AB12CD34 " + strItem << "error no event stream"
+                                          << EEffect::None;
+    QTest::newRow("event that is not JSON") << true << "event AB12CD34 {broken" << "error the event item"
+                                            << EEffect::None;
+    QTest::newRow("raw-event") << true << "raw-event AB12CD34 {not json at all " << "ok" << EEffect::RawOnStream;
+    QTest::newRow("raw-event without stream") << false << "raw-event AB12CD34 x" << "error no event stream"
+                                              << EEffect::None;
+    QTest::newRow("raw-data") << true << "raw-data AB12CD34 {not json at all " << "ok" << EEffect::RawOnPanel;
+    QTest::newRow("raw-data without connection") << false << "raw-data AB12CD34 x"
+                                                 << "error no panel-data connection" << EEffect::None;
+    QTest::newRow("health busy") << false << "health AB12CD34 busy" << "ok" << EEffect::NextLoginBusy;
+    QTest::newRow("health unknown value") << false << "health AB12CD34 sleepy" << "error health must be"
+                                          << EEffect::None;
+    QTest::newRow("drop") << true << "drop AB12CD34" << "ok" << EEffect::BothDropped;
+    QTest::newRow("end-events") << true << "end-events AB12CD34" << "ok" << EEffect::StreamEnded;
+    QTest::newRow("end-events without stream") << false << "end-events AB12CD34" << "error no event stream"
+                                               << EEffect::None;
+    QTest::newRow("unknown panel") << true << "health NOPE0000 ok" << "error unknown panel NOPE0000" << EEffect::None;
+    QTest::newRow("unknown command") << true << "explode AB12CD34" << "error unknown command explode"
+                                     << EEffect::None;
+    QTest::newRow("missing text") << true << "event AB12CD34" << "error usage: event" << EEffect::None;
+    QTest::newRow("extra argument") << true << "drop AB12CD34 now" << "error usage: drop" << EEffect::None;
+    QTest::newRow("empty line") << true << "" << "error empty line" << EEffect::None;
+}
+
+void tst_CloudSimEvents::controlLines()
+{
+    QFETCH(bool, bConnected);
+    QFETCH(QString, strLine);
+    QFETCH(QString, strAnswer);
+    QFETCH(EEffect, effect);
+
+    CSimClient panel;
+    CSimClient stream;
+    if (bConnected)
+        QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", Login(panel)));
+
+    const QString strGot = m_pServer->ExecuteControlLine(strLine);
+    if (strAnswer == "ok")
+        QCOMPARE(strGot, strAnswer);
+    else
+        QVERIFY2(strGot.startsWith(strAnswer), qPrintable(strGot));
+
+    const QString strText = strLine.section(' ', 2);
+    switch (effect)
+    {
+    case EEffect::None:
+        break;
+    case EEffect::EventItem:
+        QVERIFY(stream.WaitForMessages(3));
+        QCOMPARE(Data(stream.Messages().at(2)).value("count").toInt(), 1);
+        QCOMPARE(FirstItem(stream.Messages().at(2)), QJsonDocument::fromJson(strText.toUtf8()).object());
+        break;
+    case EEffect::RawOnStream:
+        QTRY_COMPARE(stream.Texts().size(), 3);
+        QCOMPARE(stream.Texts().at(2), strText);
+        break;
+    case EEffect::RawOnPanel:
+        QTRY_COMPARE(panel.Texts().size(), 10);
+        QCOMPARE(panel.Texts().at(9), strText);
+        break;
+    case EEffect::NextLoginBusy:
+    {
+        CSimClient next;
+        QVERIFY(next.Open(CSimClient::Endpoint(m_pServer->Url(), "/panel")));
+        next.Send(CSimClient::Hello());
+        next.Send(CSimClient::LoginMessage("AB12CD34", TestScenario::kAppPassword, TestScenario::kUserCode));
+        QVERIFY(next.WaitForClosed());
+        QCOMPARE(next.Messages().last().value("code").toString(), QString("panelBusy"));
+        break;
+    }
+    case EEffect::BothDropped:
+        QVERIFY(panel.WaitForClosed());
+        QVERIFY(stream.WaitForClosed());
+        QCOMPARE(panel.CloseCode(), QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+        QCOMPARE(stream.CloseCode(), QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+        QCOMPARE(stream.Messages().size(), 2); // no goodbye
+        break;
+    case EEffect::StreamEnded:
+        QVERIFY(stream.WaitForClosed());
+        QCOMPARE(stream.Messages().last(), Json(R"({"msg":"events","data":{"count":-1}})"));
+        QVERIFY(!panel.IsClosed());
+        break;
+    }
+    if (effect == EEffect::None && bConnected)
+    {
+        // A refused line sent nothing: the next frame on the stream is the answer to a ping.
+        stream.Send({{"msg", "ping"}});
+        QVERIFY(stream.WaitForMessages(3));
+        QCOMPARE(stream.Kinds(), QStringList({"subscribed", "events", "pong"}));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_CloudSimEvents)
+#include "tst_cloudsim_events.moc"

@@ -1,0 +1,138 @@
+#pragma once
+// Small tasks that tell the Base tests what a loop did with them: whether and where they ran, in
+// which order, and when they were deleted; and a gate that holds a task inside Run until the test
+// opens it.
+//
+// Thread rules: a CTaskLog and a CGate are shared between the test thread and loop threads; all
+// their members lock.
+
+#include <Base/Task.h>
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CTaskLog
+{
+public:
+    void Ran(int iId)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecRan.push_back(iId);
+        m_vecThreads.push_back(std::this_thread::get_id());
+    }
+    void Deleted(int iId)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecDeleted.push_back(iId);
+    }
+    std::vector<int> RanIds() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_vecRan;
+    }
+    std::vector<std::thread::id> RanThreads() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_vecThreads;
+    }
+    std::vector<int> DeletedIds() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_vecDeleted;
+    }
+    int RunCount() const { return static_cast<int>(RanIds().size()); }
+    int DeleteCount() const { return static_cast<int>(DeletedIds().size()); }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int> m_vecRan;
+    std::vector<std::thread::id> m_vecThreads;
+    std::vector<int> m_vecDeleted;
+};
+
+class CLoggedTask : public Base::CTask
+{
+public:
+    CLoggedTask(std::shared_ptr<CTaskLog> pLog, int iId) : m_pLog(std::move(pLog)), m_iId(iId) {}
+    ~CLoggedTask() override { m_pLog->Deleted(m_iId); }
+    void Run() override { m_pLog->Ran(m_iId); }
+
+private:
+    std::shared_ptr<CTaskLog> m_pLog;
+    int m_iId;
+};
+
+// Holds whoever calls Pass() until Open(); tells the test when someone is waiting inside.
+class CGate
+{
+public:
+    void Pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_iWaiting;
+        m_cv.notify_all();
+        m_cv.wait(lock, [this] { return m_bOpen; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bOpen = true;
+        m_cv.notify_all();
+    }
+    // True once someone is inside Pass(); false after the timeout.
+    bool WaitForArrival(int iTimeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::milliseconds(iTimeoutMs), [this] { return m_iWaiting > 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_iWaiting = 0;
+    bool m_bOpen = false;
+};
+
+class CGateTask : public Base::CTask
+{
+public:
+    CGateTask(std::shared_ptr<CGate> pGate, std::shared_ptr<CTaskLog> pLog, int iId)
+        : m_pGate(std::move(pGate)), m_pLog(std::move(pLog)), m_iId(iId)
+    {
+    }
+    ~CGateTask() override { m_pLog->Deleted(m_iId); }
+    void Run() override
+    {
+        m_pGate->Pass();
+        m_pLog->Ran(m_iId);
+    }
+
+private:
+    std::shared_ptr<CGate> m_pGate;
+    std::shared_ptr<CTaskLog> m_pLog;
+    int m_iId;
+};
+
+// Runs a callable once on the loop.
+template <class F>
+class CFunctionTask : public Base::CTask
+{
+public:
+    explicit CFunctionTask(F f) : m_f(std::move(f)) {}
+    void Run() override { m_f(); }
+
+private:
+    F m_f;
+};
+
+template <class F>
+Base::CTask* NewFunctionTask(F f)
+{
+    return new CFunctionTask<F>(std::move(f));
+}

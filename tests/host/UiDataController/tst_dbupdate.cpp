@@ -1,0 +1,270 @@
+// Taking over an older installation's data: CDBUpdate copies rows between database files, and
+// ImportSingleDB2x imports into the current database of the data folder.
+
+#include "DatabaseFiles.h"
+
+#include <UiDataController/DBImportImplHelper.h>
+#include <UiDataController/DBUpdate.h>
+
+#include <TestHome.h>
+
+#include <QDir>
+#include <QtTest>
+
+using namespace UiDataController;
+
+namespace
+{
+
+class CImporter : public CDBImportImplHelper
+{
+public:
+    bool Run(QString& strErrorMsg, const QString& strSourcePath,
+             const std::string& strDBName = "CorvaneDevice")
+    {
+        return ImportSingleDB2x(strErrorMsg, strSourcePath, strDBName);
+    }
+};
+
+const std::vector<std::string> kTables = {"CorvaneDevice",
+                                          "Zone",
+                                          "SubSystem",
+                                          "AlarmOutput",
+                                          "SystemMode",
+                                          "DeviceEvent",
+                                          "DeviceEventTriggerCamera",
+                                          "ZoneEvent",
+                                          "ZoneEventTriggerCamera",
+                                          "DeviceGuard"};
+
+} // namespace
+
+class tst_DBUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsReplaceTargetRows();
+    void olderLayoutCopiedByName();
+    void failureLeavesTargetUnchanged();
+    void sourceRefused_data();
+    void sourceRefused();
+    void targetFileNeverReplaced();
+    void importCreatesMissingCurrentFile();
+    void importOfUnknownDatabaseRefused();
+
+private:
+    QString SourcePath() const { return m_pHome->FilePath("old/CorvaneDevice"); }
+    QString TargetPath() const { return m_pHome->FilePath("CorvaneDevice"); }
+    std::map<std::string, QStringList> DumpAll(const QString& strPath) const;
+    void FillSource();
+
+    std::unique_ptr<CTestHome> m_pHome;
+};
+
+void tst_DBUpdate::init()
+{
+    m_pHome = std::make_unique<CTestHome>();
+    QVERIFY(m_pHome->IsValid());
+    QVERIFY(QDir().mkpath(m_pHome->FilePath("old")));
+}
+
+void tst_DBUpdate::cleanup()
+{
+    m_pHome.reset();
+}
+
+std::map<std::string, QStringList> tst_DBUpdate::DumpAll(const QString& strPath) const
+{
+    std::map<std::string, QStringList> mapTables;
+    for (const std::string& strTable : kTables)
+        mapTables[strTable] = DatabaseFiles::Dump(strPath, strTable);
+    return mapTables;
+}
+
+void tst_DBUpdate::FillSource()
+{
+    DatabaseFiles::MakeFromTemplate(SourcePath());
+    DatabaseFiles::Run(
+        SourcePath(),
+        {"INSERT INTO CorvaneDevice VALUES (1, 'Shop''s back door', 0, 'P-100', 0, 'u1', 'c1', 'a1', NULL)",
+         "INSERT INTO CorvaneDevice VALUES (4, 'x''); DROP TABLE Zone; --', 1, 'P-104', 80, 'u4', 'c4', "
+         "'a4', 'SN4')",
+         "INSERT INTO Zone VALUES (1, 1, 'Hall', 1), (2, 4, 'Door', 3)",
+         "INSERT INTO SubSystem VALUES (1, 1, 'Area 1', 1, 0)",
+         "INSERT INTO AlarmOutput VALUES (1, 4, 'Siren', 1)", "UPDATE SystemMode SET Mode = 2",
+         "INSERT INTO SystemMode VALUES (5)", // an older file with a second, stray row
+         "INSERT INTO DeviceEvent VALUES (1, 1, 3, 1, 0, 7, 0, 1, 0)",
+         "INSERT INTO DeviceEventTriggerCamera VALUES (1, 42)",
+         "INSERT INTO ZoneEvent VALUES (1, 2, 0, 1, 1, 0, 0, 0, 9)",
+         "INSERT INTO ZoneEventTriggerCamera VALUES (1, '12,5,40')",
+         "INSERT INTO DeviceGuard VALUES (1, 1), (4, 0)"});
+}
+
+void tst_DBUpdate::rowsReplaceTargetRows()
+{
+    FillSource();
+    DatabaseFiles::MakeFromTemplate(TargetPath());
+    DatabaseFiles::Run(TargetPath(), {"INSERT INTO CorvaneDevice (ID, Name) VALUES (9, 'current')",
+                                      "INSERT INTO Zone VALUES (9, 9, 'current zone', 1)"});
+    const std::map<std::string, QStringList> mapSource = DumpAll(SourcePath());
+    const QByteArray sourceContent = DatabaseFiles::Content(SourcePath());
+
+    DatabaseUpdate::CDBUpdate update;
+    QVERIFY2(update.ImportData(SourcePath().toStdString(), TargetPath().toStdString()),
+             qPrintable(update.GetLastErrorMsg()));
+    QVERIFY(update.GetLastErrorMsg().isEmpty());
+
+    const std::map<std::string, QStringList> mapTarget = DumpAll(TargetPath());
+    for (const std::string& strTable : kTables)
+    {
+        if (strTable != "SystemMode")
+            QCOMPARE(mapTarget.at(strTable), mapSource.at(strTable));
+    }
+    QCOMPARE(mapTarget.at("CorvaneDevice").value(0),
+             QStringLiteral("1|'Shop's back door'|0|'P-100'|0|'u1'|'c1'|'a1'|NULL"));
+    QCOMPARE(mapTarget.at("SystemMode"), QStringList{"2"});
+    // The older file is only read.
+    QCOMPARE(DatabaseFiles::Content(SourcePath()), sourceContent);
+}
+
+void tst_DBUpdate::olderLayoutCopiedByName()
+{
+    // An older layout: other column order in Zone, no Visible column yet, no DeviceGuard table,
+    // and an empty settings table.
+    DatabaseFiles::MakeFromTemplate(
+        SourcePath(),
+        {{"Zone", "CREATE TABLE Zone (Name TEXT, No INTEGER, ID INTEGER PRIMARY KEY, DeviceID INTEGER)"},
+         {"SubSystem", "CREATE TABLE SubSystem (ID INTEGER PRIMARY KEY, DeviceID, Name, No)"},
+         {"DeviceGuard", ""}});
+    DatabaseFiles::Run(SourcePath(),
+                       {"INSERT INTO Zone VALUES ('Hall', 4, 7, 3)",
+                        "INSERT INTO SubSystem VALUES (2, 3, 'Area', 1)", "DELETE FROM SystemMode"});
+    DatabaseFiles::MakeFromTemplate(TargetPath());
+    DatabaseFiles::Run(TargetPath(),
+                       {"INSERT INTO DeviceGuard VALUES (3, 1)", "UPDATE SystemMode SET Mode = 1"});
+
+    DatabaseUpdate::CDBUpdate update;
+    QVERIFY2(update.ImportData(SourcePath().toStdString(), TargetPath().toStdString()),
+             qPrintable(update.GetLastErrorMsg()));
+    QCOMPARE(DatabaseFiles::Dump(TargetPath(), "Zone"), QStringList{"7|3|'Hall'|4"});
+    QCOMPARE(DatabaseFiles::Dump(TargetPath(), "SubSystem"), QStringList{"2|3|'Area'|1|NULL"});
+    QCOMPARE(DatabaseFiles::Dump(TargetPath(), "DeviceGuard"), QStringList{"3|1"});
+    QCOMPARE(DatabaseFiles::Dump(TargetPath(), "SystemMode"), QStringList{"1"});
+}
+
+void tst_DBUpdate::failureLeavesTargetUnchanged()
+{
+    // Keyless Zone rows with a repeated ID cannot go into the keyed table: the copy fails after
+    // CorvaneDevice was already replaced inside the transaction.
+    DatabaseFiles::MakeFromTemplate(SourcePath(), {{"Zone", "CREATE TABLE Zone (ID, DeviceID, Name, No)"}});
+    DatabaseFiles::Run(SourcePath(), {"INSERT INTO CorvaneDevice (ID, Name) VALUES (1, 'old')",
+                                      "INSERT INTO Zone VALUES (1, 1, 'a', 1), (1, 1, 'b', 2)"});
+    DatabaseFiles::MakeFromTemplate(TargetPath());
+    DatabaseFiles::Run(TargetPath(), {"INSERT INTO CorvaneDevice (ID, Name) VALUES (9, 'current')",
+                                      "INSERT INTO Zone VALUES (9, 9, 'current zone', 1)"});
+    const std::map<std::string, QStringList> mapBefore = DumpAll(TargetPath());
+
+    DatabaseUpdate::CDBUpdate update;
+    QVERIFY(!update.ImportData(SourcePath().toStdString(), TargetPath().toStdString()));
+    const QString strError = update.GetLastErrorMsg();
+    QVERIFY2(strError.contains(QLatin1String("at table Zone")), qPrintable(strError));
+    QVERIFY2(strError.contains(SourcePath()), qPrintable(strError));
+    QCOMPARE(DumpAll(TargetPath()), mapBefore);
+
+    // A later good import on the same object clears the message.
+    DatabaseFiles::Run(SourcePath(), {"DELETE FROM Zone WHERE Name = 'b'"});
+    QVERIFY(update.ImportData(SourcePath().toStdString(), TargetPath().toStdString()));
+    QVERIFY(update.GetLastErrorMsg().isEmpty());
+}
+
+void tst_DBUpdate::sourceRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << "missing"
+                             << "does not exist";
+    QTest::newRow("not a database") << "text"
+                                    << "is not an SQLite database";
+    QTest::newRow("unrelated database") << "unrelated"
+                                        << "holds none of the tables of CorvaneDevice";
+    QTest::newRow("the target itself") << "same"
+                                       << "both are the same file";
+}
+
+void tst_DBUpdate::sourceRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+
+    DatabaseFiles::MakeFromTemplate(TargetPath());
+    DatabaseFiles::Run(TargetPath(), {"INSERT INTO CorvaneDevice (ID, Name) VALUES (9, 'current')"});
+    QString strSource = SourcePath();
+    if (kind == QLatin1String("text"))
+    {
+        QFile file(strSource);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(300, 'z'));
+    }
+    else if (kind == QLatin1String("unrelated"))
+        DatabaseFiles::Run(strSource, {"CREATE TABLE Cameras (ID INTEGER PRIMARY KEY)"});
+    else if (kind == QLatin1String("same"))
+        strSource = m_pHome->Path() + QStringLiteral("old/../CorvaneDevice");
+    const std::map<std::string, QStringList> mapBefore = DumpAll(TargetPath());
+
+    DatabaseUpdate::CDBUpdate update;
+    QVERIFY(!update.ImportData(strSource.toStdString(), TargetPath().toStdString()));
+    QVERIFY2(update.GetLastErrorMsg().contains(expected), qPrintable(update.GetLastErrorMsg()));
+    QCOMPARE(DumpAll(TargetPath()), mapBefore);
+}
+
+void tst_DBUpdate::targetFileNeverReplaced()
+{
+    FillSource();
+    DatabaseFiles::MakeFromTemplate(TargetPath());
+    const ino_t inode = DatabaseFiles::Inode(TargetPath());
+    QVERIFY(inode != 0);
+
+    // The plug-in's connection stays open through the import and sees the new rows afterwards.
+    Sqlite3DO::CSQLite3Conn open;
+    open.Open(TargetPath().toStdString(), false, "");
+    Sqlite3DO::CSQLite3Recordset rs;
+    open.Execute("SELECT count(*) FROM Zone", rs);
+    QCOMPARE(rs.GetInt(0), 0);
+
+    CImporter importer;
+    QString strError;
+    QVERIFY2(importer.Run(strError, SourcePath()), qPrintable(strError));
+    QCOMPARE(DatabaseFiles::Inode(TargetPath()), inode);
+    open.Execute("SELECT count(*) FROM Zone", rs);
+    QCOMPARE(rs.GetInt(0), 2);
+    open.Execute("SELECT Name FROM CorvaneDevice WHERE ID = ?", {int64_t(4)}, rs);
+    QCOMPARE(rs.GetString(0), std::string("x'); DROP TABLE Zone; --"));
+}
+
+void tst_DBUpdate::importCreatesMissingCurrentFile()
+{
+    FillSource();
+    CImporter importer;
+    QString strError;
+    QVERIFY2(importer.Run(strError, SourcePath()), qPrintable(strError));
+    QCOMPARE(DatabaseFiles::Dump(TargetPath(), "DeviceGuard"),
+             DatabaseFiles::Dump(SourcePath(), "DeviceGuard"));
+    QCOMPARE(DatabaseFiles::Dump(TargetPath(), "SystemMode"), QStringList{"2"});
+}
+
+void tst_DBUpdate::importOfUnknownDatabaseRefused()
+{
+    FillSource();
+    CImporter importer;
+    QString strError;
+    QVERIFY(!importer.Run(strError, SourcePath(), "Other"));
+    QVERIFY2(strError.contains(QLatin1String("Other")), qPrintable(strError));
+    QVERIFY(!QFileInfo::exists(m_pHome->FilePath("Other")));
+}
+
+QTEST_GUILESS_MAIN(tst_DBUpdate)
+#include "tst_dbupdate.moc"

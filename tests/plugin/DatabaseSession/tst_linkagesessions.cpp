@@ -1,0 +1,487 @@
+// The linkage tables (DeviceEvent, DeviceEventTriggerCamera, ZoneEvent, ZoneEventTriggerCamera),
+// the DeviceGuard rows, the camera-list text, and the deletions that take a panel's or a zone's
+// rows along with it.
+
+#include "DatabaseTestHome.h"
+
+#include "logical/DatabaseSession/CameraIDsText.h"
+#include "logical/DatabaseSession/DatabaseConnection.h"
+#include "logical/DatabaseSession/DeviceEventSession.h"
+#include "logical/DatabaseSession/DeviceEventTriggerCameraSession.h"
+#include "logical/DatabaseSession/DeviceGuardSession.h"
+#include "logical/DatabaseSession/ZoneEventSession.h"
+#include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
+#include "logical/DatabaseSession/ZoneSession.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace CorvaneDevicePlugin;
+
+namespace
+{
+
+// The settings of both event tables in one shape, in the order DeviceEvent stores them.
+struct CSettings
+{
+    int ID, OwnerID, EventType;
+    bool TriggerAlarmSound, TriggerSendEmail;
+    int AlarmSoundID;
+    bool TriggerEMap, TriggerVideo, TriggerTVWall;
+    bool operator==(const CSettings& o) const
+    {
+        return ID == o.ID && OwnerID == o.OwnerID && EventType == o.EventType &&
+               TriggerAlarmSound == o.TriggerAlarmSound && TriggerSendEmail == o.TriggerSendEmail &&
+               AlarmSoundID == o.AlarmSoundID && TriggerEMap == o.TriggerEMap && TriggerVideo == o.TriggerVideo &&
+               TriggerTVWall == o.TriggerTVWall;
+    }
+};
+
+char* toString(const CSettings& s)
+{
+    return QTest::toString(QStringLiteral("{ID %1, owner %2, type %3, sound %4, email %5, soundID %6, emap %7, "
+                                          "video %8, tvwall %9}")
+                               .arg(s.ID)
+                               .arg(s.OwnerID)
+                               .arg(s.EventType)
+                               .arg(s.TriggerAlarmSound)
+                               .arg(s.TriggerSendEmail)
+                               .arg(s.AlarmSoundID)
+                               .arg(s.TriggerEMap)
+                               .arg(s.TriggerVideo)
+                               .arg(s.TriggerTVWall));
+}
+
+DeviceEventInfo ToDeviceEvent(const CSettings& s)
+{
+    DeviceEventInfo info;
+    info.ID = s.ID;
+    info.DeviceID = s.OwnerID;
+    info.EventType = s.EventType;
+    info.TriggerAlarmSound = s.TriggerAlarmSound;
+    info.TriggerSendEmail = s.TriggerSendEmail;
+    info.AlarmSoundID = s.AlarmSoundID;
+    info.TriggerEMap = s.TriggerEMap;
+    info.TriggerVideo = s.TriggerVideo;
+    info.TriggerTVWall = s.TriggerTVWall;
+    return info;
+}
+
+CSettings FromDeviceEvent(const DeviceEventInfo& i)
+{
+    return CSettings{i.ID,           i.DeviceID,    i.EventType,    i.TriggerAlarmSound, i.TriggerSendEmail,
+                     i.AlarmSoundID, i.TriggerEMap, i.TriggerVideo, i.TriggerTVWall};
+}
+
+ZoneEventInfo ToZoneEvent(const CSettings& s)
+{
+    ZoneEventInfo info;
+    info.ID = s.ID;
+    info.ZoneID = s.OwnerID;
+    info.EventType = s.EventType;
+    info.TriggerAlarmSound = s.TriggerAlarmSound;
+    info.TriggerSendEmail = s.TriggerSendEmail;
+    info.TriggerEMap = s.TriggerEMap;
+    info.TriggerVideo = s.TriggerVideo;
+    info.TriggerTVWall = s.TriggerTVWall;
+    info.AlarmSoundID = s.AlarmSoundID;
+    return info;
+}
+
+CSettings FromZoneEvent(const ZoneEventInfo& i)
+{
+    return CSettings{i.ID,           i.ZoneID,      i.EventType,    i.TriggerAlarmSound, i.TriggerSendEmail,
+                     i.AlarmSoundID, i.TriggerEMap, i.TriggerVideo, i.TriggerTVWall};
+}
+
+// Writes one row through the table's session, updates it, and reads what each step left.
+std::vector<CSettings> InsertUpdateQuery(const QString& strTable, const CSettings& inserted, const CSettings& updated)
+{
+    std::vector<CSettings> vecRead;
+    if (strTable == QLatin1String("DeviceEvent"))
+    {
+        std::vector<DeviceEventInfo> vecInfo;
+        DeviceEventSession::Insert({ToDeviceEvent(inserted)});
+        DeviceEventSession::Query(inserted.OwnerID, vecInfo);
+        DeviceEventSession::Update(ToDeviceEvent(updated));
+        DeviceEventSession::Query(inserted.OwnerID, vecInfo);
+        for (const DeviceEventInfo& info : vecInfo)
+            vecRead.push_back(FromDeviceEvent(info));
+    }
+    else
+    {
+        std::vector<ZoneEventInfo> vecInfo;
+        ZoneEventSession::Insert({ToZoneEvent(inserted)});
+        ZoneEventSession::Query(inserted.OwnerID, vecInfo);
+        ZoneEventSession::Update(ToZoneEvent(updated));
+        ZoneEventSession::Query(inserted.OwnerID, vecInfo);
+        for (const ZoneEventInfo& info : vecInfo)
+            vecRead.push_back(FromZoneEvent(info));
+    }
+    return vecRead;
+}
+
+ZoneEventTriggerCameraInfo ZoneCameras(int iZoneEventID, std::vector<int> vecCameraIDs)
+{
+    ZoneEventTriggerCameraInfo info;
+    info.ZoneEventID = iZoneEventID;
+    info.CameraIDs = std::move(vecCameraIDs);
+    return info;
+}
+
+int Count(const char* szTable)
+{
+    return QueryNumber(std::string("SELECT COUNT(*) FROM ") + szTable);
+}
+
+// Two panels (1, 2), each with one device event row (10 + panel) with its camera, its guard row,
+// and two zones (panel * 10 + 1, + 2) with one zone event row each (the zone ID + 100) and its
+// camera list.
+void InsertTwoPanels()
+{
+    for (int iPanel : {1, 2})
+    {
+        DeviceEventInfo deviceEvent;
+        deviceEvent.ID = 10 + iPanel;
+        deviceEvent.DeviceID = iPanel;
+        deviceEvent.EventType = 2613;
+        QVERIFY(DeviceEventSession::Insert({deviceEvent}));
+        QVERIFY(DeviceEventTriggerCameraSession::Insert(DeviceEventTriggerCameraInfo{10 + iPanel, 70 + iPanel}));
+        QVERIFY(DeviceGuardSession::Insert(iPanel == 2, iPanel));
+        for (int iZone : {iPanel * 10 + 1, iPanel * 10 + 2})
+        {
+            ZoneInfo zone;
+            zone.ID = iZone;
+            zone.DeviceID = iPanel;
+            zone.No = iZone;
+            QVERIFY(ZoneSession::Insert(zone));
+            ZoneEventInfo zoneEvent;
+            zoneEvent.ID = iZone + 100;
+            zoneEvent.ZoneID = iZone;
+            zoneEvent.EventType = 6500;
+            QVERIFY(ZoneEventSession::Insert({zoneEvent}));
+            QVERIFY(ZoneEventTriggerCameraSession::Insert(ZoneCameras(iZone + 100, {iZone, 1})));
+        }
+    }
+}
+
+} // namespace
+
+class TestLinkageSessions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_pHome = std::make_unique<CDatabaseTestHome>();
+        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
+    }
+    void cleanup() { m_pHome.reset(); }
+
+    void cameraIdsWrite_data()
+    {
+        QTest::addColumn<std::vector<int>>("cameraIDs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("7") << std::vector<int>{7} << "7";
+        QTest::newRow("7, 8") << std::vector<int>{7, 8} << "7,8";
+        QTest::newRow("12, 5, 40") << std::vector<int>{12, 5, 40} << "12,5,40";
+        QTest::newRow("negative and extremes") << std::vector<int>{-1, 2147483647, -2147483647 - 1}
+                                               << "-1,2147483647,-2147483648";
+        QTest::newRow("empty") << std::vector<int>{} << "";
+    }
+    void cameraIdsWrite()
+    {
+        QFETCH(std::vector<int>, cameraIDs);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(CameraIDsText::Write(cameraIDs)), text);
+        QCOMPARE(CameraIDsText::Read(text.toStdString()), cameraIDs);
+    }
+
+    void cameraIdsRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::vector<int>>("cameraIDs");
+        QTest::newRow("7,,8") << "7,,8" << std::vector<int>{7, 8};
+        QTest::newRow(",7,8") << ",7,8" << std::vector<int>{7, 8};
+        QTest::newRow("7,8,") << "7,8," << std::vector<int>{7, 8};
+        QTest::newRow(",") << "," << std::vector<int>{};
+        QTest::newRow("leading blanks") << " 7,\t8" << std::vector<int>{7, 8};
+        QTest::newRow("stops at a non-digit") << "5x,9 3" << std::vector<int>{5, 9};
+        QTest::newRow("keeps order and repeats") << "3,1,3" << std::vector<int>{3, 1, 3};
+        QTest::newRow("no number is skipped") << "a,-,7" << std::vector<int>{7};
+        QTest::newRow("out of range is skipped") << "2147483648,99999999999999999999,4" << std::vector<int>{4};
+    }
+    void cameraIdsRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::vector<int>, cameraIDs);
+        QCOMPARE(CameraIDsText::Read(text.toStdString()), cameraIDs);
+    }
+
+    // One flag (and a distinct sound) per row: a column read or written in another place shows
+    // up in one of them. The two tables keep AlarmSoundID in different columns.
+    void eventColumns_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("flag");
+        for (const char* szTable : {"DeviceEvent", "ZoneEvent"})
+            for (int iFlag = 0; iFlag < 5; ++iFlag)
+                QTest::newRow(qPrintable(QStringLiteral("%1 flag %2").arg(szTable).arg(iFlag)))
+                    << QString::fromLatin1(szTable) << iFlag;
+    }
+    void eventColumns()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, flag);
+        auto settings = [flag](int iType, int iSound, bool bOn)
+        {
+            return CSettings{4,      9,         iType,     (flag == 0) == bOn, (flag == 1) == bOn,
+                             iSound, (flag == 2) == bOn, (flag == 3) == bOn, (flag == 4) == bOn};
+        };
+        const CSettings inserted = settings(2613, 6, true);
+        const CSettings updated = settings(2614, 11, false);
+        const std::vector<CSettings> vecRead = InsertUpdateQuery(table, inserted, updated);
+        QCOMPARE(vecRead.size(), size_t(2));
+        QCOMPARE(vecRead[0], inserted);
+        QCOMPARE(vecRead[1], updated);
+    }
+
+    // Ordered by event type whatever the IDs; only the owner's rows; appended.
+    void eventsOrderedByType()
+    {
+        std::vector<DeviceEventInfo> vecInsert;
+        for (const auto& row : std::vector<std::pair<int, int>>{{1, 5000}, {2, 2613}, {3, 100}})
+        {
+            DeviceEventInfo info;
+            info.ID = row.first;
+            info.DeviceID = 7;
+            info.EventType = row.second;
+            vecInsert.push_back(info);
+        }
+        DeviceEventInfo other;
+        other.ID = 4;
+        other.DeviceID = 8;
+        other.EventType = 1;
+        vecInsert.push_back(other);
+        QVERIFY(DeviceEventSession::Insert(vecInsert));
+
+        std::vector<DeviceEventInfo> vecRead(1);
+        DeviceEventSession::Query(7, vecRead);
+        QCOMPARE(vecRead.size(), size_t(4));
+        QCOMPARE(vecRead[0].ID, -1);
+        QCOMPARE(vecRead[1].EventType, 100);
+        QCOMPARE(vecRead[2].EventType, 2613);
+        QCOMPARE(vecRead[3].EventType, 5000);
+
+        for (const auto& row : std::vector<std::pair<int, int>>{{1, 6502}, {2, 6500}})
+        {
+            ZoneEventInfo info;
+            info.ID = row.first;
+            info.ZoneID = 3;
+            info.EventType = row.second;
+            QVERIFY(ZoneEventSession::Insert({info}));
+        }
+        std::vector<ZoneEventInfo> vecZoneRead;
+        ZoneEventSession::Query(3, vecZoneRead);
+        QCOMPARE(vecZoneRead.size(), size_t(2));
+        QCOMPARE(vecZoneRead[0].EventType, 6500);
+        QCOMPARE(vecZoneRead[1].EventType, 6502);
+    }
+
+    // A failing row stops the batch and reports it.
+    void eventInsertStopsAtFailure()
+    {
+        DeviceEventInfo first;
+        first.ID = 1;
+        first.DeviceID = 7;
+        DeviceEventInfo second = first; // same ID: refused
+        DeviceEventInfo third = first;
+        third.ID = 3;
+        QVERIFY(!DeviceEventSession::Insert({first, second, third}));
+        QCOMPARE(Count("DeviceEvent"), 1);
+    }
+
+    void deviceTriggerCamera()
+    {
+        DeviceEventTriggerCameraInfo info;
+        QVERIFY(!DeviceEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(info.CameraID, -1);
+        QCOMPARE(info.DeviceEventID, -1);
+
+        QVERIFY(DeviceEventTriggerCameraSession::Insert(DeviceEventTriggerCameraInfo{5, 17}));
+        QVERIFY(DeviceEventTriggerCameraSession::Insert(DeviceEventTriggerCameraInfo{6, 18}));
+        QVERIFY(DeviceEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(info.DeviceEventID, 5);
+        QCOMPARE(info.CameraID, 17);
+
+        QVERIFY(DeviceEventTriggerCameraSession::Update(DeviceEventTriggerCameraInfo{5, 23}));
+        QVERIFY(DeviceEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(info.CameraID, 23);
+
+        QVERIFY(DeviceEventTriggerCameraSession::DeleteByEvent(5));
+        DeviceEventTriggerCameraInfo after;
+        QVERIFY(!DeviceEventTriggerCameraSession::Query(5, after));
+        QCOMPARE(after.CameraID, -1);
+        QVERIFY(DeviceEventTriggerCameraSession::Query(6, after));
+        QCOMPARE(after.CameraID, 18);
+    }
+
+    void zoneTriggerCameras()
+    {
+        ZoneEventTriggerCameraInfo info = ZoneCameras(-1, {99});
+        QVERIFY(!ZoneEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(info.CameraIDs, std::vector<int>{99});
+
+        QVERIFY(ZoneEventTriggerCameraSession::Insert(ZoneCameras(5, {12, 5, 40})));
+        QCOMPARE(QueryText("SELECT CameraIDs FROM ZoneEventTriggerCamera WHERE ZoneEventID = 5"),
+                 std::string("12,5,40"));
+        QVERIFY(ZoneEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(info.ZoneEventID, 5);
+        QCOMPARE(info.CameraIDs, (std::vector<int>{12, 5, 40})); // replaced, not appended
+
+        QVERIFY(ZoneEventTriggerCameraSession::Update(ZoneCameras(5, {7})));
+        QCOMPARE(QueryText("SELECT CameraIDs FROM ZoneEventTriggerCamera WHERE ZoneEventID = 5"), std::string("7"));
+
+        QVERIFY(ZoneEventTriggerCameraSession::DeleteByEvent(5));
+        QVERIFY(!ZoneEventTriggerCameraSession::Query(5, info));
+    }
+
+    void deviceGuardOneRowPerPanel()
+    {
+        bool bAutoGuard = true;
+        QVERIFY(!DeviceGuardSession::Query(3, bAutoGuard));
+        QCOMPARE(bAutoGuard, true);
+
+        QVERIFY(DeviceGuardSession::Insert(false, 3));
+        QVERIFY(DeviceGuardSession::Insert(true, 4));
+        QVERIFY(DeviceGuardSession::Query(3, bAutoGuard));
+        QCOMPARE(bAutoGuard, false);
+
+        QVERIFY(!DeviceGuardSession::Insert(true, 3));
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM DeviceGuard WHERE DeviceID = 3"), 1);
+
+        QVERIFY(DeviceGuardSession::Update(true, 3));
+        QVERIFY(DeviceGuardSession::Query(3, bAutoGuard));
+        QCOMPARE(bAutoGuard, true);
+        QVERIFY(DeviceGuardSession::Update(false, 4));
+        QVERIFY(DeviceGuardSession::Query(4, bAutoGuard));
+        QCOMPARE(bAutoGuard, false);
+
+        QVERIFY(DeviceGuardSession::Delete(3));
+        QVERIFY(!DeviceGuardSession::Query(3, bAutoGuard));
+        QVERIFY(DeviceGuardSession::Query(4, bAutoGuard));
+    }
+
+    // A zone's linkage goes with it; the panel's other zones and the other panel keep theirs.
+    void deleteZoneLinkage()
+    {
+        InsertTwoPanels();
+        QVERIFY(ZoneEventTriggerCameraSession::DeleteByZone(11));
+        QVERIFY(ZoneEventSession::DeleteByZone(11));
+
+        std::vector<ZoneEventInfo> vecEvents;
+        ZoneEventSession::Query(11, vecEvents);
+        QVERIFY(vecEvents.empty());
+        ZoneEventTriggerCameraInfo cameras;
+        QVERIFY(!ZoneEventTriggerCameraSession::Query(111, cameras));
+        QCOMPARE(Count("ZoneEvent"), 3);
+        QCOMPARE(Count("ZoneEventTriggerCamera"), 3);
+        QVERIFY(ZoneEventTriggerCameraSession::Query(112, cameras));
+        QCOMPARE(cameras.CameraIDs, (std::vector<int>{12, 1}));
+    }
+
+    // Every linkage and guard row of a panel goes; the other panel keeps all of its rows.
+    void deletePanelLinkage()
+    {
+        InsertTwoPanels();
+        QVERIFY(ZoneEventTriggerCameraSession::DeleteByDevice(1));
+        QVERIFY(ZoneEventSession::DeleteByDevice(1));
+        QVERIFY(ZoneSession::DeleteByDevice(1));
+        QVERIFY(DeviceEventTriggerCameraSession::DeleteByDevice(1));
+        QVERIFY(DeviceEventSession::DeleteByDevice(1));
+        QVERIFY(DeviceGuardSession::Delete(1));
+
+        QCOMPARE(Count("ZoneEventTriggerCamera"), 2);
+        QCOMPARE(Count("ZoneEvent"), 2);
+        QCOMPARE(Count("Zone"), 2);
+        QCOMPARE(Count("DeviceEventTriggerCamera"), 1);
+        QCOMPARE(Count("DeviceEvent"), 1);
+        QCOMPARE(Count("DeviceGuard"), 1);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEvent WHERE ZoneID IN (21, 22)"), 2);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEventTriggerCamera WHERE ZoneEventID IN (121, 122)"), 2);
+        QCOMPARE(QueryNumber("SELECT CameraID FROM DeviceEventTriggerCamera WHERE DeviceEventID = 12"), 72);
+        bool bAutoGuard = false;
+        QVERIFY(DeviceGuardSession::Query(2, bAutoGuard));
+        QVERIFY(bAutoGuard);
+    }
+
+    // The bulk reads of the loading path give what the per-owner queries give.
+    void queryAllMatchesQueries()
+    {
+        InsertTwoPanels();
+        DeviceEventInfo extra;
+        extra.ID = 30;
+        extra.DeviceID = 1;
+        extra.EventType = 100; // sorts before the panel's 2613 row
+        QVERIFY(DeviceEventSession::Insert({extra}));
+        ZoneEventInfo extraZone;
+        extraZone.ID = 1;
+        extraZone.ZoneID = 12;
+        extraZone.EventType = 6501;
+        QVERIFY(ZoneEventSession::Insert({extraZone}));
+
+        std::map<int, std::vector<DeviceEventInfo>> mapDeviceEvents;
+        DeviceEventSession::QueryAll(mapDeviceEvents);
+        std::map<int, DeviceEventTriggerCameraInfo> mapDeviceCameras;
+        DeviceEventTriggerCameraSession::QueryAll(mapDeviceCameras);
+        std::map<int, bool> mapGuards;
+        DeviceGuardSession::QueryAll(mapGuards);
+        QCOMPARE(mapDeviceEvents.size(), size_t(2));
+        QCOMPARE(mapGuards, (std::map<int, bool>{{1, false}, {2, true}}));
+        for (int iPanel : {1, 2})
+        {
+            std::vector<DeviceEventInfo> vecEvents;
+            DeviceEventSession::Query(iPanel, vecEvents);
+            QCOMPARE(mapDeviceEvents[iPanel].size(), vecEvents.size());
+            for (size_t i = 0; i < vecEvents.size(); ++i)
+            {
+                QCOMPARE(FromDeviceEvent(mapDeviceEvents[iPanel][i]), FromDeviceEvent(vecEvents[i]));
+                DeviceEventTriggerCameraInfo camera;
+                const bool bHasCamera = DeviceEventTriggerCameraSession::Query(vecEvents[i].ID, camera);
+                QCOMPARE(mapDeviceCameras.count(vecEvents[i].ID) == 1, bHasCamera);
+                if (bHasCamera)
+                    QCOMPARE(mapDeviceCameras[vecEvents[i].ID].CameraID, camera.CameraID);
+            }
+        }
+
+        std::map<int, std::vector<ZoneEventInfo>> mapZoneEvents;
+        ZoneEventSession::QueryAll(mapZoneEvents);
+        std::map<int, ZoneEventTriggerCameraInfo> mapZoneCameras;
+        ZoneEventTriggerCameraSession::QueryAll(mapZoneCameras);
+        QCOMPARE(mapZoneEvents.size(), size_t(4));
+        QCOMPARE(mapZoneCameras.size(), size_t(4));
+        for (int iZone : {11, 12, 21, 22})
+        {
+            std::vector<ZoneEventInfo> vecEvents;
+            ZoneEventSession::Query(iZone, vecEvents);
+            QCOMPARE(mapZoneEvents[iZone].size(), vecEvents.size());
+            for (size_t i = 0; i < vecEvents.size(); ++i)
+            {
+                QCOMPARE(FromZoneEvent(mapZoneEvents[iZone][i]), FromZoneEvent(vecEvents[i]));
+                ZoneEventTriggerCameraInfo cameras;
+                const bool bHasCameras = ZoneEventTriggerCameraSession::Query(vecEvents[i].ID, cameras);
+                QCOMPARE(mapZoneCameras.count(vecEvents[i].ID) == 1, bHasCameras);
+                if (bHasCameras)
+                    QCOMPARE(mapZoneCameras[vecEvents[i].ID].CameraIDs, cameras.CameraIDs);
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<CDatabaseTestHome> m_pHome;
+};
+
+QTEST_GUILESS_MAIN(TestLinkageSessions)
+#include "tst_linkagesessions.moc"
