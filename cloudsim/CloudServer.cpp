@@ -49,7 +49,8 @@ bool MakeSslConfiguration(const QString& strCertFile, const QString& strKeyFile,
             break;
     }
     if (key.isNull())
-        return Fail(pError, QStringLiteral("%1 holds no unencrypted PEM private key (EC or RSA)").arg(strKeyFile));
+        return Fail(pError,
+                    QStringLiteral("%1 holds no unencrypted PEM private key (EC or RSA)").arg(strKeyFile));
 
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setLocalCertificateChain(listChain); // the first one is the server's own
@@ -65,8 +66,10 @@ CCloudServer::CCloudServer(QObject* pParent) : QObject(pParent), m_pState(std::m
 {
     connect(m_pState.get(), &CCloudState::SignalCommand, this, &CCloudServer::SignalCommand);
     connect(m_pState.get(), &CCloudState::SignalPanelLoggedIn, this, &CCloudServer::SignalPanelLoggedIn);
-    connect(m_pState.get(), &CCloudState::SignalEventStreamOpened, this, &CCloudServer::SignalEventStreamOpened);
-    connect(m_pState.get(), &CCloudState::SignalEventStreamClosed, this, &CCloudServer::SignalEventStreamClosed);
+    connect(m_pState.get(), &CCloudState::SignalEventStreamOpened, this,
+            &CCloudServer::SignalEventStreamOpened);
+    connect(m_pState.get(), &CCloudState::SignalEventStreamClosed, this,
+            &CCloudServer::SignalEventStreamClosed);
 }
 
 CCloudServer::~CCloudServer()
@@ -103,22 +106,26 @@ bool CCloudServer::Listen(const QHostAddress& address, quint16 port, const QStri
         return Fail(pError, QStringLiteral("TLS needs both a certificate file and a key file"));
     const bool bSecure = !strCertFile.isEmpty();
     if (!bSecure && !address.isLoopback())
-        return Fail(pError, QStringLiteral("refusing plain WebSocket on %1: without a certificate and key the "
-                                           "simulator listens on a loopback address only")
-                                .arg(address.toString()));
+        return Fail(pError,
+                    QStringLiteral("refusing plain WebSocket on %1: without a certificate and key the "
+                                   "simulator listens on a loopback address only")
+                        .arg(address.toString()));
 
-    auto pServer = std::make_unique<QWebSocketServer>(
-        QStringLiteral("corvane-cloudsim"), bSecure ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode);
+    auto pServer = std::make_unique<QWebSocketServer>(QStringLiteral("corvane-cloudsim"),
+                                                      bSecure ? QWebSocketServer::SecureMode
+                                                              : QWebSocketServer::NonSecureMode);
     if (bSecure)
     {
         QSslConfiguration config;
         if (!MakeSslConfiguration(strCertFile, strKeyFile, &config, pError))
             return false;
         pServer->setSslConfiguration(config);
-        connect(pServer.get(), &QWebSocketServer::sslErrors, this, [](const QList<QSslError>& listErrors) {
-            for (const QSslError& error : listErrors)
-                qCInfo(lcCloudSim).noquote() << "TLS:" << error.errorString();
-        });
+        connect(pServer.get(), &QWebSocketServer::sslErrors, this,
+                [](const QList<QSslError>& listErrors)
+                {
+                    for (const QSslError& error : listErrors)
+                        qCInfo(lcCloudSim).noquote() << "TLS:" << error.errorString();
+                });
     }
     if (!pServer->listen(address, port))
         return Fail(pError, QStringLiteral("cannot listen on %1 port %2: %3")

@@ -24,9 +24,7 @@ QString Error(const QString& strReason)
 }
 } // namespace
 
-CCloudState::CCloudState(QObject* pParent) : QObject(pParent)
-{
-}
+CCloudState::CCloudState(QObject* pParent) : QObject(pParent) {}
 
 CCloudState::~CCloudState()
 {
@@ -190,9 +188,10 @@ QJsonObject CCloudState::MakeEventItem(const QString& strSource, int iNumber, co
     QJsonObject source{{QStringLiteral("e"), strE}};
     if (iNumber >= 0)
         source.insert(QStringLiteral("r"), QString::number(iNumber));
-    return {{QStringLiteral("dt"), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss"))},
-            {QStringLiteral("t"), strT},
-            {strSource, source}};
+    return {
+        {QStringLiteral("dt"), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss"))},
+        {QStringLiteral("t"), strT},
+        {strSource, source}};
 }
 
 QString CCloudState::DescribeEventItem(const QJsonObject& item)
@@ -258,10 +257,13 @@ QString CCloudState::ExecuteControlLine(const QString& strLine)
     static const QStringList kWithoutText = {QStringLiteral("drop"), QStringLiteral("end-events")};
     const bool bWantsText = kWithText.contains(strCommand);
     if (!bWantsText && !kWithoutText.contains(strCommand))
-        return Error(QStringLiteral("unknown command %1 (event, raw-data, raw-event, health, drop, end-events)")
-                         .arg(strCommand));
-    if (strPanelId.isEmpty() || (bWantsText && strRest.isEmpty()) || (!bWantsText && !strRest.trimmed().isEmpty()))
-        return Error(QStringLiteral("usage: %1 <panelId>%2").arg(strCommand, bWantsText ? QStringLiteral(" <text>") : QString()));
+        return Error(
+            QStringLiteral("unknown command %1 (event, raw-data, raw-event, health, drop, end-events)")
+                .arg(strCommand));
+    if (strPanelId.isEmpty() || (bWantsText && strRest.isEmpty()) ||
+        (!bWantsText && !strRest.trimmed().isEmpty()))
+        return Error(QStringLiteral("usage: %1 <panelId>%2")
+                         .arg(strCommand, bWantsText ? QStringLiteral(" <text>") : QString()));
     CSimPanel* pPanel = FindPanel(strPanelId);
     if (!pPanel)
         return Error(QStringLiteral("unknown panel %1").arg(strPanelId));

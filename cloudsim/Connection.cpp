@@ -24,14 +24,18 @@ CConnection::CConnection(std::unique_ptr<QWebSocket> pSocket, int iIdleTimeoutMs
     connect(m_pSocket.get(), &QWebSocket::textFrameReceived, this, &CConnection::OnTextFrame);
     connect(m_pSocket.get(), &QWebSocket::textMessageReceived, this, &CConnection::OnTextMessage);
     connect(m_pSocket.get(), &QWebSocket::binaryFrameReceived, this,
-            [this](const QByteArray&, bool) { RefuseUnknownData(QStringLiteral("binary frames are not part of the protocol")); });
+            [this](const QByteArray&, bool)
+            { RefuseUnknownData(QStringLiteral("binary frames are not part of the protocol")); });
     connect(m_pSocket.get(), &QWebSocket::disconnected, this, &CConnection::OnDisconnected);
 
     m_idleTimer.setSingleShot(true);
-    connect(&m_idleTimer, &QTimer::timeout, this, [this]() {
-        qCInfo(lcCloudSim) << "closing a connection that sent nothing for" << m_idleTimer.interval() << "ms";
-        CloseGracefully(QStringLiteral("idle"));
-    });
+    connect(&m_idleTimer, &QTimer::timeout, this,
+            [this]()
+            {
+                qCInfo(lcCloudSim) << "closing a connection that sent nothing for" << m_idleTimer.interval()
+                                   << "ms";
+                CloseGracefully(QStringLiteral("idle"));
+            });
     m_idleTimer.start(iIdleTimeoutMs);
 
     m_closeGuardTimer.setSingleShot(true);
@@ -65,8 +69,9 @@ void CConnection::Refuse(const QString& strCode, const QString& strText)
 {
     if (m_bClosing)
         return;
-    qCInfo(lcCloudSim).noquote() << "refusing" << (m_strPanelId.isEmpty() ? QStringLiteral("-") : m_strPanelId)
-                                 << "with" << strCode << "-" << strText;
+    qCInfo(lcCloudSim).noquote() << "refusing"
+                                 << (m_strPanelId.isEmpty() ? QStringLiteral("-") : m_strPanelId) << "with"
+                                 << strCode << "-" << strText;
     SendJson({{QStringLiteral("msg"), QStringLiteral("error")},
               {QStringLiteral("code"), strCode},
               {QStringLiteral("text"), strText}});

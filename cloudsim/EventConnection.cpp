@@ -6,8 +6,8 @@
 namespace CloudSim
 {
 
-CEventConnection::CEventConnection(std::unique_ptr<QWebSocket> pSocket, CCloudState& state, int iIdleTimeoutMs,
-                                   QObject* pParent)
+CEventConnection::CEventConnection(std::unique_ptr<QWebSocket> pSocket, CCloudState& state,
+                                   int iIdleTimeoutMs, QObject* pParent)
     : CConnection(std::move(pSocket), iIdleTimeoutMs, pParent), m_state(state)
 {
 }
@@ -15,8 +15,8 @@ CEventConnection::CEventConnection(std::unique_ptr<QWebSocket> pSocket, CCloudSt
 void CEventConnection::SendEvents(const QJsonArray& items)
 {
     SendJson({{QStringLiteral("msg"), QStringLiteral("events")},
-              {QStringLiteral("data"), QJsonObject{{QStringLiteral("count"), items.size()},
-                                                   {QStringLiteral("detail"), items}}}});
+              {QStringLiteral("data"),
+               QJsonObject{{QStringLiteral("count"), items.size()}, {QStringLiteral("detail"), items}}}});
 }
 
 void CEventConnection::EndEvents()

@@ -18,7 +18,8 @@ class CEventConnection : public CConnection
     Q_OBJECT
 
 public:
-    CEventConnection(std::unique_ptr<QWebSocket> pSocket, CCloudState& state, int iIdleTimeoutMs, QObject* pParent);
+    CEventConnection(std::unique_ptr<QWebSocket> pSocket, CCloudState& state, int iIdleTimeoutMs,
+                     QObject* pParent);
 
     bool IsSubscribed() const { return m_bSubscribed; }
     void SendEvents(const QJsonArray& items);

@@ -30,12 +30,15 @@ QString ElementLabel(const char* pszKind, const CSimPanel::SElement& element)
 {
     return element.strName.isEmpty()
                ? QStringLiteral("%1 %2").arg(QLatin1String(pszKind)).arg(element.iNumber)
-               : QStringLiteral("%1 %2 (%3)").arg(QLatin1String(pszKind)).arg(element.iNumber).arg(element.strName);
+               : QStringLiteral("%1 %2 (%3)")
+                     .arg(QLatin1String(pszKind))
+                     .arg(element.iNumber)
+                     .arg(element.strName);
 }
 } // namespace
 
-CPanelConnection::CPanelConnection(std::unique_ptr<QWebSocket> pSocket, CCloudState& state, int iIdleTimeoutMs,
-                                   QObject* pParent)
+CPanelConnection::CPanelConnection(std::unique_ptr<QWebSocket> pSocket, CCloudState& state,
+                                   int iIdleTimeoutMs, QObject* pParent)
     : CConnection(std::move(pSocket), iIdleTimeoutMs, pParent), m_state(state)
 {
 }
@@ -125,7 +128,8 @@ void CPanelConnection::HandleLogin(const QJsonObject& message)
         Refuse(QStringLiteral("accessDenied"), QStringLiteral("wrong app password"));
         return;
     }
-    SendJson({{QStringLiteral("msg"), QStringLiteral("password")}, {QStringLiteral("result"), QStringLiteral("ok")}});
+    SendJson({{QStringLiteral("msg"), QStringLiteral("password")},
+              {QStringLiteral("result"), QStringLiteral("ok")}});
     if (!CheckSubscription(*pPanel))
         return;
     SendJson({{QStringLiteral("msg"), QStringLiteral("subscription")},
@@ -183,7 +187,9 @@ void CPanelConnection::SendAck(int iId)
 
 void CPanelConnection::SendNak(int iId, const QString& strCode)
 {
-    SendJson({{QStringLiteral("msg"), QStringLiteral("nak")}, {QStringLiteral("id"), iId}, {QStringLiteral("code"), strCode}});
+    SendJson({{QStringLiteral("msg"), QStringLiteral("nak")},
+              {QStringLiteral("id"), iId},
+              {QStringLiteral("code"), strCode}});
 }
 
 void CPanelConnection::HandleCommand(const QJsonObject& message)
@@ -259,8 +265,9 @@ void CPanelConnection::HandleAreaCommand(CSimPanel& panel, const QJsonObject& me
     for (int iNumber : vecNumbers)
     {
         panel.SetAreaSet(iNumber, bArm);
-        const QJsonObject item = CCloudState::MakeEventItem(
-            QStringLiteral("area"), iNumber, bArm ? QStringLiteral("Armed") : QStringLiteral("Disarmed"), strWho);
+        const QJsonObject item =
+            CCloudState::MakeEventItem(QStringLiteral("area"), iNumber,
+                                       bArm ? QStringLiteral("Armed") : QStringLiteral("Disarmed"), strWho);
         panel.AddHistory(QStringLiteral("%1 %2 by %3")
                              .arg(ElementLabel("Area", *panel.FindArea(iNumber)),
                                   bArm ? QStringLiteral("armed") : QStringLiteral("disarmed"), strWho));
@@ -271,7 +278,8 @@ void CPanelConnection::HandleAreaCommand(CSimPanel& panel, const QJsonObject& me
     m_state.PublishEvents(panel.PanelId(), events);
 }
 
-void CPanelConnection::HandleElementCommand(CSimPanel& panel, const QJsonObject& message, int iId, bool bOutput)
+void CPanelConnection::HandleElementCommand(CSimPanel& panel, const QJsonObject& message, int iId,
+                                            bool bOutput)
 {
     int iNumber = 0;
     int iValue = 0;
@@ -292,7 +300,8 @@ void CPanelConnection::HandleElementCommand(CSimPanel& panel, const QJsonObject&
     const QString strWhat = bOutput ? (bOn ? QStringLiteral("switched on") : QStringLiteral("switched off"))
                                     : (bOn ? QStringLiteral("omitted") : QStringLiteral("restored"));
     const CSimPanel::SElement* pElement = bOutput ? panel.FindOutput(iNumber) : panel.FindZone(iNumber);
-    panel.AddHistory(QStringLiteral("%1 %2 by %3").arg(ElementLabel(bOutput ? "Output" : "Zone", *pElement), strWhat, strWho));
+    panel.AddHistory(QStringLiteral("%1 %2 by %3")
+                         .arg(ElementLabel(bOutput ? "Output" : "Zone", *pElement), strWhat, strWho));
     SendAck(iId);
     SendPass(panel);
 }

@@ -19,7 +19,8 @@ class CPanelConnection : public CConnection
     Q_OBJECT
 
 public:
-    CPanelConnection(std::unique_ptr<QWebSocket> pSocket, CCloudState& state, int iIdleTimeoutMs, QObject* pParent);
+    CPanelConnection(std::unique_ptr<QWebSocket> pSocket, CCloudState& state, int iIdleTimeoutMs,
+                     QObject* pParent);
 
     void SendPass(CSimPanel& panel);
 

@@ -12,7 +12,8 @@ QJsonArray MakeElements(const QString& strPrefix, int iCount)
 {
     QJsonArray elements;
     for (int i = 1; i <= iCount; ++i)
-        elements.append(QJsonObject{{QStringLiteral("number"), i}, {QStringLiteral("name"), strPrefix.arg(i)}});
+        elements.append(
+            QJsonObject{{QStringLiteral("number"), i}, {QStringLiteral("name"), strPrefix.arg(i)}});
     return elements;
 }
 } // namespace

@@ -25,8 +25,8 @@ class CScenarioBuilder
 public:
     // The returned object stays valid while the builder lives, so callers can add or change
     // members ("health", "events", ...) after the fact.
-    QJsonObject& AddPanel(const QString& strPanelId, const QString& strAppPassword, const QString& strUserCode,
-                          int iAreas = 1, int iZones = 1, int iOutputs = 1);
+    QJsonObject& AddPanel(const QString& strPanelId, const QString& strAppPassword,
+                          const QString& strUserCode, int iAreas = 1, int iZones = 1, int iOutputs = 1);
     QByteArray ToJson() const;
 
 private:

@@ -47,8 +47,9 @@ public:
             const QString strRange = iMax == std::numeric_limits<int>::max()
                                          ? QStringLiteral("from %1").arg(iMin)
                                          : QStringLiteral("from %1 to %2").arg(iMin).arg(iMax);
-            return Fail(strWhere,
-                        QStringLiteral("\"%1\" must be a whole number %2").arg(QLatin1String(pszKey), strRange));
+            return Fail(
+                strWhere,
+                QStringLiteral("\"%1\" must be a whole number %2").arg(QLatin1String(pszKey), strRange));
         }
         *pValue = static_cast<int>(dValue);
         return true;
@@ -88,7 +89,9 @@ public:
                 !String(element, strItem, "state", false, &strState))
                 return false;
             if (!listStates.contains(strState))
-                return Fail(strItem, QStringLiteral("\"state\" must be one of %1").arg(listStates.join(QStringLiteral(", "))));
+                return Fail(
+                    strItem,
+                    QStringLiteral("\"state\" must be one of %1").arg(listStates.join(QStringLiteral(", "))));
             if (setNumbers.contains(iNumber))
                 return Fail(strItem, QStringLiteral("number %1 is used twice").arg(iNumber));
             setNumbers.insert(iNumber);
@@ -107,10 +110,13 @@ public:
         const QJsonObject event = value.toObject();
         if (!Integer(event, strWhere, "afterMs", 0, std::numeric_limits<int>::max(), &pEvent->iAfterMs) ||
             !String(event, strWhere, "source", true, &pEvent->strSource) ||
-            !String(event, strWhere, "e", true, &pEvent->strE) || !String(event, strWhere, "t", false, &pEvent->strT))
+            !String(event, strWhere, "e", true, &pEvent->strE) ||
+            !String(event, strWhere, "t", false, &pEvent->strT))
             return false;
         if (!kSources.contains(pEvent->strSource))
-            return Fail(strWhere, QStringLiteral("\"source\" must be one of %1").arg(kSources.join(QStringLiteral(", "))));
+            return Fail(
+                strWhere,
+                QStringLiteral("\"source\" must be one of %1").arg(kSources.join(QStringLiteral(", "))));
         // Zone and area events name their element; the other sources carry no number.
         if (pEvent->strSource == QLatin1String("input") || pEvent->strSource == QLatin1String("area"))
             return Integer(event, strWhere, "number", 0, std::numeric_limits<int>::max(), &pEvent->iNumber);
@@ -198,7 +204,8 @@ private:
 bool CScenarioParser::Parse(const QByteArray& json, PanelList* pPanels, QString* pError)
 {
     CReader reader;
-    auto fail = [&](const QString& strError) {
+    auto fail = [&](const QString& strError)
+    {
         if (pError)
             *pError = strError;
         return false;

@@ -114,7 +114,6 @@ void CSimPanel::AddOutput(int iNumber, const QString& strName, const QString& st
     m_strOutputMessage.clear();
 }
 
-
 const CSimPanel::SElement* CSimPanel::FindArea(int iNumber) const
 {
     return FindIn(m_vecAreas, iNumber);

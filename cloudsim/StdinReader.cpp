@@ -8,9 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-CStdinReader::CStdinReader(QObject* pParent) : QObject(pParent)
-{
-}
+CStdinReader::CStdinReader(QObject* pParent) : QObject(pParent) {}
 
 CStdinReader::~CStdinReader()
 {
@@ -74,13 +72,16 @@ void CStdinReader::Run()
         {
             const QString strLine = QString::fromUtf8(buffer.left(iEnd));
             buffer.remove(0, iEnd + 1);
-            QMetaObject::invokeMethod(this, [this, strLine]() { emit SignalLine(strLine); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, strLine]() { emit SignalLine(strLine); }, Qt::QueuedConnection);
         }
     }
     if (!buffer.isEmpty())
     {
         const QString strLine = QString::fromUtf8(buffer);
-        QMetaObject::invokeMethod(this, [this, strLine]() { emit SignalLine(strLine); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, strLine]() { emit SignalLine(strLine); }, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(this, [this]() { emit SignalEnded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this]() { emit SignalEnded(); }, Qt::QueuedConnection);
 }

@@ -8,9 +8,7 @@
 
 int CTerminationWatcher::s_aiPipe[2] = {-1, -1};
 
-CTerminationWatcher::CTerminationWatcher(QObject* pParent) : QObject(pParent)
-{
-}
+CTerminationWatcher::CTerminationWatcher(QObject* pParent) : QObject(pParent) {}
 
 CTerminationWatcher::~CTerminationWatcher()
 {

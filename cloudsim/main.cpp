@@ -81,7 +81,8 @@ int main(int argc, char* argv[])
     parser.addOptions({scenarioOption, listenOption, certOption, keyOption, idleOption});
     parser.process(app);
 
-    auto usageError = [](const QString& strError) {
+    auto usageError = [](const QString& strError)
+    {
         std::fprintf(stderr, "corvane-cloudsim: %s\n", qPrintable(strError));
         return kExitUsage;
     };
@@ -119,7 +120,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "corvane-cloudsim: %s\n", qPrintable(strError));
         return kExitStartFailed;
     }
-    QObject::connect(&terminationWatcher, &CTerminationWatcher::SignalTerminate, &app, &QCoreApplication::quit);
+    QObject::connect(&terminationWatcher, &CTerminationWatcher::SignalTerminate, &app,
+                     &QCoreApplication::quit);
     QObject::connect(&stdinReader, &CStdinReader::SignalEnded, &app, &QCoreApplication::quit);
     QObject::connect(&stdinReader, &CStdinReader::SignalLine, &server,
                      [&server](const QString& strLine) { PrintLine(server.ExecuteControlLine(strLine)); });

@@ -101,7 +101,16 @@ void CCloudSocket::OnTextMessage(const QString& strMessage)
     CDispatchScope scope(this);
     if (m_bFinished)
         return;
-    emit SignalFrame(strMessage.toUtf8());
+    // Qt bounds text messages in UTF-16 units; the protocol bounds UTF-8 bytes, which multi-byte
+    // characters make up to three times as many.
+    const QByteArray frame = strMessage.toUtf8();
+    if (frame.size() > CCloudMessage::kMaxMessageBytes)
+    {
+        qCDebug(lcHomeCtrl) << "over-size message refused:" << frame.size() << "bytes";
+        Fail(Failure::UnknownData);
+        return;
+    }
+    emit SignalFrame(frame);
 }
 
 void CCloudSocket::OnBinaryMessage()

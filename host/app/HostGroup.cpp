@@ -7,7 +7,8 @@
 namespace NolvekHost
 {
 
-CHostGroup::CHostGroup(nolvek::ID idGroup, std::string strName) : m_idGroup(idGroup), m_strName(std::move(strName))
+CHostGroup::CHostGroup(nolvek::ID idGroup, std::string strName)
+    : m_idGroup(idGroup), m_strName(std::move(strName))
 {
 }
 
@@ -72,7 +73,8 @@ bool CHostGroup::RemoveDevice(nolvek::ID idDevice, const std::string& strPluginN
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = std::find(m_vecDevices.begin(), m_vecDevices.end(), std::make_pair(idDevice, strPluginName));
+        auto it =
+            std::find(m_vecDevices.begin(), m_vecDevices.end(), std::make_pair(idDevice, strPluginName));
         if (it == m_vecDevices.end())
             return false;
         m_vecDevices.erase(it);

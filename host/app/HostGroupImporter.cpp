@@ -8,9 +8,7 @@
 namespace NolvekHost
 {
 
-CHostGroupImporter::CHostGroupImporter(CHostGroupManager& groupManager) : m_groupManager(groupManager)
-{
-}
+CHostGroupImporter::CHostGroupImporter(CHostGroupManager& groupManager) : m_groupManager(groupManager) {}
 
 CHostGroupImporter::~CHostGroupImporter() = default;
 
@@ -27,9 +25,9 @@ bool CHostGroupImporter::ImportDevice(nolvek::ID idDevice, const std::string& st
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const bool bKnown =
-            std::any_of(m_vecImported.begin(), m_vecImported.end(), [&](const SImportedDevice& device) {
-                return device.idDevice == idDevice && device.strPluginName == strPluginName;
-            });
+            std::any_of(m_vecImported.begin(), m_vecImported.end(),
+                        [&](const SImportedDevice& device)
+                        { return device.idDevice == idDevice && device.strPluginName == strPluginName; });
         if (!bKnown)
             m_vecImported.push_back(SImportedDevice{idDevice, strPluginName, iDeviceType});
     }

@@ -33,8 +33,9 @@ bool CHostGroupManager::DeleteGroup(nolvek::ID idGroup)
     std::unique_ptr<CHostGroup> pDoomed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = std::find_if(m_vecGroups.begin(), m_vecGroups.end(),
-                               [idGroup](const SEntry& entry) { return entry.pGroup->GetGroupID() == idGroup; });
+        auto it =
+            std::find_if(m_vecGroups.begin(), m_vecGroups.end(),
+                         [idGroup](const SEntry& entry) { return entry.pGroup->GetGroupID() == idGroup; });
         // The default group stays: imported devices go there.
         if (it == m_vecGroups.begin() || it == m_vecGroups.end() || it->iHeld > 0)
             return false;

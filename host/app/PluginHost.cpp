@@ -32,10 +32,17 @@ bool CPluginHost::Load(const QString& strPath, QString& strError)
     }
 
     m_pLoader = std::make_unique<QPluginLoader>(file.absoluteFilePath());
-    // load() reads the metadata first and opens nothing that is not a Qt plug-in.
+    // Reading the metadata opens nothing: a file that is not a Qt plug-in is never loaded.
+    if (m_pLoader->metaData().isEmpty())
+    {
+        strError = QStringLiteral("%1 is not a Qt plug-in (%2)")
+                       .arg(file.absoluteFilePath(), m_pLoader->errorString());
+        return false;
+    }
     if (!m_pLoader->load())
     {
-        strError = QStringLiteral("cannot load the plug-in: %1").arg(m_pLoader->errorString());
+        strError = QStringLiteral("cannot load the plug-in %1: %2")
+                       .arg(file.absoluteFilePath(), m_pLoader->errorString());
         return false;
     }
     QObject* pRoot = m_pLoader->instance();
@@ -48,8 +55,9 @@ bool CPluginHost::Load(const QString& strPath, QString& strError)
     if (!pApi)
     {
         const QString strIID = m_pLoader->metaData().value(QStringLiteral("IID")).toString();
-        strError = QStringLiteral("%1 is a Qt plug-in (IID \"%2\") but does not implement the host interface %3")
-                       .arg(file.absoluteFilePath(), strIID, GetInterfaceID());
+        strError =
+            QStringLiteral("%1 is a Qt plug-in (IID \"%2\") but does not implement the host interface %3")
+                .arg(file.absoluteFilePath(), strIID, GetInterfaceID());
         // Not ours to keep: the root object goes at once, the module stays mapped.
         delete pRoot;
         return false;

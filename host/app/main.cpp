@@ -8,6 +8,7 @@
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
 #include "PluginHost.h"
+#include "TerminationSignal.h"
 
 #include <Base/Log.h>
 #include <Base/MessageLoopForNotify.h>
@@ -118,8 +119,9 @@ int Import(nolvek::IClientManagerPluginAPI* pApi, const QString& strFile, const 
         for (const std::string& strName : vecNames)
             listNames << QString::fromStdString(strName);
         if (!listNames.contains(file.fileName()))
-            PrintError(QStringLiteral("import of %1 failed: the plug-in imports only its own database files (%2)")
-                           .arg(file.absoluteFilePath(), listNames.join(QStringLiteral(", "))));
+            PrintError(
+                QStringLiteral("import of %1 failed: the plug-in imports only its own database files (%2)")
+                    .arg(file.absoluteFilePath(), listNames.join(QStringLiteral(", "))));
         else
             PrintError(QStringLiteral("import of %1 failed: the plug-in could not read it as its database")
                            .arg(file.absoluteFilePath()));
@@ -151,6 +153,13 @@ int RunWindow(nolvek::IClientManagerPluginAPI* pApi)
     }
     pWindow->resize(1100, 640);
     pWindow->show();
+
+    // Closing the window or Ctrl+C both end the loop, and the plug-in is then shut down in order.
+    NolvekHost::CTerminationSignal termination;
+    QObject::connect(&termination, &NolvekHost::CTerminationSignal::SignalTerminate, qApp,
+                     &QCoreApplication::quit);
+    // Scripts and tests wait for this line before they act on the window.
+    Print(QStringLiteral("window shown"));
     const int iResult = QApplication::exec();
     pApi->DestroyManagerUI();
     // The page goes before Uninit, so that it lets go of the plug-in's objects while the plug-in
@@ -166,7 +175,8 @@ void ReportGroupBalance(const NolvekHost::CHostGroupManager& groupManager)
     if (const int iHeld = groupManager.GetHeldGroupCount())
         PrintError(QStringLiteral("warning: the plug-in did not give back %1 group pointer(s)").arg(iHeld));
     if (const int iObservers = groupManager.GetObserverCount())
-        PrintError(QStringLiteral("warning: %1 group observer(s) still registered after Uninit").arg(iObservers));
+        PrintError(
+            QStringLiteral("warning: %1 group observer(s) still registered after Uninit").arg(iObservers));
 }
 
 int Run(const SOptions& options, const QString& strDataFolder)
@@ -176,9 +186,9 @@ int Run(const SOptions& options, const QString& strDataFolder)
     NolvekHost::CHostGroupImporter groupImporter(groupManager);
     NolvekHost::CPluginHost pluginHost;
 
-    const QString strPlugin = options.strPlugin.isEmpty()
-                                  ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + kPluginFileName
-                                  : options.strPlugin;
+    const QString strPlugin = options.strPlugin.isEmpty() ? QCoreApplication::applicationDirPath() +
+                                                                QLatin1Char('/') + kPluginFileName
+                                                          : options.strPlugin;
     QString strError;
     if (!pluginHost.Load(strPlugin, strError))
     {
@@ -204,9 +214,10 @@ int Run(const SOptions& options, const QString& strDataFolder)
         Print(QStringLiteral("init: %1").arg(bInit ? QStringLiteral("ok") : QStringLiteral("failed")));
     if (!bInit)
     {
-        PrintError(QStringLiteral("Init failed: the plug-in cannot use its database in %1; the reason is in the "
-                                  "log entry above (tag \"vbk\")")
-                       .arg(strDataFolder));
+        PrintError(
+            QStringLiteral("Init failed: the plug-in cannot use its database in %1; the reason is in the "
+                           "log entry above (tag \"vbk\")")
+                .arg(strDataFolder));
         return kExitInitFailed;
     }
 
@@ -256,7 +267,8 @@ int main(int argc, char* argv[])
                        "user's application-data folder for nolvek-host."),
         QStringLiteral("DIR"));
     const QCommandLineOption headlessOption(
-        QStringLiteral("headless"), QStringLiteral("No window: print what was loaded and the Init result, then exit."));
+        QStringLiteral("headless"),
+        QStringLiteral("No window: print what was loaded and the Init result, then exit."));
     const QCommandLineOption importOption(
         QStringLiteral("import"),
         QStringLiteral("After Init, import an older installation's plug-in database file, then exit."),
@@ -278,7 +290,7 @@ int main(int argc, char* argv[])
         PrintError(parser.errorText());
         return kExitUsage;
     }
-    if (parser.isSet(helpOption))
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all")))
     {
         // The help text names the program from the application object's arguments.
         QCoreApplication helpApplication(argc, argv);

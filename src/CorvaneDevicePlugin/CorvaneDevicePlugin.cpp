@@ -64,9 +64,7 @@ void CCorvaneDevicePlugin::SetHostPointerB(void* pPointer)
     CPluginContext::Instance()->SetHostPointerB(pPointer);
 }
 
-void CCorvaneDevicePlugin::AcceptHostValue(intptr_t /*iValue*/)
-{
-}
+void CCorvaneDevicePlugin::AcceptHostValue(intptr_t /*iValue*/) {}
 
 void CCorvaneDevicePlugin::SetGroupImporter(nolvek::IHostGroupImport* pImporter)
 {

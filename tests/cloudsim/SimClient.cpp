@@ -1,9 +1,10 @@
 #include "SimClient.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QTest>
+#include <QTimer>
 
 CSimClient::CSimClient(const QString& strCaFile, QObject* pParent) : QObject(pParent)
 {
@@ -14,22 +15,41 @@ CSimClient::CSimClient(const QString& strCaFile, QObject* pParent) : QObject(pPa
         config.setPeerVerifyMode(QSslSocket::VerifyPeer);
         m_socket.setSslConfiguration(config);
     }
-    connect(&m_socket, &QWebSocket::connected, this, [this]() { m_bConnected = true; });
-    connect(&m_socket, &QWebSocket::disconnected, this, [this]() {
-        m_bClosed = true;
-        m_closeCode = m_socket.closeCode();
-    });
-    connect(&m_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& list) { m_listSslErrors += list; });
-    connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& strText) {
-        m_listTexts.append(strText);
-        m_listMessages.append(QJsonDocument::fromJson(strText.toUtf8()).object());
-    });
+    connect(&m_socket, &QWebSocket::connected, this,
+            [this]()
+            {
+                m_bConnected = true;
+                emit SignalChanged();
+            });
+    connect(&m_socket, &QWebSocket::disconnected, this,
+            [this]()
+            {
+                m_bClosed = true;
+                m_strCloseReason = m_socket.closeReason();
+                emit SignalChanged();
+            });
+    connect(&m_socket, &QWebSocket::sslErrors, this,
+            [this](const QList<QSslError>& list) { m_listSslErrors += list; });
+    connect(&m_socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString& strText)
+            {
+                m_listTexts.append(strText);
+                m_listMessages.append(QJsonDocument::fromJson(strText.toUtf8()).object());
+                emit SignalChanged();
+            });
+}
+
+CSimClient::~CSimClient()
+{
+    // Destroying a QWebSocket that is still open leaks its goodbye text inside Qt 5.15.
+    m_socket.disconnect(this);
+    m_socket.abort();
 }
 
 bool CSimClient::Open(const QUrl& url)
 {
     m_socket.open(url);
-    return QTest::qWaitFor([this]() { return m_bConnected || m_bClosed; }, 5000) && m_bConnected;
+    return WaitUntil([this]() { return m_bConnected || m_bClosed; }) && m_bConnected;
 }
 
 void CSimClient::Send(const QJsonObject& message)
@@ -49,12 +69,32 @@ void CSimClient::SendBinary(const QByteArray& data)
 
 bool CSimClient::WaitForMessages(int iCount, int iTimeoutMs)
 {
-    return QTest::qWaitFor([&]() { return m_listMessages.size() >= iCount; }, iTimeoutMs);
+    return WaitUntil([&]() { return m_listMessages.size() >= iCount; }, iTimeoutMs);
 }
 
 bool CSimClient::WaitForClosed(int iTimeoutMs)
 {
-    return QTest::qWaitFor([this]() { return m_bClosed; }, iTimeoutMs);
+    return WaitUntil([this]() { return m_bClosed; }, iTimeoutMs);
+}
+
+bool CSimClient::WaitUntil(const std::function<bool()>& predicate, int iTimeoutMs)
+{
+    // QTest::qWaitFor naps between checks, which adds up over the many round trips of a login.
+    if (predicate())
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &CSimClient::SignalChanged, &loop,
+            [&]()
+            {
+                if (predicate())
+                    loop.quit();
+            });
+    timer.start(iTimeoutMs);
+    loop.exec();
+    return predicate();
 }
 
 QStringList CSimClient::Kinds() const
@@ -74,8 +114,8 @@ QUrl CSimClient::Endpoint(const QUrl& base, const QString& strPath)
 
 QJsonObject CSimClient::Hello(const QString& strAppUser)
 {
-    return {{"msg", "hello"},          {"appUser", strAppUser}, {"deviceId", "dev-1"},  {"pushId", "push-1"},
-            {"appVersion", "1.0"},     {"appType", 6},          {"osVersion", "12"},    {"osName", "Linux"},
+    return {{"msg", "hello"},         {"appUser", strAppUser}, {"deviceId", "dev-1"}, {"pushId", "push-1"},
+            {"appVersion", "1.0"},    {"appType", 6},          {"osVersion", "12"},   {"osName", "Linux"},
             {"networkType", "wired"}, {"appLang", "en"}};
 }
 
@@ -113,7 +153,12 @@ bool CSimClient::Subscribe(const QUrl& base, const QString& strPanelId, const QS
     if (!Open(Endpoint(base, QStringLiteral("/events"))))
         return false;
     const int iFirst = m_listMessages.size();
-    Send({{"msg", "subscribe"}, {"panelId", strPanelId}, {"apns", "apns-1"}, {"events", "live"}, {"token", strToken}});
-    return WaitForMessages(iFirst + 2) && m_listMessages.at(iFirst).value("msg") == QLatin1String("subscribed") &&
+    Send({{"msg", "subscribe"},
+          {"panelId", strPanelId},
+          {"apns", "apns-1"},
+          {"events", "live"},
+          {"token", strToken}});
+    return WaitForMessages(iFirst + 2) &&
+           m_listMessages.at(iFirst).value("msg") == QLatin1String("subscribed") &&
            m_listMessages.at(iFirst + 1).value("data").toObject().value("count") == 0;
 }

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <functional>
+
 class CSimClient : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,7 @@ class CSimClient : public QObject
 public:
     // strCaFile: the only trusted root for wss:// (empty for ws://).
     explicit CSimClient(const QString& strCaFile = {}, QObject* pParent = nullptr);
+    ~CSimClient() override;
 
     bool Open(const QUrl& url);
     void Send(const QJsonObject& message);
@@ -29,8 +32,12 @@ public:
 
     bool WaitForMessages(int iCount, int iTimeoutMs = 5000);
     bool WaitForClosed(int iTimeoutMs = 5000);
+    // Runs the event loop until the predicate holds (checked whenever something arrives) or the
+    // time is up; returns the predicate's last value.
+    bool WaitUntil(const std::function<bool()>& predicate, int iTimeoutMs = 5000);
     bool IsClosed() const { return m_bClosed; }
-    QWebSocketProtocol::CloseCode CloseCode() const { return m_closeCode; }
+    // Empty when the server went without a close frame (all its own closes give a reason).
+    QString CloseReason() const { return m_strCloseReason; }
 
     // Every text frame as received; Messages() holds them parsed (an empty object when a frame
     // was not a JSON object).
@@ -51,6 +58,9 @@ public:
     static QJsonObject LoginMessage(const QString& strPanelId, const QString& strAppPassword,
                                     const QString& strUserCode);
 
+signals:
+    void SignalChanged();
+
 private:
     QWebSocket m_socket;
     QStringList m_listTexts;
@@ -58,5 +68,5 @@ private:
     QList<QSslError> m_listSslErrors;
     bool m_bConnected = false;
     bool m_bClosed = false;
-    QWebSocketProtocol::CloseCode m_closeCode = QWebSocketProtocol::CloseCodeNormal;
+    QString m_strCloseReason;
 };

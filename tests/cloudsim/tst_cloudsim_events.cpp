@@ -54,7 +54,8 @@ private slots:
 private:
     QString Login(CSimClient& client, const QString& strPanelId = QStringLiteral("AB12CD34"))
     {
-        return client.Login(m_pServer->Url(), strPanelId, TestScenario::kAppPassword, TestScenario::kUserCode);
+        return client.Login(m_pServer->Url(), strPanelId, TestScenario::kAppPassword,
+                            TestScenario::kUserCode);
     }
 
     std::unique_ptr<CCloudServer> m_pServer;
@@ -107,11 +108,26 @@ void tst_CloudSimEvents::subscribeRefusals_data()
     QTest::addColumn<QString>("strKind");
     QTest::addColumn<QString>("strCode");
 
-    QTest::newRow("missing token") << "AB12CD34" << "none" << "subscribe" << "accessDenied";
-    QTest::newRow("made-up token") << "AB12CD34" << "made up" << "subscribe" << "accessDenied";
-    QTest::newRow("token of another panel") << "AB12CD34" << "other panel's" << "subscribe" << "accessDenied";
-    QTest::newRow("unknown panel") << "NOPE0000" << "own" << "subscribe" << "accessDenied";
-    QTest::newRow("ping before subscribe") << "AB12CD34" << "own" << "ping" << "unknownData";
+    QTest::newRow("missing token") << "AB12CD34"
+                                   << "none"
+                                   << "subscribe"
+                                   << "accessDenied";
+    QTest::newRow("made-up token") << "AB12CD34"
+                                   << "made up"
+                                   << "subscribe"
+                                   << "accessDenied";
+    QTest::newRow("token of another panel") << "AB12CD34"
+                                            << "other panel's"
+                                            << "subscribe"
+                                            << "accessDenied";
+    QTest::newRow("unknown panel") << "NOPE0000"
+                                   << "own"
+                                   << "subscribe"
+                                   << "accessDenied";
+    QTest::newRow("ping before subscribe") << "AB12CD34"
+                                           << "own"
+                                           << "ping"
+                                           << "unknownData";
 }
 
 void tst_CloudSimEvents::subscribeRefusals()
@@ -176,7 +192,8 @@ void tst_CloudSimEvents::scriptedEventsArriveAfterTheirDelay()
     const QJsonObject alarm = FirstItem(stream.Messages().at(2));
     QCOMPARE(alarm.value("t").toString(), QString("Burglary"));
     QCOMPARE(alarm.value("input").toObject(), Json(R"({"e":"Alarm","r":"2"})"));
-    const QDateTime when = QDateTime::fromString(alarm.value("dt").toString(), "dd/MM/yy hh:mm:ss").addYears(100);
+    const QDateTime when =
+        QDateTime::fromString(alarm.value("dt").toString(), "dd/MM/yy hh:mm:ss").addYears(100);
     QVERIFY2(qAbs(when.secsTo(QDateTime::currentDateTime())) < 60, qPrintable(alarm.value("dt").toString()));
 
     QVERIFY(stream.WaitForMessages(4));
@@ -208,7 +225,8 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
     QVERIFY(!Login(logClient, "EVENTS01").isEmpty());
     int iId = 0;
     QVERIFY(QTest::qWaitFor(
-        [&]() {
+        [&]()
+        {
             const int iBefore = logClient.Messages().size();
             logClient.Send({{"msg", "command"}, {"id", ++iId}, {"command", "log"}, {"count", 10}});
             if (!logClient.WaitForMessages(iBefore + 2))
@@ -233,12 +251,12 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
 enum class EEffect
 {
     None,
-    EventItem,       // the stream got a batch of one with the item
-    RawOnStream,     // the stream got the text verbatim
-    RawOnPanel,      // the panel-data connection got the text verbatim
-    NextLoginBusy,   // a new login is refused with panelBusy
-    BothDropped,     // both connections gone without a close frame
-    StreamEnded      // {"count":-1} and a close
+    EventItem,     // the stream got a batch of one with the item
+    RawOnStream,   // the stream got the text verbatim
+    RawOnPanel,    // the panel-data connection got the text verbatim
+    NextLoginBusy, // a new login is refused with panelBusy
+    BothDropped,   // both connections gone without a close frame
+    StreamEnded    // {"count":-1} and a close
 };
 Q_DECLARE_METATYPE(EEffect)
 
@@ -251,29 +269,38 @@ void tst_CloudSimEvents::controlLines_data()
 
     const QString strItem = R"({"dt":"01/02/24 10:11:12","t":"Fire","device":{"e":"Smoke"}})";
     QTest::newRow("event") << true << "event AB12CD34 " + strItem << "ok" << EEffect::EventItem;
-    QTest::newRow("event without stream") << false << "event AB12CD34 " + strItem << "error no event stream"
-                                          << EEffect::None;
-    QTest::newRow("event that is not JSON") << true << "event AB12CD34 {broken" << "error the event item"
-                                            << EEffect::None;
-    QTest::newRow("raw-event") << true << "raw-event AB12CD34 {not json at all " << "ok" << EEffect::RawOnStream;
-    QTest::newRow("raw-event without stream") << false << "raw-event AB12CD34 x" << "error no event stream"
-                                              << EEffect::None;
-    QTest::newRow("raw-data") << true << "raw-data AB12CD34 {not json at all " << "ok" << EEffect::RawOnPanel;
+    QTest::newRow("event without stream")
+        << false << "event AB12CD34 " + strItem << "error no event stream" << EEffect::None;
+    QTest::newRow("event that is not JSON") << true << "event AB12CD34 {broken"
+                                            << "error the event item" << EEffect::None;
+    QTest::newRow("raw-event") << true << "raw-event AB12CD34 {not json at all "
+                               << "ok" << EEffect::RawOnStream;
+    QTest::newRow("raw-event without stream") << false << "raw-event AB12CD34 x"
+                                              << "error no event stream" << EEffect::None;
+    QTest::newRow("raw-data") << true << "raw-data AB12CD34 {not json at all "
+                              << "ok" << EEffect::RawOnPanel;
     QTest::newRow("raw-data without connection") << false << "raw-data AB12CD34 x"
                                                  << "error no panel-data connection" << EEffect::None;
-    QTest::newRow("health busy") << false << "health AB12CD34 busy" << "ok" << EEffect::NextLoginBusy;
-    QTest::newRow("health unknown value") << false << "health AB12CD34 sleepy" << "error health must be"
-                                          << EEffect::None;
-    QTest::newRow("drop") << true << "drop AB12CD34" << "ok" << EEffect::BothDropped;
-    QTest::newRow("end-events") << true << "end-events AB12CD34" << "ok" << EEffect::StreamEnded;
-    QTest::newRow("end-events without stream") << false << "end-events AB12CD34" << "error no event stream"
-                                               << EEffect::None;
-    QTest::newRow("unknown panel") << true << "health NOPE0000 ok" << "error unknown panel NOPE0000" << EEffect::None;
-    QTest::newRow("unknown command") << true << "explode AB12CD34" << "error unknown command explode"
-                                     << EEffect::None;
-    QTest::newRow("missing text") << true << "event AB12CD34" << "error usage: event" << EEffect::None;
-    QTest::newRow("extra argument") << true << "drop AB12CD34 now" << "error usage: drop" << EEffect::None;
-    QTest::newRow("empty line") << true << "" << "error empty line" << EEffect::None;
+    QTest::newRow("health busy") << false << "health AB12CD34 busy"
+                                 << "ok" << EEffect::NextLoginBusy;
+    QTest::newRow("health unknown value") << false << "health AB12CD34 sleepy"
+                                          << "error health must be" << EEffect::None;
+    QTest::newRow("drop") << true << "drop AB12CD34"
+                          << "ok" << EEffect::BothDropped;
+    QTest::newRow("end-events") << true << "end-events AB12CD34"
+                                << "ok" << EEffect::StreamEnded;
+    QTest::newRow("end-events without stream") << false << "end-events AB12CD34"
+                                               << "error no event stream" << EEffect::None;
+    QTest::newRow("unknown panel") << true << "health NOPE0000 ok"
+                                   << "error unknown panel NOPE0000" << EEffect::None;
+    QTest::newRow("unknown command") << true << "explode AB12CD34"
+                                     << "error unknown command explode" << EEffect::None;
+    QTest::newRow("missing text") << true << "event AB12CD34"
+                                  << "error usage: event" << EEffect::None;
+    QTest::newRow("extra argument") << true << "drop AB12CD34 now"
+                                    << "error usage: drop" << EEffect::None;
+    QTest::newRow("empty line") << true << ""
+                                << "error empty line" << EEffect::None;
 }
 
 void tst_CloudSimEvents::controlLines()
@@ -325,13 +352,14 @@ void tst_CloudSimEvents::controlLines()
     case EEffect::BothDropped:
         QVERIFY(panel.WaitForClosed());
         QVERIFY(stream.WaitForClosed());
-        QCOMPARE(panel.CloseCode(), QWebSocketProtocol::CloseCodeAbnormalDisconnection);
-        QCOMPARE(stream.CloseCode(), QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+        QCOMPARE(panel.CloseReason(), QString()); // no close frame
+        QCOMPARE(stream.CloseReason(), QString());
         QCOMPARE(stream.Messages().size(), 2); // no goodbye
         break;
     case EEffect::StreamEnded:
         QVERIFY(stream.WaitForClosed());
         QCOMPARE(stream.Messages().last(), Json(R"({"msg":"events","data":{"count":-1}})"));
+        QVERIFY(!stream.CloseReason().isEmpty()); // a proper goodbye
         QVERIFY(!panel.IsClosed());
         break;
     }

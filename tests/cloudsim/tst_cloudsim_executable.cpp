@@ -55,7 +55,9 @@ std::unique_ptr<QProcess> tst_CloudSimExecutable::Start(const QStringList& listA
 
 QString tst_CloudSimExecutable::ReadLine(QProcess& process)
 {
-    QTest::qWaitFor([&]() { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 10000);
+    // An empty answer tells the caller that no line came.
+    (void)QTest::qWaitFor([&]() { return process.canReadLine() || process.state() == QProcess::NotRunning; },
+                          10000);
     return QString::fromUtf8(process.readLine()).trimmed();
 }
 
@@ -76,9 +78,9 @@ void tst_CloudSimExecutable::servesAndAnswersControlLines()
     QVERIFY(pProcess->waitForStarted());
 
     const QString strListening = ReadLine(*pProcess);
-    const QRegularExpressionMatch match =
-        QRegularExpression(bTls ? "^listening (wss://localhost:\\d+)$" : "^listening (ws://127\\.0\\.0\\.1:\\d+)$")
-            .match(strListening);
+    const QRegularExpressionMatch match = QRegularExpression(bTls ? "^listening (wss://localhost:\\d+)$"
+                                                                  : "^listening (ws://127\\.0\\.0\\.1:\\d+)$")
+                                              .match(strListening);
     QVERIFY2(match.hasMatch(), qPrintable(strListening + " / " + pProcess->readAllStandardError()));
     const QUrl url(match.captured(1));
     QVERIFY(url.port() > 0);
@@ -124,15 +126,15 @@ void tst_CloudSimExecutable::startRefusals_data()
     QTest::addColumn<int>("iExitCode");
     QTest::addColumn<QString>("strErrorPart");
 
-    QTest::newRow("non-loopback without TLS") << QStringList{"--scenario", "SCENARIO", "--listen", "0.0.0.0:0"} << 2
-                                              << "loopback";
+    QTest::newRow("non-loopback without TLS")
+        << QStringList{"--scenario", "SCENARIO", "--listen", "0.0.0.0:0"} << 2 << "loopback";
     QTest::newRow("no scenario") << QStringList{} << 2 << "--scenario";
-    QTest::newRow("listen without port") << QStringList{"--scenario", "SCENARIO", "--listen", "127.0.0.1"} << 2
-                                         << "HOST:PORT";
+    QTest::newRow("listen without port")
+        << QStringList{"--scenario", "SCENARIO", "--listen", "127.0.0.1"} << 2 << "HOST:PORT";
     QTest::newRow("certificate without key")
         << QStringList{"--scenario", "SCENARIO", "--cert", CORVANE_TEST_SERVER_CERT} << 2 << "--key";
-    QTest::newRow("missing scenario file") << QStringList{"--scenario", "/nonexistent/s.json"} << 1
-                                           << "/nonexistent/s.json";
+    QTest::newRow("missing scenario file")
+        << QStringList{"--scenario", "/nonexistent/s.json"} << 1 << "/nonexistent/s.json";
 }
 
 void tst_CloudSimExecutable::startRefusals()

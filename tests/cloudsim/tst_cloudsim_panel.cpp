@@ -62,6 +62,8 @@ private slots:
 
     void loginWalksTheStepsInOrder_data();
     void loginWalksTheStepsInOrder();
+    void testCertificatesChainToTheirOwnCa_data();
+    void testCertificatesChainToTheirOwnCa();
     void refusalsComeInCheckOrderAndClose_data();
     void refusalsComeInCheckOrderAndClose();
     void passCarriesTheFullState();
@@ -88,7 +90,8 @@ private slots:
 private:
     QString LoginDefault(CSimClient& client)
     {
-        return client.Login(m_pServer->Url(), "AB12CD34", TestScenario::kAppPassword, TestScenario::kUserCode);
+        return client.Login(m_pServer->Url(), "AB12CD34", TestScenario::kAppPassword,
+                            TestScenario::kUserCode);
     }
 
     std::unique_ptr<CCloudServer> m_pServer;
@@ -138,8 +141,8 @@ void tst_CloudSimPanel::loginWalksTheStepsInOrder()
 
     client.Send(CSimClient::LoginMessage("AB12CD34", TestScenario::kAppPassword, TestScenario::kUserCode));
     QVERIFY(client.WaitForMessages(9));
-    QCOMPARE(client.Kinds(), QStringList({"welcome", "password", "subscription", "handshake", "data", "data", "data",
-                                          "data", "data"}));
+    QCOMPARE(client.Kinds(), QStringList({"welcome", "password", "subscription", "handshake", "data", "data",
+                                          "data", "data", "data"}));
     QCOMPARE(client.Messages().at(1), Json(R"({"msg":"password","result":"ok"})"));
     QCOMPARE(client.Messages().at(2), Json(R"({"msg":"subscription","result":"ok","expires":"2031-05-17"})"));
     const QJsonObject handshake = client.Messages().at(3);
@@ -158,6 +161,43 @@ void tst_CloudSimPanel::loginWalksTheStepsInOrder()
     QVERIFY(strSecondToken != strToken);
 }
 
+void tst_CloudSimPanel::testCertificatesChainToTheirOwnCa_data()
+{
+    QTest::addColumn<QString>("strCert");
+    QTest::addColumn<QString>("strKey");
+    QTest::addColumn<QString>("strCa");
+    QTest::addColumn<bool>("bTrusted");
+
+    QTest::newRow("server by its CA")
+        << CORVANE_TEST_SERVER_CERT << CORVANE_TEST_SERVER_KEY << CORVANE_TEST_CA << true;
+    QTest::newRow("other server by other CA")
+        << CORVANE_TEST_OTHER_SERVER_CERT << CORVANE_TEST_OTHER_SERVER_KEY << CORVANE_TEST_OTHER_CA << true;
+    QTest::newRow("other server by the test CA")
+        << CORVANE_TEST_OTHER_SERVER_CERT << CORVANE_TEST_OTHER_SERVER_KEY << CORVANE_TEST_CA << false;
+    QTest::newRow("server by other CA")
+        << CORVANE_TEST_SERVER_CERT << CORVANE_TEST_SERVER_KEY << CORVANE_TEST_OTHER_CA << false;
+}
+
+void tst_CloudSimPanel::testCertificatesChainToTheirOwnCa()
+{
+    QFETCH(QString, strCert);
+    QFETCH(QString, strKey);
+    QFETCH(QString, strCa);
+    QFETCH(bool, bTrusted);
+
+    CCloudServer server;
+    QString strError;
+    QVERIFY2(server.Listen(QHostAddress::LocalHost, 0, strCert, strKey, &strError), qPrintable(strError));
+    CSimClient client(strCa);
+    QCOMPARE(client.Open(CSimClient::Endpoint(server.Url(), "/panel")), bTrusted);
+    QCOMPARE(client.SslErrors().isEmpty(), bTrusted);
+    // Both names of the certificate work, not only the one Url() hands out.
+    QUrl byAddress = server.Url();
+    byAddress.setHost("127.0.0.1");
+    CSimClient direct(strCa);
+    QCOMPARE(direct.Open(CSimClient::Endpoint(byAddress, "/panel")), bTrusted);
+}
+
 void tst_CloudSimPanel::refusalsComeInCheckOrderAndClose_data()
 {
     QTest::addColumn<QString>("strPanelId");
@@ -172,19 +212,23 @@ void tst_CloudSimPanel::refusalsComeInCheckOrderAndClose_data()
     const QStringList afterSubscription{"welcome", "password", "subscription", "error"};
     QTest::newRow("unknown panel") << "NOPE0000" << strPw << strCode << QStringList{"welcome", "error"}
                                    << "panelUnknown";
-    QTest::newRow("wrong app password") << "AB12CD34" << "wrong" << strCode << QStringList{"welcome", "error"}
-                                        << "accessDenied";
+    QTest::newRow("wrong app password")
+        << "AB12CD34"
+        << "wrong" << strCode << QStringList{"welcome", "error"} << "accessDenied";
     QTest::newRow("expired") << "EXPIRED1" << strPw << strCode << afterPassword << "subscriptionExpired";
     QTest::newRow("busy") << "BUSY0001" << strPw << strCode << afterSubscription << "panelBusy";
     QTest::newRow("not polling") << "NOPOLL01" << strPw << strCode << afterSubscription << "panelNotPolling";
     QTest::newRow("comms") << "COMMS001" << strPw << strCode << afterSubscription << "panelComms";
-    QTest::newRow("wrong user code") << "AB12CD34" << strPw << "654321" << afterSubscription << "accessDenied";
+    QTest::newRow("wrong user code") << "AB12CD34" << strPw << "654321" << afterSubscription
+                                     << "accessDenied";
     // The order of the checks decides which refusal a doubly wrong login gets.
-    QTest::newRow("busy and wrong app password") << "BUSY0001" << "wrong" << strCode
-                                                 << QStringList{"welcome", "error"} << "accessDenied";
-    QTest::newRow("expired and wrong user code") << "EXPIRED1" << strPw << "000000" << afterPassword
-                                                 << "subscriptionExpired";
-    QTest::newRow("busy and wrong user code") << "BUSY0001" << strPw << "000000" << afterSubscription << "panelBusy";
+    QTest::newRow("busy and wrong app password")
+        << "BUSY0001"
+        << "wrong" << strCode << QStringList{"welcome", "error"} << "accessDenied";
+    QTest::newRow("expired and wrong user code")
+        << "EXPIRED1" << strPw << "000000" << afterPassword << "subscriptionExpired";
+    QTest::newRow("busy and wrong user code")
+        << "BUSY0001" << strPw << "000000" << afterSubscription << "panelBusy";
 }
 
 void tst_CloudSimPanel::refusalsComeInCheckOrderAndClose()
@@ -270,14 +314,16 @@ void tst_CloudSimPanel::armAndDisarmChangeAreasAndRaiseEvents()
     const QJsonObject item = batch.value("detail").toArray().at(0).toObject();
     QCOMPARE(item.value("t").toString(), QString("Tester")); // the app user of the session
     QCOMPARE(item.value("area").toObject(), Json(R"({"e":"Armed","r":"1"})"));
-    const QDateTime when = QDateTime::fromString(item.value("dt").toString(), "dd/MM/yy hh:mm:ss").addYears(100);
+    const QDateTime when =
+        QDateTime::fromString(item.value("dt").toString(), "dd/MM/yy hh:mm:ss").addYears(100);
     QVERIFY2(qAbs(when.secsTo(QDateTime::currentDateTime())) < 60, qPrintable(item.value("dt").toString()));
 
     // Two areas in one command: one pass, one batch with an event per area.
     client.Send(Command(8, "disarm", {{"areas", QJsonArray{2, 1}}}));
     QVERIFY(client.WaitForMessages(15 + 6));
     QCOMPARE(client.Messages().at(15), Json(R"({"msg":"ack","id":8})"));
-    QCOMPARE(Data(client.Messages().at(20)), Json(R"({"type":"user","SetAreas":{"R":[]},"UnsetAreas":{"R":[1,2]}})"));
+    QCOMPARE(Data(client.Messages().at(20)),
+             Json(R"({"type":"user","SetAreas":{"R":[]},"UnsetAreas":{"R":[1,2]}})"));
     QVERIFY(stream.WaitForMessages(4));
     const QJsonArray detail = Data(stream.Messages().at(3)).value("detail").toArray();
     QCOMPARE(Data(stream.Messages().at(3)).value("count").toInt(), 2);
@@ -321,9 +367,10 @@ void tst_CloudSimPanel::commandsThatCannotBeCarriedOutAreNaked_data()
     QTest::addColumn<QString>("strCode");
 
     QTest::newRow("unknown command") << Command(4, "selfdestruct") << "unknownCommand";
-    QTest::newRow("arm without areas") << Command(4, "arm", {{"areas", QJsonArray{}}, {"mode", true}})
-                                       << "invalidArgument";
-    QTest::newRow("arm area not a number") << Command(4, "arm", {{"areas", QJsonArray{"1"}}}) << "invalidArgument";
+    QTest::newRow("arm without areas")
+        << Command(4, "arm", {{"areas", QJsonArray{}}, {"mode", true}}) << "invalidArgument";
+    QTest::newRow("arm area not a number")
+        << Command(4, "arm", {{"areas", QJsonArray{"1"}}}) << "invalidArgument";
     QTest::newRow("arm unknown area") << Command(4, "arm", {{"areas", QJsonArray{1, 9}}}) << "unknownArea";
     QTest::newRow("omit unknown zone") << Command(4, "omit", {{"input", 3}, {"value", 1}}) << "unknownInput";
     QTest::newRow("omit value 2") << Command(4, "omit", {{"input", 1}, {"value", 2}}) << "invalidArgument";
@@ -389,12 +436,18 @@ void tst_CloudSimPanel::resumeNeedsATokenOfThatPanel_data()
     QTest::addColumn<bool>("bAfterHello");
     QTest::addColumn<QString>("strAnswer"); // "resumed" or the refusal code
 
-    QTest::newRow("own token") << "AB12CD34" << "own" << false << "resumed";
-    QTest::newRow("own token after hello") << "AB12CD34" << "own" << true << "resumed";
-    QTest::newRow("token of another panel") << "OTHER001" << "own" << false << "accessDenied";
-    QTest::newRow("made-up token") << "AB12CD34" << "made up" << false << "accessDenied";
-    QTest::newRow("no token") << "AB12CD34" << "none" << false << "accessDenied";
-    QTest::newRow("unknown panel") << "NOPE0000" << "own" << false << "panelUnknown";
+    QTest::newRow("own token") << "AB12CD34"
+                               << "own" << false << "resumed";
+    QTest::newRow("own token after hello") << "AB12CD34"
+                                           << "own" << true << "resumed";
+    QTest::newRow("token of another panel") << "OTHER001"
+                                            << "own" << false << "accessDenied";
+    QTest::newRow("made-up token") << "AB12CD34"
+                                   << "made up" << false << "accessDenied";
+    QTest::newRow("no token") << "AB12CD34"
+                              << "none" << false << "accessDenied";
+    QTest::newRow("unknown panel") << "NOPE0000"
+                                   << "own" << false << "panelUnknown";
 }
 
 void tst_CloudSimPanel::resumeNeedsATokenOfThatPanel()
@@ -447,8 +500,10 @@ void tst_CloudSimPanel::unknownDataIsRefused_data()
     QTest::newRow("JSON array") << "/panel" << false << "[{\"msg\":\"hello\"}]";
     QTest::newRow("no msg") << "/panel" << false << "{\"appUser\":\"x\"}";
     QTest::newRow("msg not a string") << "/panel" << false << "{\"msg\":1}";
-    QTest::newRow("login before hello") << "/panel" << false << "{\"msg\":\"login\",\"panelId\":\"AB12CD34\"}";
-    QTest::newRow("command before login") << "/panel" << false << "{\"msg\":\"command\",\"id\":1,\"command\":\"log\"}";
+    QTest::newRow("login before hello")
+        << "/panel" << false << "{\"msg\":\"login\",\"panelId\":\"AB12CD34\"}";
+    QTest::newRow("command before login")
+        << "/panel" << false << "{\"msg\":\"command\",\"id\":1,\"command\":\"log\"}";
     QTest::newRow("binary frame") << "/panel" << false << "<binary>";
     QTest::newRow("hello after login") << "/panel" << true << "{\"msg\":\"hello\"}";
     QTest::newRow("command without id") << "/panel" << true << "{\"msg\":\"command\",\"command\":\"log\"}";
@@ -508,7 +563,8 @@ void tst_CloudSimPanel::sizeLimitIsOneMebibyte()
     QVERIFY(client.Open(CSimClient::Endpoint(m_pServer->Url(), "/panel")));
     client.SendText(QString::fromUtf8(frame));
     QVERIFY(client.WaitForMessages(1, 10000));
-    QCOMPARE(client.Messages().at(0).value("msg").toString(), bAccepted ? QString("welcome") : QString("error"));
+    QCOMPARE(client.Messages().at(0).value("msg").toString(),
+             bAccepted ? QString("welcome") : QString("error"));
     if (!bAccepted)
     {
         QCOMPARE(client.Messages().at(0).value("code").toString(), QString("unknownData"));
@@ -535,12 +591,17 @@ void tst_CloudSimPanel::listenRefusesUnsafeSetups_data()
     QTest::addColumn<QString>("strKey");
     QTest::addColumn<QString>("strErrorPart");
 
-    QTest::newRow("plain ws on any address") << "0.0.0.0" << "" << "" << "loopback";
-    QTest::newRow("certificate without key") << "127.0.0.1" << CORVANE_TEST_SERVER_CERT << "" << "key";
-    QTest::newRow("missing certificate file") << "127.0.0.1" << "/nonexistent/server.pem" << CORVANE_TEST_SERVER_KEY
-                                              << "/nonexistent/server.pem";
-    QTest::newRow("key file is a certificate") << "127.0.0.1" << CORVANE_TEST_SERVER_CERT << CORVANE_TEST_CA
-                                               << CORVANE_TEST_CA;
+    QTest::newRow("plain ws on any address") << "0.0.0.0"
+                                             << ""
+                                             << ""
+                                             << "loopback";
+    QTest::newRow("certificate without key") << "127.0.0.1" << CORVANE_TEST_SERVER_CERT << ""
+                                             << "key";
+    QTest::newRow("missing certificate file")
+        << "127.0.0.1"
+        << "/nonexistent/server.pem" << CORVANE_TEST_SERVER_KEY << "/nonexistent/server.pem";
+    QTest::newRow("key file is a certificate")
+        << "127.0.0.1" << CORVANE_TEST_SERVER_CERT << CORVANE_TEST_CA << CORVANE_TEST_CA;
 }
 
 void tst_CloudSimPanel::listenRefusesUnsafeSetups()

@@ -33,20 +33,23 @@ void tst_CloudSimScenario::malformedScenarioIsRefused_data()
     QTest::newRow("not JSON") << QByteArray("{\"panels\": [") << "not valid JSON";
     QTest::newRow("top level is an array") << QByteArray("[]") << "must be a JSON object";
     QTest::newRow("no panels") << QByteArray(R"({"panel":[]})") << "\"panels\" array";
-    QTest::newRow("panel is a string") << QByteArray(R"({"panels":["P1"]})") << "panels[0]: must be an object";
+    QTest::newRow("panel is a string")
+        << QByteArray(R"({"panels":["P1"]})") << "panels[0]: must be an object";
     QTest::newRow("missing panelId") << QByteArray(R"({"panels":[{"appPassword":"pw","userCode":"1"}]})")
                                      << "panels[0]: \"panelId\" must be a string";
-    QTest::newRow("empty panelId") << QByteArray(R"({"panels":[{"panelId":"","appPassword":"pw","userCode":"1"}]})")
+    QTest::newRow("empty panelId") << QByteArray(
+                                          R"({"panels":[{"panelId":"","appPassword":"pw","userCode":"1"}]})")
                                    << "\"panelId\" must be a non-empty";
-    QTest::newRow("user code is a number") << QByteArray(R"({"panels":[{"panelId":"P1","appPassword":"pw","userCode":1}]})")
-                                           << "\"userCode\" must be a string";
+    QTest::newRow("user code is a number")
+        << QByteArray(R"({"panels":[{"panelId":"P1","appPassword":"pw","userCode":1}]})")
+        << "\"userCode\" must be a string";
     QTest::newRow("unknown health") << panel(R"(,"health":"sleepy")") << "\"health\" must be one of";
     QTest::newRow("bad expiry date") << panel(R"(,"expires":"17/05/2031")") << "\"expires\" must be a date";
     QTest::newRow("zones not an array") << panel(R"(,"zones":{})") << "\"zones\" must be an array";
-    QTest::newRow("zone without number") << panel(R"(,"zones":[{"name":"Hall"}])")
-                                         << "panels[0].zones[0]: \"number\" must be a whole number";
-    QTest::newRow("zone number not whole") << panel(R"(,"zones":[{"number":1.5,"name":"Hall"}])")
-                                           << "panels[0].zones[0]: \"number\"";
+    QTest::newRow("zone without number")
+        << panel(R"(,"zones":[{"name":"Hall"}])") << "panels[0].zones[0]: \"number\" must be a whole number";
+    QTest::newRow("zone number not whole")
+        << panel(R"(,"zones":[{"number":1.5,"name":"Hall"}])") << "panels[0].zones[0]: \"number\"";
     QTest::newRow("area number 256") << panel(R"(,"areas":[{"number":256,"name":"A"}])")
                                      << "panels[0].areas[0]: \"number\" must be a whole number from 0 to 255";
     QTest::newRow("duplicate output number")
@@ -62,8 +65,8 @@ void tst_CloudSimScenario::malformedScenarioIsRefused_data()
         << "panels[0].events[0]: \"number\"";
     QTest::newRow("event with negative delay")
         << panel(R"(,"events":[{"afterMs":-5,"source":"keypad","e":"Panic"}])") << "\"afterMs\"";
-    QTest::newRow("duplicate panel ID") << QByteArray(R"({"panels":[{)" + ok + "},{" + ok + "}]}")
-                                        << "panels[1]: panel ID P1 is used twice";
+    QTest::newRow("duplicate panel ID")
+        << QByteArray(R"({"panels":[{)" + ok + "},{" + ok + "}]}") << "panels[1]: panel ID P1 is used twice";
 }
 
 void tst_CloudSimScenario::malformedScenarioIsRefused()
@@ -84,7 +87,8 @@ void tst_CloudSimScenario::refusedScenarioKeepsTheOldOne()
     QVERIFY(!server.LoadScenario(R"({"panels":[{"panelId":"NEW00001"}]})"));
 
     CSimClient client;
-    QVERIFY(!client.Login(server.Url(), "AB12CD34", TestScenario::kAppPassword, TestScenario::kUserCode).isEmpty());
+    QVERIFY(!client.Login(server.Url(), "AB12CD34", TestScenario::kAppPassword, TestScenario::kUserCode)
+                 .isEmpty());
     QCOMPARE(server.ExecuteControlLine("health NEW00001 ok"), QString("error unknown panel NEW00001"));
 }
 

@@ -16,7 +16,6 @@
 #include <QtTest>
 
 #include <atomic>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -74,15 +73,21 @@ private:
 
 void tst_PluginLifecycle::processWideObjectsAreOnePerProcess_data()
 {
-    QTest::addColumn<std::function<const void*()>>("instance");
+    QTest::addColumn<bool>("context");
 
-    QTest::newRow("plug-in context") << std::function<const void*()>([] { return CPluginContext::Instance(); });
-    QTest::newRow("worker thread") << std::function<const void*()>([] { return CWorkerThread::Instance(); });
+    QTest::newRow("plug-in context") << true;
+    QTest::newRow("worker thread") << false;
 }
 
 void tst_PluginLifecycle::processWideObjectsAreOnePerProcess()
 {
-    QFETCH(std::function<const void*()>, instance);
+    QFETCH(bool, context);
+    auto instance = [context]() -> const void*
+    {
+        if (context)
+            return CPluginContext::Instance();
+        return CWorkerThread::Instance();
+    };
 
     // All threads are released at once, so that the first calls really meet.
     const int iThreads = 8;
@@ -91,11 +96,13 @@ void tst_PluginLifecycle::processWideObjectsAreOnePerProcess()
     std::vector<std::thread> vecThreads;
     for (int i = 0; i < iThreads; ++i)
     {
-        vecThreads.emplace_back([&, i] {
-            while (!bGo)
-                std::this_thread::yield();
-            vecSeen[i] = instance();
-        });
+        vecThreads.emplace_back(
+            [&, i]
+            {
+                while (!bGo)
+                    std::this_thread::yield();
+                vecSeen[i] = instance();
+            });
     }
     bGo = true;
     for (std::thread& thread : vecThreads)

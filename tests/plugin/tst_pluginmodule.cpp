@@ -48,7 +48,7 @@ private slots:
     void cleanup();
 
     void metaData();
-    void exportsOnlyTheEntryPoints();
+    void exportsTheEntryPoints();
     void instanceIsOnePerProcess();
     void metacast_data();
     void metacast();
@@ -61,7 +61,10 @@ private slots:
 
 private:
     QObject* Root() const { return m_pInstance(); }
-    nolvek::IClientManagerPluginAPI* Api() const { return qobject_cast<nolvek::IClientManagerPluginAPI*>(Root()); }
+    nolvek::IClientManagerPluginAPI* Api() const
+    {
+        return qobject_cast<nolvek::IClientManagerPluginAPI*>(Root());
+    }
 
     QLibrary m_library{QStringLiteral(CORVANE_PLUGIN_FILE)};
     InstanceFunction m_pInstance = nullptr;
@@ -97,12 +100,13 @@ void tst_PluginModule::metaData()
     // Must read false whatever the build type of the module.
     QVERIFY(meta.value(QStringLiteral("debug")).isBool());
     QCOMPARE(meta.value(QStringLiteral("debug")).toBool(), false);
-    QVERIFY(meta.value(QStringLiteral("MetaData")).isObject());
+    // No metadata file: nothing of the plug-in's own (moc leaves the key out, which reads as an
+    // empty object).
     QVERIFY(meta.value(QStringLiteral("MetaData")).toObject().isEmpty());
     QCOMPARE(meta.value(QStringLiteral("version")).toInt() >> 8, QT_VERSION >> 8);
 }
 
-void tst_PluginModule::exportsOnlyTheEntryPoints()
+void tst_PluginModule::exportsTheEntryPoints()
 {
     QVERIFY(m_library.resolve("qt_plugin_instance"));
     QVERIFY(m_library.resolve("qt_plugin_query_metadata"));
@@ -123,7 +127,8 @@ void tst_PluginModule::instanceIsOnePerProcess()
 
     QObject* pNext = Root();
     QVERIFY(pNext);
-    QCOMPARE(QByteArray(pNext->metaObject()->className()), QByteArray("CorvaneDevicePlugin::CCorvaneDevicePlugin"));
+    QCOMPARE(QByteArray(pNext->metaObject()->className()),
+             QByteArray("CorvaneDevicePlugin::CCorvaneDevicePlugin"));
     QCOMPARE(Root(), pNext);
 }
 
@@ -215,7 +220,8 @@ void tst_PluginModule::initFailsOnUnusableDatabase()
         strFolder += QString(251, QLatin1Char('a' + i)) + QLatin1Char('/');
     QVERIFY(QDir().mkpath(strFolder));
     qputenv("NOLVEK_HOME", QFile::encodeName(strFolder));
-    QVERIFY(WriteFile(strFolder + QStringLiteral("CorvaneDevice"), QByteArray("these are not the rows you want\n")));
+    QVERIFY(WriteFile(strFolder + QStringLiteral("CorvaneDevice"),
+                      QByteArray("these are not the rows you want\n")));
 
     // What the plug-in's check says about this file, to compare the log entry with.
     CorvaneDevicePlugin::CDBCheckImpl check;
@@ -235,8 +241,10 @@ void tst_PluginModule::initFailsOnUnusableDatabase()
     if (folderDepth > 0)
         QVERIFY2(strFull.size() > 4095, "the folder is not deep enough to make the message too long");
     QCOMPARE(entry.message, strFull.substr(0, 4095));
-    QVERIFY2(QString::fromStdString(entry.file).endsWith(QLatin1String("CorvaneDevicePlugin.cpp")), entry.file.c_str());
-    QVERIFY2(QString::fromStdString(entry.function).contains(QLatin1String("InitDatabase")), entry.function.c_str());
+    QVERIFY2(QString::fromStdString(entry.file).endsWith(QLatin1String("CorvaneDevicePlugin.cpp")),
+             entry.file.c_str());
+    QVERIFY2(QString::fromStdString(entry.function).contains(QLatin1String("InitDatabase")),
+             entry.function.c_str());
     QVERIFY(entry.line > 0);
 
     // A failed Init makes nothing.

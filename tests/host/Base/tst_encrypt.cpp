@@ -104,7 +104,7 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("plain text from an older version") << QByteArray("1234");
         QTest::newRow("not base64") << QByteArray("!!!!????");
-        QTest::newRow("length not a multiple of four") << QByteArray("QUJD");
+        QTest::newRow("length not a multiple of four") << QByteArray("QUJDRA");
         QTest::newRow("too short to hold nonce and tag") << QByteArray("AQIDBAUGBwgJCgsMDQ4PEA==");
         QTest::newRow("padding in the middle") << QByteArray("QQ==QUJD");
         QTest::newRow("line break") << QByteArray("QUJD\nQUJD");

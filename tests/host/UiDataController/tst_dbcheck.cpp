@@ -185,26 +185,31 @@ void tst_DBCheck::presentFileAccepted()
 
 void tst_DBCheck::brokenFileRefused_data()
 {
+    // What stands at the path: raw bytes (rawContent), a directory, or the template with one
+    // table's CREATE statement replaced (an empty statement leaves the table out).
+    QTest::addColumn<QString>("setup");
     QTest::addColumn<QByteArray>("rawContent");
     QTest::addColumn<QString>("replacedTable");
     QTest::addColumn<QString>("createSql");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("not a database") << QByteArray(200, 'x') << QString() << QString()
+    QTest::newRow("not a database") << "raw" << QByteArray(200, 'x') << QString() << QString()
                                     << "is not an SQLite database";
-    QTest::newRow("missing table") << QByteArray() << "DeviceGuard" << QString()
+    QTest::newRow("empty file") << "raw" << QByteArray("") << QString() << QString()
+                                << "lacks the table CorvaneDevice";
+    QTest::newRow("directory") << "directory" << QByteArray() << QString() << QString() << "cannot be read";
+    QTest::newRow("missing table") << "template" << QByteArray() << "DeviceGuard" << QString()
                                    << "lacks the table DeviceGuard";
-    QTest::newRow("empty file") << QByteArray("") << "*" << QString() << "lacks the table CorvaneDevice";
     QTest::newRow("wrong column order")
-        << QByteArray() << "Zone"
+        << "template" << QByteArray() << "Zone"
         << "CREATE TABLE Zone (ID INTEGER PRIMARY KEY, Name TEXT, DeviceID INTEGER, No INTEGER)"
         << "table Zone has the columns (ID, Name, DeviceID, No) instead of (ID, DeviceID, Name, No)";
     QTest::newRow("extra column")
-        << QByteArray() << "DeviceGuard"
+        << "template" << QByteArray() << "DeviceGuard"
         << "CREATE TABLE DeviceGuard (DeviceID INTEGER PRIMARY KEY, AutoGuard INTEGER, X)"
         << "table DeviceGuard has the columns (DeviceID, AutoGuard, X)";
     QTest::newRow("missing column")
-        << QByteArray() << "DeviceEventTriggerCamera"
+        << "template" << QByteArray() << "DeviceEventTriggerCamera"
         << "CREATE TABLE DeviceEventTriggerCamera (DeviceEventID INTEGER PRIMARY KEY)"
         << "table DeviceEventTriggerCamera has the columns (DeviceEventID) instead of "
            "(DeviceEventID, CameraID)";
@@ -212,21 +217,22 @@ void tst_DBCheck::brokenFileRefused_data()
 
 void tst_DBCheck::brokenFileRefused()
 {
+    QFETCH(QString, setup);
     QFETCH(QByteArray, rawContent);
     QFETCH(QString, replacedTable);
     QFETCH(QString, createSql);
     QFETCH(QString, expected);
 
-    if (replacedTable.isEmpty() || replacedTable == QLatin1String("*"))
+    if (setup == QLatin1String("raw"))
     {
         QFile file(DbPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(rawContent);
     }
+    else if (setup == QLatin1String("directory"))
+        QVERIFY(QDir().mkpath(DbPath()));
     else
-    {
         DatabaseFiles::MakeFromTemplate(DbPath(), {{replacedTable.toStdString(), createSql.toStdString()}});
-    }
     const QByteArray content = DatabaseFiles::Content(DbPath());
 
     CRecordingCheck check;
@@ -237,6 +243,7 @@ void tst_DBCheck::brokenFileRefused()
     QVERIFY(!strError.contains(QLatin1Char('\n')));
     // Never repaired or replaced behind the user's back.
     QCOMPARE(DatabaseFiles::Content(DbPath()), content);
+    QVERIFY(check.m_vecCalls.empty());
 }
 
 void tst_DBCheck::lockedFileRefused()

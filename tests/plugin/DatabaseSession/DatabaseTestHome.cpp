@@ -48,6 +48,13 @@ std::string QueryText(const std::string& strSql, const Sqlite3DO::CSQLite3Params
     return rs.GetString(0);
 }
 
+bool DropKeysAndIndexes(const std::string& strTable)
+{
+    return CDatabaseConnection::ExecuteSql("CREATE TABLE Plain AS SELECT * FROM " + strTable + " WHERE 0") &&
+           CDatabaseConnection::ExecuteSql("DROP TABLE " + strTable) &&
+           CDatabaseConnection::ExecuteSql("ALTER TABLE Plain RENAME TO " + strTable);
+}
+
 QByteArray DatabaseBytes(const QString& strPath)
 {
     QByteArray bytes;

@@ -47,5 +47,9 @@ private:
 int QueryNumber(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params = {});
 // The first column of the first row as text; empty when the query failed or gave no row.
 std::string QueryText(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params = {});
+// Replaces the table with one of the same columns but without key or index, as a file of an older
+// version may hold it: its rows then come back in the order they were written unless the
+// statement orders them, which the template's row keys would otherwise hide.
+bool DropKeysAndIndexes(const std::string& strTable);
 // Every byte the database keeps on disk: the file and any journal beside it.
 QByteArray DatabaseBytes(const QString& strPath);

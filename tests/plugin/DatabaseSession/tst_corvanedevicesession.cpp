@@ -131,8 +131,8 @@ private slots:
         QTest::newRow("UserPwd") << QStringList{"UserPwd"} << "not-a-value-UserPwd";
         QTest::newRow("LoginServerID") << QStringList{"LoginServerID"} << "not-a-value-LoginServerID";
         // Decoding stops at the first column that fails: one entry, for that column.
-        QTest::newRow("UserPwd and LoginServerID") << QStringList{"UserPwd", "LoginServerID"}
-                                                   << "not-a-value-UserPwd";
+        QTest::newRow("UserPwd and LoginServerID")
+            << QStringList{"UserPwd", "LoginServerID"} << "not-a-value-UserPwd";
     }
     // The row goes with exactly one log entry; the rows before and after it still load.
     void undecodableCredential()
@@ -143,7 +143,8 @@ private slots:
             QVERIFY(CorvaneDeviceSession::Insert(MakePanel(iID)));
         for (const QString& strColumn : columns)
         {
-            const std::string strSql = "UPDATE CorvaneDevice SET " + strColumn.toStdString() + " = ? WHERE ID = 2";
+            const std::string strSql =
+                "UPDATE CorvaneDevice SET " + strColumn.toStdString() + " = ? WHERE ID = 2";
             QVERIFY(CDatabaseConnection::ExecuteSql(
                 strSql, {SqlValue::Text("not-a-value-" + strColumn.toStdString())}));
         }
@@ -159,7 +160,8 @@ private slots:
         QCOMPARE(QString::fromStdString(vecEntries[0].level), QStringLiteral("ERROR"));
         QCOMPARE(QString::fromStdString(vecEntries[0].message),
                  QStringLiteral("Base64Corvane error, [%1]").arg(loggedText));
-        QVERIFY(QString::fromStdString(vecEntries[0].file).endsWith(QStringLiteral("CorvaneDeviceSession.cpp")));
+        QVERIFY(
+            QString::fromStdString(vecEntries[0].file).endsWith(QStringLiteral("CorvaneDeviceSession.cpp")));
         QVERIFY(!vecEntries[0].function.empty());
         QVERIFY(vecEntries[0].line > 0);
     }
@@ -192,11 +194,14 @@ private slots:
 
             Base::test::CLogCapture capture("vbk");
             QVERIFY(!CorvaneDeviceSession::Insert(MakePanel(2)));
-            QVERIFY(!CorvaneDeviceSession::UpdateBasicInfo("renamed", 1, "OTHER", 1, "bob", "9999", "secret", 1));
+            QVERIFY(
+                !CorvaneDeviceSession::UpdateBasicInfo("renamed", 1, "OTHER", 1, "bob", "9999", "secret", 1));
             const auto vecEntries = capture.Entries();
             QCOMPARE(vecEntries.size(), size_t(2));
-            QCOMPARE(QString::fromStdString(vecEntries[0].message), QStringLiteral("Base64Encode error, [client-2]"));
-            QCOMPARE(QString::fromStdString(vecEntries[1].message), QStringLiteral("Base64Encode error, [bob]"));
+            QCOMPARE(QString::fromStdString(vecEntries[0].message),
+                     QStringLiteral("Base64Encode error, [client-2]"));
+            QCOMPARE(QString::fromStdString(vecEntries[1].message),
+                     QStringLiteral("Base64Encode error, [bob]"));
             QCOMPARE(QString::fromStdString(vecEntries[0].level), QStringLiteral("ERROR"));
             QVERIFY(vecEntries[0].line > 0);
         }
@@ -210,8 +215,8 @@ private slots:
     {
         QVERIFY(CorvaneDeviceSession::Insert(MakePanel(1)));
         QVERIFY(CorvaneDeviceSession::Insert(MakePanel(2)));
-        QVERIFY(CorvaneDeviceSession::UpdateBasicInfo("Shop's back door", 7, "NEW-ADDRESS", 8080, "carol", "4321",
-                                                      "new-app-password", 2));
+        QVERIFY(CorvaneDeviceSession::UpdateBasicInfo("Shop's back door", 7, "NEW-ADDRESS", 8080, "carol",
+                                                      "4321", "new-app-password", 2));
         CorvaneDeviceInfo expected = MakePanel(2, "Shop's back door");
         expected.LoginMode = 7;
         CopyToField(expected.LoginAddress, "NEW-ADDRESS");

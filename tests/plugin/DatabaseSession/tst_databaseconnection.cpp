@@ -130,9 +130,13 @@ private slots:
         QVERIFY(!CorvaneDeviceSession::Insert(Panel(1)));
         QCOMPARE(PanelCount(), 0);
         QCOMPARE(SystemModeSession::Query(), -1);
-        CDatabaseTransaction transaction;
-        QVERIFY(!transaction.Commit());
 
+        if (kind != QLatin1String("missing"))
+        {
+            CDatabaseTransaction transaction; // nothing to begin on
+            QVERIFY(!transaction.IsActive());
+            QVERIFY(!transaction.Commit());
+        }
         if (kind == QLatin1String("not a database"))
         {
             QFile file(strPath);

@@ -39,19 +39,30 @@ private:
 };
 
 // An older installation's data folder: a database file made by the check, holding one panel and
-// two zones. Credentials are encoded under a key that the current installation shares, as it
-// would after an upgrade in place.
+// two zones. Its credentials are encoded under the key the test points NOLVEK_KEY_FILE at, which
+// the current installation shares, as it would after an upgrade in place.
 class COlderInstallation
 {
 public:
-    explicit COlderInstallation(const QString& strKeyFile)
+    COlderInstallation()
     {
-        CEnvironmentOverride key("NOLVEK_KEY_FILE", strKeyFile);
+        const QByteArray strCurrentHome = qgetenv("NOLVEK_HOME");
+        qputenv("NOLVEK_HOME", Folder().toUtf8());
         CDatabaseConnection::ResetForTest();
-        {
-            CDBCheckImpl check;
-            m_bReady = check.Check();
-        }
+        m_bReady = m_dir.isValid() && Fill();
+        CDatabaseConnection::ResetForTest();
+        qputenv("NOLVEK_HOME", strCurrentHome);
+    }
+    bool IsReady() const { return m_bReady; }
+    QString Folder() const { return m_dir.path() + QLatin1Char('/'); }
+    QString DatabasePath() const { return Folder() + QStringLiteral("CorvaneDevice"); }
+
+private:
+    static bool Fill()
+    {
+        CDBCheckImpl check;
+        if (!check.Check())
+            return false;
         CorvaneDeviceInfo panel;
         panel.ID = 3;
         CopyToField(panel.Name, "Shop's back door");
@@ -59,7 +70,8 @@ public:
         CopyToField(panel.UserName, "old-user");
         CopyToField(panel.UserPwd, "1111");
         CopyToField(panel.LoginServerID, "old-app");
-        m_bReady = m_bReady && CorvaneDeviceSession::Insert(panel);
+        if (!CorvaneDeviceSession::Insert(panel))
+            return false;
         for (int iID : {1, 2})
         {
             ZoneInfo zone;
@@ -67,17 +79,13 @@ public:
             zone.DeviceID = 3;
             CopyToField(zone.Name, "zone " + std::to_string(iID));
             zone.No = iID;
-            m_bReady = m_bReady && ZoneSession::Insert(zone);
+            if (!ZoneSession::Insert(zone))
+                return false;
         }
-        m_bReady = m_bReady && SystemModeSession::Update(1);
-        CDatabaseConnection::ResetForTest();
+        return SystemModeSession::Update(1);
     }
-    bool IsReady() const { return m_bReady; }
-    QString Folder() const { return m_home.Path(); }
-    QString DatabasePath() const { return m_home.FilePath(QStringLiteral("CorvaneDevice")); }
 
-private:
-    CTestHome m_home; // restores the data folder of the test when it goes
+    QTemporaryDir m_dir;
     bool m_bReady = false;
 };
 
@@ -101,8 +109,9 @@ bool HoldsOlderRows()
     std::vector<ZoneInfo> vecZones;
     ZoneSession::Query(3, vecZones);
     return vecPanels.size() == 1 && vecPanels[0].ID == 3 &&
-           FieldToString(vecPanels[0].Name) == "Shop's back door" && FieldToString(vecPanels[0].UserPwd) == "1111" &&
-           vecZones.size() == 2 && SystemModeSession::Query() == 1;
+           FieldToString(vecPanels[0].Name) == "Shop's back door" &&
+           FieldToString(vecPanels[0].UserPwd) == "1111" && vecZones.size() == 2 &&
+           SystemModeSession::Query() == 1;
 }
 
 } // namespace
@@ -192,7 +201,7 @@ private slots:
     // A new installation takes the older one's rows through the check's import.
     void checkImportsOlderInstallation()
     {
-        COlderInstallation older(m_strKeyFile);
+        COlderInstallation older;
         QVERIFY(older.IsReady());
         CEnvironmentOverride importFrom("NOLVEK_IMPORT_FROM", older.Folder());
 
@@ -220,7 +229,7 @@ private slots:
     // ImportData itself: the importer's answer and message are handed on.
     void importDataHandsOnTheImporter()
     {
-        COlderInstallation older(m_strKeyFile);
+        COlderInstallation older;
         QVERIFY(older.IsReady());
         {
             CDBCheckImpl check;
@@ -254,7 +263,7 @@ private slots:
     {
         QFETCH(QString, fileName);
         QFETCH(bool, imported);
-        COlderInstallation older(m_strKeyFile);
+        COlderInstallation older;
         QVERIFY(older.IsReady());
         const QString strSource = QDir(older.Folder()).filePath(fileName);
         if (fileName != QLatin1String("CorvaneDevice"))

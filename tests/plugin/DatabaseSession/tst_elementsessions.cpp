@@ -119,7 +119,8 @@ CElementTable Table(const QString& strKind)
     if (strKind == QLatin1String("Zone"))
     {
         CElementTable table = MakeTable<ZoneSession, ZoneInfo>();
-        table.update = [](const std::string& strName, int iNo, int iID) { return ZoneSession::Update(strName, iNo, iID); };
+        table.update = [](const std::string& strName, int iNo, int iID)
+        { return ZoneSession::Update(strName, iNo, iID); };
         return table;
     }
     if (strKind == QLatin1String("SubSystem"))
@@ -164,7 +165,8 @@ private slots:
     {
         QTest::addColumn<std::function<bool(int)>>("insertWithID");
         QTest::addColumn<std::function<int()>>("getMaxID");
-        auto addRow = [](const char* szName, std::function<bool(int)> insertWithID, std::function<int()> getMaxID)
+        auto addRow =
+            [](const char* szName, std::function<bool(int)> insertWithID, std::function<int()> getMaxID)
         { QTest::newRow(szName) << insertWithID << getMaxID; };
         addRow(
             "CorvaneDevice",
@@ -179,7 +181,11 @@ private slots:
         {
             const CElementTable table = Table(QString::fromLatin1(szKind));
             addRow(
-                szKind, [table](int iID) { return table.insert(CElement{iID, 1, "e", 1}); }, table.getMaxID);
+                szKind,
+                [table](int iID) {
+                    return table.insert(CElement{iID, 1, "e", 1});
+                },
+                table.getMaxID);
         }
         addRow(
             "DeviceEvent",
@@ -247,15 +253,14 @@ private slots:
     void queryOrdersByIdAndAppends()
     {
         QFETCH(QString, kind);
+        QVERIFY(DropKeysAndIndexes(kind.toStdString()));
         const CElementTable table = Table(kind);
         for (int iID : {30, 10, 20})
             QVERIFY(table.insert(CElement{iID, 5, "e" + std::to_string(iID), iID / 10}));
         QVERIFY(table.insert(CElement{15, 6, "other panel", 1}));
         const CElement kept{99, 5, "kept", 0};
-        QCOMPARE(table.query(5, {kept}), (std::vector<CElement>{kept,
-                                                                 {10, 5, "e10", 1},
-                                                                 {20, 5, "e20", 2},
-                                                                 {30, 5, "e30", 3}}));
+        QCOMPARE(table.query(5, {kept}),
+                 (std::vector<CElement>{kept, {10, 5, "e10", 1}, {20, 5, "e20", 2}, {30, 5, "e30", 3}}));
         QCOMPARE(table.query(7, {}), std::vector<CElement>());
     }
 
@@ -268,10 +273,12 @@ private slots:
     void queryAllMatchesQuery()
     {
         QFETCH(QString, kind);
+        QVERIFY(DropKeysAndIndexes(kind.toStdString()));
         const CElementTable table = Table(kind);
         const std::vector<std::pair<int, int>> vecRows{{8, 2}, {3, 1}, {5, 2}, {1, 3}, {9, 1}, {2, 2}};
         for (const auto& row : vecRows)
-            QVERIFY(table.insert(CElement{row.first, row.second, "e" + std::to_string(row.first), row.first}));
+            QVERIFY(
+                table.insert(CElement{row.first, row.second, "e" + std::to_string(row.first), row.first}));
         const std::map<int, std::vector<CElement>> mapAll = table.queryAll();
         QCOMPARE(mapAll.size(), size_t(3));
         for (int iDeviceID = 1; iDeviceID <= 3; ++iDeviceID)
@@ -279,6 +286,7 @@ private slots:
             QVERIFY(mapAll.count(iDeviceID));
             QCOMPARE(mapAll.at(iDeviceID), table.query(iDeviceID, {}));
         }
+        QCOMPARE(mapAll.at(2), (std::vector<CElement>{{2, 2, "e2", 2}, {5, 2, "e5", 5}, {8, 2, "e8", 8}}));
     }
 
     void updateChangesNameAndNumberOnly_data()

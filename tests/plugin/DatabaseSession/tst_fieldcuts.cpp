@@ -119,8 +119,10 @@ private slots:
                                   << QByteArray::fromStdString(strExpected);
         };
         addRow("panel name 70 ascii -> 64", "panel Name", Repeat("a", 70), Repeat("a", 64));
-        addRow("panel name 64 fits", "panel Name", Repeat("a", 61) + kThreeBytes, Repeat("a", 61) + kThreeBytes);
-        addRow("panel name 2-byte char across 64", "panel Name", Repeat("a", 63) + kTwoBytes, Repeat("a", 63));
+        addRow("panel name 64 fits", "panel Name", Repeat("a", 61) + kThreeBytes,
+               Repeat("a", 61) + kThreeBytes);
+        addRow("panel name 2-byte char across 64", "panel Name", Repeat("a", 63) + kTwoBytes,
+               Repeat("a", 63));
         addRow("panel name 3-byte char across 64", "panel Name", Repeat("a", 62) + kThreeBytes + "b",
                Repeat("a", 62));
         addRow("panel ID all 2-byte", "panel LoginAddress", Repeat(kTwoBytes, 40), Repeat(kTwoBytes, 32));
@@ -128,11 +130,13 @@ private slots:
         addRow("app password 300 ascii -> 255", "panel LoginServerID", Repeat("a", 300), Repeat("a", 255));
         addRow("app password 4-byte char across 255", "panel LoginServerID", Repeat("a", 253) + kFourBytes,
                Repeat("a", 253));
-        addRow("app password all 4-byte", "panel LoginServerID", Repeat(kFourBytes, 70), Repeat(kFourBytes, 63));
+        addRow("app password all 4-byte", "panel LoginServerID", Repeat(kFourBytes, 70),
+               Repeat(kFourBytes, 63));
         addRow("zone name 64 ascii -> 63", "zone Name", Repeat("a", 64), Repeat("a", 63));
         addRow("zone name 2-byte char across 63", "zone Name", Repeat("a", 62) + kTwoBytes, Repeat("a", 62));
         addRow("area name all 3-byte", "area Name", Repeat(kThreeBytes, 22), Repeat(kThreeBytes, 21));
-        addRow("output name 4-byte char across 63", "output Name", Repeat("a", 61) + kFourBytes, Repeat("a", 61));
+        addRow("output name 4-byte char across 63", "output Name", Repeat("a", 61) + kFourBytes,
+               Repeat("a", 61));
         addRow("output name short", "output Name", "T\xC3\xBCr", "T\xC3\xBCr");
     }
     void storedValueIsCut()

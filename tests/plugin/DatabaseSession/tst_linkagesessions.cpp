@@ -33,24 +33,25 @@ struct CSettings
     {
         return ID == o.ID && OwnerID == o.OwnerID && EventType == o.EventType &&
                TriggerAlarmSound == o.TriggerAlarmSound && TriggerSendEmail == o.TriggerSendEmail &&
-               AlarmSoundID == o.AlarmSoundID && TriggerEMap == o.TriggerEMap && TriggerVideo == o.TriggerVideo &&
-               TriggerTVWall == o.TriggerTVWall;
+               AlarmSoundID == o.AlarmSoundID && TriggerEMap == o.TriggerEMap &&
+               TriggerVideo == o.TriggerVideo && TriggerTVWall == o.TriggerTVWall;
     }
 };
 
 char* toString(const CSettings& s)
 {
-    return QTest::toString(QStringLiteral("{ID %1, owner %2, type %3, sound %4, email %5, soundID %6, emap %7, "
-                                          "video %8, tvwall %9}")
-                               .arg(s.ID)
-                               .arg(s.OwnerID)
-                               .arg(s.EventType)
-                               .arg(s.TriggerAlarmSound)
-                               .arg(s.TriggerSendEmail)
-                               .arg(s.AlarmSoundID)
-                               .arg(s.TriggerEMap)
-                               .arg(s.TriggerVideo)
-                               .arg(s.TriggerTVWall));
+    return QTest::toString(
+        QStringLiteral("{ID %1, owner %2, type %3, sound %4, email %5, soundID %6, emap %7, "
+                       "video %8, tvwall %9}")
+            .arg(s.ID)
+            .arg(s.OwnerID)
+            .arg(s.EventType)
+            .arg(s.TriggerAlarmSound)
+            .arg(s.TriggerSendEmail)
+            .arg(s.AlarmSoundID)
+            .arg(s.TriggerEMap)
+            .arg(s.TriggerVideo)
+            .arg(s.TriggerTVWall));
 }
 
 DeviceEventInfo ToDeviceEvent(const CSettings& s)
@@ -96,7 +97,8 @@ CSettings FromZoneEvent(const ZoneEventInfo& i)
 }
 
 // Writes one row through the table's session, updates it, and reads what each step left.
-std::vector<CSettings> InsertUpdateQuery(const QString& strTable, const CSettings& inserted, const CSettings& updated)
+std::vector<CSettings> InsertUpdateQuery(const QString& strTable, const CSettings& inserted,
+                                         const CSettings& updated)
 {
     std::vector<CSettings> vecRead;
     if (strTable == QLatin1String("DeviceEvent"))
@@ -147,7 +149,8 @@ void InsertTwoPanels()
         deviceEvent.DeviceID = iPanel;
         deviceEvent.EventType = 2613;
         QVERIFY(DeviceEventSession::Insert({deviceEvent}));
-        QVERIFY(DeviceEventTriggerCameraSession::Insert(DeviceEventTriggerCameraInfo{10 + iPanel, 70 + iPanel}));
+        QVERIFY(
+            DeviceEventTriggerCameraSession::Insert(DeviceEventTriggerCameraInfo{10 + iPanel, 70 + iPanel}));
         QVERIFY(DeviceGuardSession::Insert(iPanel == 2, iPanel));
         for (int iZone : {iPanel * 10 + 1, iPanel * 10 + 2})
         {
@@ -187,8 +190,8 @@ private slots:
         QTest::newRow("7") << std::vector<int>{7} << "7";
         QTest::newRow("7, 8") << std::vector<int>{7, 8} << "7,8";
         QTest::newRow("12, 5, 40") << std::vector<int>{12, 5, 40} << "12,5,40";
-        QTest::newRow("negative and extremes") << std::vector<int>{-1, 2147483647, -2147483647 - 1}
-                                               << "-1,2147483647,-2147483648";
+        QTest::newRow("negative and extremes")
+            << std::vector<int>{-1, 2147483647, -2147483647 - 1} << "-1,2147483647,-2147483648";
         QTest::newRow("empty") << std::vector<int>{} << "";
     }
     void cameraIdsWrite()
@@ -211,7 +214,8 @@ private slots:
         QTest::newRow("stops at a non-digit") << "5x,9 3" << std::vector<int>{5, 9};
         QTest::newRow("keeps order and repeats") << "3,1,3" << std::vector<int>{3, 1, 3};
         QTest::newRow("no number is skipped") << "a,-,7" << std::vector<int>{7};
-        QTest::newRow("out of range is skipped") << "2147483648,99999999999999999999,4" << std::vector<int>{4};
+        QTest::newRow("out of range is skipped")
+            << "2147483648,99999999999999999999,4" << std::vector<int>{4};
     }
     void cameraIdsRead()
     {
@@ -237,8 +241,15 @@ private slots:
         QFETCH(int, flag);
         auto settings = [flag](int iType, int iSound, bool bOn)
         {
-            return CSettings{4,      9,         iType,     (flag == 0) == bOn, (flag == 1) == bOn,
-                             iSound, (flag == 2) == bOn, (flag == 3) == bOn, (flag == 4) == bOn};
+            return CSettings{4,
+                             9,
+                             iType,
+                             (flag == 0) == bOn,
+                             (flag == 1) == bOn,
+                             iSound,
+                             (flag == 2) == bOn,
+                             (flag == 3) == bOn,
+                             (flag == 4) == bOn};
         };
         const CSettings inserted = settings(2613, 6, true);
         const CSettings updated = settings(2614, 11, false);
@@ -251,6 +262,8 @@ private slots:
     // Ordered by event type whatever the IDs; only the owner's rows; appended.
     void eventsOrderedByType()
     {
+        QVERIFY(DropKeysAndIndexes("DeviceEvent"));
+        QVERIFY(DropKeysAndIndexes("ZoneEvent"));
         std::vector<DeviceEventInfo> vecInsert;
         for (const auto& row : std::vector<std::pair<int, int>>{{1, 5000}, {2, 2613}, {3, 100}})
         {
@@ -342,7 +355,8 @@ private slots:
         QCOMPARE(info.CameraIDs, (std::vector<int>{12, 5, 40})); // replaced, not appended
 
         QVERIFY(ZoneEventTriggerCameraSession::Update(ZoneCameras(5, {7})));
-        QCOMPARE(QueryText("SELECT CameraIDs FROM ZoneEventTriggerCamera WHERE ZoneEventID = 5"), std::string("7"));
+        QCOMPARE(QueryText("SELECT CameraIDs FROM ZoneEventTriggerCamera WHERE ZoneEventID = 5"),
+                 std::string("7"));
 
         QVERIFY(ZoneEventTriggerCameraSession::DeleteByEvent(5));
         QVERIFY(!ZoneEventTriggerCameraSession::Query(5, info));
@@ -392,6 +406,29 @@ private slots:
         QCOMPARE(cameras.CameraIDs, (std::vector<int>{12, 1}));
     }
 
+    // Rows left under zone IDs above the highest zone (whose zones an older version removed) go in
+    // one call before new zones take those IDs; the existing zones keep theirs.
+    void deleteLeftoversAboveHighestZone()
+    {
+        InsertTwoPanels();
+        for (int iLeftZone : {23, 30})
+        {
+            ZoneEventInfo leftover;
+            leftover.ID = iLeftZone + 100;
+            leftover.ZoneID = iLeftZone;
+            leftover.EventType = 6500;
+            QVERIFY(ZoneEventSession::Insert({leftover}));
+            QVERIFY(ZoneEventTriggerCameraSession::Insert(ZoneCameras(iLeftZone + 100, {5})));
+        }
+        QCOMPARE(ZoneSession::GetMaxID(), 22);
+        QVERIFY(ZoneEventTriggerCameraSession::DeleteByZoneAbove(22));
+        QVERIFY(ZoneEventSession::DeleteByZoneAbove(22));
+        QCOMPARE(Count("ZoneEvent"), 4);
+        QCOMPARE(Count("ZoneEventTriggerCamera"), 4);
+        QCOMPARE(QueryNumber("SELECT MAX(ZoneID) FROM ZoneEvent"), 22);
+        QCOMPARE(QueryNumber("SELECT MAX(ZoneEventID) FROM ZoneEventTriggerCamera"), 122);
+    }
+
     // Every linkage and guard row of a panel goes; the other panel keeps all of its rows.
     void deletePanelLinkage()
     {
@@ -410,7 +447,8 @@ private slots:
         QCOMPARE(Count("DeviceEvent"), 1);
         QCOMPARE(Count("DeviceGuard"), 1);
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEvent WHERE ZoneID IN (21, 22)"), 2);
-        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEventTriggerCamera WHERE ZoneEventID IN (121, 122)"), 2);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEventTriggerCamera WHERE ZoneEventID IN (121, 122)"),
+                 2);
         QCOMPARE(QueryNumber("SELECT CameraID FROM DeviceEventTriggerCamera WHERE DeviceEventID = 12"), 72);
         bool bAutoGuard = false;
         QVERIFY(DeviceGuardSession::Query(2, bAutoGuard));
@@ -420,6 +458,9 @@ private slots:
     // The bulk reads of the loading path give what the per-owner queries give.
     void queryAllMatchesQueries()
     {
+        for (const char* szTable : {"DeviceEvent", "DeviceEventTriggerCamera", "DeviceGuard", "ZoneEvent",
+                                    "ZoneEventTriggerCamera"})
+            QVERIFY(DropKeysAndIndexes(szTable));
         InsertTwoPanels();
         DeviceEventInfo extra;
         extra.ID = 30;
@@ -439,6 +480,8 @@ private slots:
         std::map<int, bool> mapGuards;
         DeviceGuardSession::QueryAll(mapGuards);
         QCOMPARE(mapDeviceEvents.size(), size_t(2));
+        QCOMPARE(mapDeviceEvents[1].size(), size_t(2));
+        QCOMPARE(mapDeviceEvents[1][0].EventType, 100);
         QCOMPARE(mapGuards, (std::map<int, bool>{{1, false}, {2, true}}));
         for (int iPanel : {1, 2})
         {

@@ -23,8 +23,8 @@ void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, AlarmOutputInfo& info)
 
 void AlarmOutputSession::Query(int iDeviceID, std::vector<AlarmOutputInfo>& vecOut)
 {
-    SessionRows::QueryList("SELECT * FROM AlarmOutput WHERE DeviceID = ? ORDER BY ID", {SqlValue::Int(iDeviceID)},
-                           vecOut, ReadRow);
+    SessionRows::QueryList("SELECT * FROM AlarmOutput WHERE DeviceID = ? ORDER BY ID",
+                           {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
 }
 
 void AlarmOutputSession::QueryAll(std::map<int, std::vector<AlarmOutputInfo>>& mapOut)
@@ -39,9 +39,10 @@ int AlarmOutputSession::GetMaxID()
 
 bool AlarmOutputSession::Insert(const AlarmOutputInfo& info)
 {
-    return CDatabaseConnection::ExecuteSql("INSERT INTO AlarmOutput (ID, DeviceID, Name, No) VALUES (?, ?, ?, ?)",
-                                           {SqlValue::Int(info.ID), SqlValue::Int(info.DeviceID),
-                                            SqlValue::Text(FieldToString(info.Name)), SqlValue::Int(info.No)});
+    return CDatabaseConnection::ExecuteSql(
+        "INSERT INTO AlarmOutput (ID, DeviceID, Name, No) VALUES (?, ?, ?, ?)",
+        {SqlValue::Int(info.ID), SqlValue::Int(info.DeviceID), SqlValue::Text(FieldToString(info.Name)),
+         SqlValue::Int(info.No)});
 }
 
 bool AlarmOutputSession::Update(const std::string& strName, int iNo, int iID)
@@ -60,7 +61,8 @@ bool AlarmOutputSession::DeleteByID(int iID)
 
 bool AlarmOutputSession::DeleteByDevice(int iDeviceID)
 {
-    return CDatabaseConnection::ExecuteSql("DELETE FROM AlarmOutput WHERE DeviceID = ?", {SqlValue::Int(iDeviceID)});
+    return CDatabaseConnection::ExecuteSql("DELETE FROM AlarmOutput WHERE DeviceID = ?",
+                                           {SqlValue::Int(iDeviceID)});
 }
 
 } // namespace CorvaneDevicePlugin

@@ -33,7 +33,8 @@ void DeviceEventSession::Query(int iDeviceID, std::vector<DeviceEventInfo>& vecO
 
 void DeviceEventSession::QueryAll(std::map<int, std::vector<DeviceEventInfo>>& mapOut)
 {
-    SessionRows::QueryGrouped("SELECT * FROM DeviceEvent ORDER BY DeviceID, EventType, ID", 1, mapOut, ReadRow);
+    SessionRows::QueryGrouped("SELECT * FROM DeviceEvent ORDER BY DeviceID, EventType, ID", 1, mapOut,
+                              ReadRow);
 }
 
 int DeviceEventSession::GetMaxID()
@@ -60,11 +61,13 @@ bool DeviceEventSession::Insert(const std::vector<DeviceEventInfo>& vecInfo)
 bool DeviceEventSession::Update(const DeviceEventInfo& info)
 {
     return CDatabaseConnection::ExecuteSql(
-        "UPDATE DeviceEvent SET EventType = ?, TriggerAlarmSound = ?, TriggerSendEmail = ?, AlarmSoundID = ?, "
+        "UPDATE DeviceEvent SET EventType = ?, TriggerAlarmSound = ?, TriggerSendEmail = ?, AlarmSoundID = "
+        "?, "
         "TriggerEMap = ?, TriggerVideo = ?, TriggerTVWall = ? WHERE ID = ?",
         {SqlValue::Int(info.EventType), SqlValue::Flag(info.TriggerAlarmSound),
-         SqlValue::Flag(info.TriggerSendEmail), SqlValue::Int(info.AlarmSoundID), SqlValue::Flag(info.TriggerEMap),
-         SqlValue::Flag(info.TriggerVideo), SqlValue::Flag(info.TriggerTVWall), SqlValue::Int(info.ID)});
+         SqlValue::Flag(info.TriggerSendEmail), SqlValue::Int(info.AlarmSoundID),
+         SqlValue::Flag(info.TriggerEMap), SqlValue::Flag(info.TriggerVideo),
+         SqlValue::Flag(info.TriggerTVWall), SqlValue::Int(info.ID)});
 }
 
 bool DeviceEventSession::DeleteByDevice(int iDeviceID)

@@ -31,7 +31,8 @@ bool DeviceEventTriggerCameraSession::Query(int iDeviceEventID, DeviceEventTrigg
 
 void DeviceEventTriggerCameraSession::QueryAll(std::map<int, DeviceEventTriggerCameraInfo>& mapOut)
 {
-    SessionRows::QueryKeyed("SELECT * FROM DeviceEventTriggerCamera ORDER BY DeviceEventID", 0, mapOut, ReadRow);
+    SessionRows::QueryKeyed("SELECT * FROM DeviceEventTriggerCamera ORDER BY DeviceEventID", 0, mapOut,
+                            ReadRow);
 }
 
 bool DeviceEventTriggerCameraSession::Insert(const DeviceEventTriggerCameraInfo& info)
@@ -43,8 +44,9 @@ bool DeviceEventTriggerCameraSession::Insert(const DeviceEventTriggerCameraInfo&
 
 bool DeviceEventTriggerCameraSession::Update(const DeviceEventTriggerCameraInfo& info)
 {
-    return CDatabaseConnection::ExecuteSql("UPDATE DeviceEventTriggerCamera SET CameraID = ? WHERE DeviceEventID = ?",
-                                           {SqlValue::Int(info.CameraID), SqlValue::Int(info.DeviceEventID)});
+    return CDatabaseConnection::ExecuteSql(
+        "UPDATE DeviceEventTriggerCamera SET CameraID = ? WHERE DeviceEventID = ?",
+        {SqlValue::Int(info.CameraID), SqlValue::Int(info.DeviceEventID)});
 }
 
 bool DeviceEventTriggerCameraSession::DeleteByEvent(int iDeviceEventID)
@@ -55,9 +57,9 @@ bool DeviceEventTriggerCameraSession::DeleteByEvent(int iDeviceEventID)
 
 bool DeviceEventTriggerCameraSession::DeleteByDevice(int iDeviceID)
 {
-    return CDatabaseConnection::ExecuteSql(
-        "DELETE FROM DeviceEventTriggerCamera WHERE DeviceEventID IN (SELECT ID FROM DeviceEvent WHERE DeviceID = ?)",
-        {SqlValue::Int(iDeviceID)});
+    return CDatabaseConnection::ExecuteSql("DELETE FROM DeviceEventTriggerCamera WHERE DeviceEventID IN "
+                                           "(SELECT ID FROM DeviceEvent WHERE DeviceID = ?)",
+                                           {SqlValue::Int(iDeviceID)});
 }
 
 } // namespace CorvaneDevicePlugin

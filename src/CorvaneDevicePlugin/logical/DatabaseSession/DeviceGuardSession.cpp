@@ -10,8 +10,8 @@ namespace CorvaneDevicePlugin
 bool DeviceGuardSession::Query(int iDeviceID, bool& bAutoGuard)
 {
     Sqlite3DO::CSQLite3Recordset rs;
-    if (!CDatabaseConnection::QuerySql("SELECT * FROM DeviceGuard WHERE DeviceID = ?", {SqlValue::Int(iDeviceID)},
-                                       rs) ||
+    if (!CDatabaseConnection::QuerySql("SELECT * FROM DeviceGuard WHERE DeviceID = ?",
+                                       {SqlValue::Int(iDeviceID)}, rs) ||
         rs.IsEOF())
         return false;
     bAutoGuard = rs.GetInt(1) != 0;
@@ -39,7 +39,8 @@ bool DeviceGuardSession::Update(bool bAutoGuard, int iDeviceID)
 
 bool DeviceGuardSession::Delete(int iDeviceID)
 {
-    return CDatabaseConnection::ExecuteSql("DELETE FROM DeviceGuard WHERE DeviceID = ?", {SqlValue::Int(iDeviceID)});
+    return CDatabaseConnection::ExecuteSql("DELETE FROM DeviceGuard WHERE DeviceID = ?",
+                                           {SqlValue::Int(iDeviceID)});
 }
 
 } // namespace CorvaneDevicePlugin

@@ -24,8 +24,8 @@ void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, SubSystemInfo& info)
 
 void SubSystemSession::Query(int iDeviceID, std::vector<SubSystemInfo>& vecOut)
 {
-    SessionRows::QueryList("SELECT * FROM SubSystem WHERE DeviceID = ? ORDER BY ID", {SqlValue::Int(iDeviceID)},
-                           vecOut, ReadRow);
+    SessionRows::QueryList("SELECT * FROM SubSystem WHERE DeviceID = ? ORDER BY ID",
+                           {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
 }
 
 void SubSystemSession::QueryAll(std::map<int, std::vector<SubSystemInfo>>& mapOut)

@@ -46,7 +46,8 @@ bool ZoneEventSession::Insert(const std::vector<ZoneEventInfo>& vecInfo)
     for (const ZoneEventInfo& info : vecInfo)
     {
         if (!CDatabaseConnection::ExecuteSql(
-                "INSERT INTO ZoneEvent (ID, ZoneID, EventType, TriggerAlarmSound, TriggerSendEmail, TriggerEMap, "
+                "INSERT INTO ZoneEvent (ID, ZoneID, EventType, TriggerAlarmSound, TriggerSendEmail, "
+                "TriggerEMap, "
                 "TriggerVideo, TriggerTVWall, AlarmSoundID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {SqlValue::Int(info.ID), SqlValue::Int(info.ZoneID), SqlValue::Int(info.EventType),
                  SqlValue::Flag(info.TriggerAlarmSound), SqlValue::Flag(info.TriggerSendEmail),
@@ -63,13 +64,21 @@ bool ZoneEventSession::Update(const ZoneEventInfo& info)
         "UPDATE ZoneEvent SET EventType = ?, TriggerAlarmSound = ?, TriggerSendEmail = ?, TriggerEMap = ?, "
         "TriggerVideo = ?, TriggerTVWall = ?, AlarmSoundID = ? WHERE ID = ?",
         {SqlValue::Int(info.EventType), SqlValue::Flag(info.TriggerAlarmSound),
-         SqlValue::Flag(info.TriggerSendEmail), SqlValue::Flag(info.TriggerEMap), SqlValue::Flag(info.TriggerVideo),
-         SqlValue::Flag(info.TriggerTVWall), SqlValue::Int(info.AlarmSoundID), SqlValue::Int(info.ID)});
+         SqlValue::Flag(info.TriggerSendEmail), SqlValue::Flag(info.TriggerEMap),
+         SqlValue::Flag(info.TriggerVideo), SqlValue::Flag(info.TriggerTVWall),
+         SqlValue::Int(info.AlarmSoundID), SqlValue::Int(info.ID)});
 }
 
 bool ZoneEventSession::DeleteByZone(int iZoneID)
 {
-    return CDatabaseConnection::ExecuteSql("DELETE FROM ZoneEvent WHERE ZoneID = ?", {SqlValue::Int(iZoneID)});
+    return CDatabaseConnection::ExecuteSql("DELETE FROM ZoneEvent WHERE ZoneID = ?",
+                                           {SqlValue::Int(iZoneID)});
+}
+
+bool ZoneEventSession::DeleteByZoneAbove(int iZoneID)
+{
+    return CDatabaseConnection::ExecuteSql("DELETE FROM ZoneEvent WHERE ZoneID > ?",
+                                           {SqlValue::Int(iZoneID)});
 }
 
 bool ZoneEventSession::DeleteByDevice(int iDeviceID)

@@ -38,6 +38,10 @@ public:
     static bool DeleteByZone(int iZoneID);
     // The rows of every zone the panel has in the Zone table.
     static bool DeleteByDevice(int iDeviceID);
+    // The rows of every zone ID above iZoneID. New zones get IDs above the highest one in use, so
+    // one call before a batch of new zones clears whatever they could inherit, in place of a
+    // DeleteByZone per new zone.
+    static bool DeleteByZoneAbove(int iZoneID);
 };
 
 } // namespace CorvaneDevicePlugin

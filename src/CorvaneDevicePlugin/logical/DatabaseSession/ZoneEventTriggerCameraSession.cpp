@@ -62,6 +62,13 @@ bool ZoneEventTriggerCameraSession::DeleteByZone(int iZoneID)
         {SqlValue::Int(iZoneID)});
 }
 
+bool ZoneEventTriggerCameraSession::DeleteByZoneAbove(int iZoneID)
+{
+    return CDatabaseConnection::ExecuteSql(
+        "DELETE FROM ZoneEventTriggerCamera WHERE ZoneEventID IN (SELECT ID FROM ZoneEvent WHERE ZoneID > ?)",
+        {SqlValue::Int(iZoneID)});
+}
+
 bool ZoneEventTriggerCameraSession::DeleteByDevice(int iDeviceID)
 {
     return CDatabaseConnection::ExecuteSql(

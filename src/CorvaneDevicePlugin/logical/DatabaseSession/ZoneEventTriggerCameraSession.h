@@ -33,6 +33,9 @@ public:
     static bool DeleteByZone(int iZoneID);
     // The camera rows of every ZoneEvent row of every zone the panel has in the Zone table.
     static bool DeleteByDevice(int iDeviceID);
+    // The camera rows of every ZoneEvent row of every zone ID above iZoneID (see
+    // ZoneEventSession::DeleteByZoneAbove).
+    static bool DeleteByZoneAbove(int iZoneID);
 };
 
 } // namespace CorvaneDevicePlugin

@@ -41,7 +41,8 @@ bool ZoneSession::Insert(const ZoneInfo& info)
 {
     return CDatabaseConnection::ExecuteSql("INSERT INTO Zone (ID, DeviceID, Name, No) VALUES (?, ?, ?, ?)",
                                            {SqlValue::Int(info.ID), SqlValue::Int(info.DeviceID),
-                                            SqlValue::Text(FieldToString(info.Name)), SqlValue::Int(info.No)});
+                                            SqlValue::Text(FieldToString(info.Name)),
+                                            SqlValue::Int(info.No)});
 }
 
 bool ZoneSession::Update(const std::string& strName, int iNo, int iID)

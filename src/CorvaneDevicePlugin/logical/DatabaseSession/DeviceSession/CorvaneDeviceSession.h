@@ -36,10 +36,10 @@ public:
     static bool Insert(const CorvaneDeviceInfo& info);
     // Rewrites everything of row uID but its ID and SN. Each value is first cut to its field's
     // size, so the row reads back exactly as Query gives it.
-    static bool UpdateBasicInfo(const std::string& strName, int iLoginMode, const std::string& strLoginAddress,
-                                uint16_t uLoginPort, const std::string& strUserName,
-                                const std::string& strUserPwd, const std::string& strLoginServerID,
-                                uint32_t uID);
+    static bool UpdateBasicInfo(const std::string& strName, int iLoginMode,
+                                const std::string& strLoginAddress, uint16_t uLoginPort,
+                                const std::string& strUserName, const std::string& strUserPwd,
+                                const std::string& strLoginServerID, uint32_t uID);
     // Removes the panel's own row; its elements and linkage rows have sessions of their own.
     static bool Delete(int iID);
 };

@@ -1,0 +1,608 @@
+// bench_database: what the plug-in's database costs at its limit of 256 full panels, each figure
+// printed beside the bare limit measured in the same run on the same file.
+//
+// Load: every panel with its device linkage and guard row, its areas, its zones with their
+// linkage, and its outputs, read through the sessions
+//   - per row, as the loading path reads them one owner at a time (one query per panel, per zone
+//     and per linkage row), and
+//   - in bulk, one query per table, grouped in memory,
+// against one plain "SELECT *" scan of each table with the raw SQLite API. Target: within 5x.
+//
+// Store: one new panel's 512 zones with their default linkage in one transaction through the
+// sessions (as the panel-data synchronisation stores them), against a bare batch insert of the same
+// rows with raw prepared statements in one transaction. Target: within 2x.
+//
+// Usage: bench_database [repetitions]   (default 3; the best run of each figure is printed)
+
+#include "DBCheckImpl.h"
+#include "logical/DatabaseSession/AlarmOutputSession.h"
+#include "logical/DatabaseSession/DatabaseConnection.h"
+#include "logical/DatabaseSession/DatabaseTransaction.h"
+#include "logical/DatabaseSession/DeviceEventSession.h"
+#include "logical/DatabaseSession/DeviceEventTriggerCameraSession.h"
+#include "logical/DatabaseSession/DeviceGuardSession.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
+#include "logical/DatabaseSession/SubSystemSession.h"
+#include "logical/DatabaseSession/ZoneEventSession.h"
+#include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
+#include "logical/DatabaseSession/ZoneSession.h"
+
+#include <Base/Encrypt.h>
+
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace CorvaneDevicePlugin;
+
+namespace
+{
+
+constexpr int kPanels = 256;
+constexpr int kAreasPerPanel = 32;
+constexpr int kZonesPerPanel = 512;
+constexpr int kOutputsPerPanel = 64;
+constexpr int kZoneEventType = 6500;
+constexpr int kDeviceEventType = 2613;
+
+// Keeps the bare scan's reads from being optimised away.
+volatile uint64_t g_iSink = 0;
+
+// ---- the raw SQLite side ------------------------------------------------------------------------
+
+class CRawDatabase
+{
+public:
+    explicit CRawDatabase(const std::string& strPath)
+    {
+        if (sqlite3_open_v2(strPath.c_str(), &m_pDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            Fail("open");
+        sqlite3_busy_timeout(m_pDb, 5000);
+    }
+    ~CRawDatabase() { sqlite3_close_v2(m_pDb); }
+
+    void Exec(const char* szSql)
+    {
+        if (sqlite3_exec(m_pDb, szSql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            Fail(szSql);
+    }
+    sqlite3_stmt* Prepare(const char* szSql)
+    {
+        sqlite3_stmt* pStmt = nullptr;
+        if (sqlite3_prepare_v2(m_pDb, szSql, -1, &pStmt, nullptr) != SQLITE_OK)
+            Fail(szSql);
+        return pStmt;
+    }
+    // Steps a bound statement once and resets it.
+    void Step(sqlite3_stmt* pStmt)
+    {
+        if (sqlite3_step(pStmt) != SQLITE_DONE)
+            Fail(sqlite3_sql(pStmt));
+        sqlite3_reset(pStmt);
+    }
+    // Binds the values, steps once, resets.
+    void Run(sqlite3_stmt* pStmt, const std::vector<std::string>& vecText, const std::vector<int64_t>& vecInt)
+    {
+        int iIndex = 1;
+        for (int64_t iValue : vecInt)
+            sqlite3_bind_int64(pStmt, iIndex++, iValue);
+        for (const std::string& strValue : vecText)
+            sqlite3_bind_text(pStmt, iIndex++, strValue.c_str(), static_cast<int>(strValue.size()),
+                              SQLITE_STATIC);
+        if (sqlite3_step(pStmt) != SQLITE_DONE)
+            Fail(sqlite3_sql(pStmt));
+        sqlite3_reset(pStmt);
+        sqlite3_clear_bindings(pStmt);
+    }
+    // One plain scan: every column of every row is read (a checksum keeps the reads alive).
+    uint64_t Scan(const char* szTable, size_t& nRows)
+    {
+        const std::string strSql = std::string("SELECT * FROM ") + szTable;
+        sqlite3_stmt* pStmt = Prepare(strSql.c_str());
+        uint64_t iSum = 0;
+        const int iColumns = sqlite3_column_count(pStmt);
+        while (sqlite3_step(pStmt) == SQLITE_ROW)
+        {
+            ++nRows;
+            for (int i = 0; i < iColumns; ++i)
+            {
+                if (sqlite3_column_type(pStmt, i) == SQLITE_TEXT)
+                    iSum += static_cast<uint64_t>(sqlite3_column_bytes(pStmt, i)) +
+                            static_cast<unsigned char>(*sqlite3_column_text(pStmt, i));
+                else
+                    iSum += static_cast<uint64_t>(sqlite3_column_int64(pStmt, i));
+            }
+        }
+        sqlite3_finalize(pStmt);
+        return iSum;
+    }
+
+private:
+    [[noreturn]] void Fail(const char* szWhat)
+    {
+        std::fprintf(stderr, "sqlite failed at %s: %s\n", szWhat, sqlite3_errmsg(m_pDb));
+        std::exit(1);
+    }
+    sqlite3* m_pDb = nullptr;
+};
+
+std::string Encoded(const std::string& strPlain)
+{
+    std::string strEncoded;
+    if (!Base::Encrypt::Base64AndAESEncode(strEncoded, strPlain))
+    {
+        std::fprintf(stderr, "cannot encode a credential\n");
+        std::exit(1);
+    }
+    return strEncoded;
+}
+
+int ZoneID(int iPanel, int iZone)
+{
+    return (iPanel - 1) * kZonesPerPanel + iZone + 1;
+}
+
+// 256 full panels, written once with raw statements in one transaction.
+void FillDatabase(CRawDatabase& db)
+{
+    db.Exec("BEGIN IMMEDIATE");
+    sqlite3_stmt* pPanel =
+        db.Prepare("INSERT INTO CorvaneDevice (ID, LoginMode, LoginPort, Name, LoginAddress, "
+                   "UserName, UserPwd, LoginServerID, SN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* pArea =
+        db.Prepare("INSERT INTO SubSystem (ID, DeviceID, No, Visible, Name) VALUES (?, ?, ?, ?, ?)");
+    sqlite3_stmt* pZone = db.Prepare("INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (?, ?, ?, ?)");
+    sqlite3_stmt* pZoneEvent =
+        db.Prepare("INSERT INTO ZoneEvent (ID, ZoneID, EventType, TriggerAlarmSound, "
+                   "TriggerSendEmail, TriggerEMap, TriggerVideo, TriggerTVWall, AlarmSoundID) "
+                   "VALUES (?, ?, ?, 1, 1, 1, 1, 1, 6)");
+    sqlite3_stmt* pZoneCameras =
+        db.Prepare("INSERT INTO ZoneEventTriggerCamera (ZoneEventID, CameraIDs) VALUES (?, ?)");
+    sqlite3_stmt* pOutput =
+        db.Prepare("INSERT INTO AlarmOutput (ID, DeviceID, No, Name) VALUES (?, ?, ?, ?)");
+    sqlite3_stmt* pDeviceEvent =
+        db.Prepare("INSERT INTO DeviceEvent (ID, DeviceID, EventType, TriggerAlarmSound, "
+                   "TriggerSendEmail, AlarmSoundID, TriggerEMap, TriggerVideo, "
+                   "TriggerTVWall) VALUES (?, ?, ?, 1, 1, 6, 0, 1, 0)");
+    sqlite3_stmt* pDeviceCamera =
+        db.Prepare("INSERT INTO DeviceEventTriggerCamera (DeviceEventID, CameraID) VALUES (?, ?)");
+    sqlite3_stmt* pGuard = db.Prepare("INSERT INTO DeviceGuard (DeviceID, AutoGuard) VALUES (?, ?)");
+    for (int iPanel = 1; iPanel <= kPanels; ++iPanel)
+    {
+        const std::string strID = std::to_string(iPanel);
+        db.Run(pPanel,
+               {"Panel " + strID, "PANEL-" + strID, Encoded("user-" + strID), Encoded("code-" + strID),
+                Encoded("app-password-" + strID), "SN-" + strID},
+               {iPanel, 0, 0});
+        for (int i = 0; i < kAreasPerPanel; ++i)
+            db.Run(pArea, {"Area " + std::to_string(i)},
+                   {(iPanel - 1) * kAreasPerPanel + i + 1, iPanel, i, 1});
+        for (int i = 0; i < kZonesPerPanel; ++i)
+        {
+            const int iZoneID = ZoneID(iPanel, i);
+            db.Run(pZone, {"Zone " + std::to_string(i)}, {iZoneID, iPanel, i});
+            db.Run(pZoneEvent, {}, {iZoneID, iZoneID, kZoneEventType});
+            if (i % 10 == 0)
+                db.Run(pZoneCameras, {std::to_string(i) + "," + std::to_string(i + 1)}, {iZoneID});
+        }
+        for (int i = 0; i < kOutputsPerPanel; ++i)
+            db.Run(pOutput, {"Output " + std::to_string(i)},
+                   {(iPanel - 1) * kOutputsPerPanel + i + 1, iPanel, i});
+        db.Run(pDeviceEvent, {}, {iPanel, iPanel, kDeviceEventType});
+        if (iPanel % 2 == 0)
+            db.Run(pDeviceCamera, {}, {iPanel, 1000 + iPanel});
+        db.Run(pGuard, {}, {iPanel, iPanel % 3 == 0});
+    }
+    for (sqlite3_stmt* pStmt :
+         {pPanel, pArea, pZone, pZoneEvent, pZoneCameras, pOutput, pDeviceEvent, pDeviceCamera, pGuard})
+        sqlite3_finalize(pStmt);
+    db.Exec("COMMIT");
+}
+
+// ---- what the loading path builds ---------------------------------------------------------------
+
+struct CLoadedZone
+{
+    ZoneInfo info;
+    std::vector<std::pair<ZoneEventInfo, std::vector<int>>> vecEvents;
+};
+
+struct CLoadedPanel
+{
+    CorvaneDeviceInfo info;
+    std::vector<std::pair<DeviceEventInfo, int>> vecEvents; // with the trigger camera, -1 for none
+    bool bAutoGuard = false;
+    std::vector<SubSystemInfo> vecAreas;
+    std::vector<CLoadedZone> vecZones;
+    std::vector<AlarmOutputInfo> vecOutputs;
+};
+
+// The panels as the registry and the panels load them today: one query per owner.
+std::vector<CLoadedPanel> LoadPerRow()
+{
+    std::vector<CorvaneDeviceInfo> vecInfo;
+    CorvaneDeviceSession::Query(vecInfo);
+    std::vector<CLoadedPanel> vecPanels(vecInfo.size());
+    for (size_t p = 0; p < vecInfo.size(); ++p)
+    {
+        CLoadedPanel& panel = vecPanels[p];
+        panel.info = vecInfo[p];
+        const int iPanel = panel.info.ID;
+        std::vector<DeviceEventInfo> vecDeviceEvents;
+        DeviceEventSession::Query(iPanel, vecDeviceEvents);
+        for (const DeviceEventInfo& event : vecDeviceEvents)
+        {
+            DeviceEventTriggerCameraInfo camera;
+            DeviceEventTriggerCameraSession::Query(event.ID, camera);
+            panel.vecEvents.emplace_back(event, camera.CameraID);
+        }
+        if (!DeviceGuardSession::Query(iPanel, panel.bAutoGuard))
+            DeviceGuardSession::Insert(false, iPanel);
+        SubSystemSession::Query(iPanel, panel.vecAreas);
+        std::vector<ZoneInfo> vecZones;
+        ZoneSession::Query(iPanel, vecZones);
+        panel.vecZones.reserve(vecZones.size());
+        for (const ZoneInfo& zoneInfo : vecZones)
+        {
+            CLoadedZone zone;
+            zone.info = zoneInfo;
+            std::vector<ZoneEventInfo> vecZoneEvents;
+            ZoneEventSession::Query(zoneInfo.ID, vecZoneEvents);
+            for (const ZoneEventInfo& event : vecZoneEvents)
+            {
+                ZoneEventTriggerCameraInfo cameras;
+                ZoneEventTriggerCameraSession::Query(event.ID, cameras);
+                zone.vecEvents.emplace_back(event, cameras.CameraIDs);
+            }
+            panel.vecZones.push_back(std::move(zone));
+        }
+        AlarmOutputSession::Query(iPanel, panel.vecOutputs);
+    }
+    return vecPanels;
+}
+
+template <class TMap> typename TMap::mapped_type Take(TMap& map, int iKey)
+{
+    auto it = map.find(iKey);
+    if (it == map.end())
+        return typename TMap::mapped_type();
+    return std::move(it->second);
+}
+
+// The same result from one query per table.
+std::vector<CLoadedPanel> LoadBulk()
+{
+    std::vector<CorvaneDeviceInfo> vecInfo;
+    CorvaneDeviceSession::Query(vecInfo);
+    std::map<int, std::vector<DeviceEventInfo>> mapDeviceEvents;
+    DeviceEventSession::QueryAll(mapDeviceEvents);
+    std::map<int, DeviceEventTriggerCameraInfo> mapDeviceCameras;
+    DeviceEventTriggerCameraSession::QueryAll(mapDeviceCameras);
+    std::map<int, bool> mapGuards;
+    DeviceGuardSession::QueryAll(mapGuards);
+    std::map<int, std::vector<SubSystemInfo>> mapAreas;
+    SubSystemSession::QueryAll(mapAreas);
+    std::map<int, std::vector<ZoneInfo>> mapZones;
+    ZoneSession::QueryAll(mapZones);
+    std::map<int, std::vector<ZoneEventInfo>> mapZoneEvents;
+    ZoneEventSession::QueryAll(mapZoneEvents);
+    std::map<int, ZoneEventTriggerCameraInfo> mapZoneCameras;
+    ZoneEventTriggerCameraSession::QueryAll(mapZoneCameras);
+    std::map<int, std::vector<AlarmOutputInfo>> mapOutputs;
+    AlarmOutputSession::QueryAll(mapOutputs);
+
+    std::vector<CLoadedPanel> vecPanels(vecInfo.size());
+    for (size_t p = 0; p < vecInfo.size(); ++p)
+    {
+        CLoadedPanel& panel = vecPanels[p];
+        panel.info = vecInfo[p];
+        const int iPanel = panel.info.ID;
+        for (const DeviceEventInfo& event : Take(mapDeviceEvents, iPanel))
+        {
+            auto it = mapDeviceCameras.find(event.ID);
+            panel.vecEvents.emplace_back(event, it == mapDeviceCameras.end() ? -1 : it->second.CameraID);
+        }
+        auto itGuard = mapGuards.find(iPanel);
+        if (itGuard != mapGuards.end())
+            panel.bAutoGuard = itGuard->second;
+        else
+            DeviceGuardSession::Insert(false, iPanel);
+        panel.vecAreas = Take(mapAreas, iPanel);
+        const std::vector<ZoneInfo> vecZones = Take(mapZones, iPanel);
+        panel.vecZones.reserve(vecZones.size());
+        for (const ZoneInfo& zoneInfo : vecZones)
+        {
+            CLoadedZone zone;
+            zone.info = zoneInfo;
+            for (const ZoneEventInfo& event : Take(mapZoneEvents, zoneInfo.ID))
+            {
+                auto it = mapZoneCameras.find(event.ID);
+                zone.vecEvents.emplace_back(
+                    event, it == mapZoneCameras.end() ? std::vector<int>() : std::move(it->second.CameraIDs));
+            }
+            panel.vecZones.push_back(std::move(zone));
+        }
+        panel.vecOutputs = Take(mapOutputs, iPanel);
+    }
+    return vecPanels;
+}
+
+// A digest of everything loaded, so that both ways are shown to load the same.
+uint64_t Digest(const std::vector<CLoadedPanel>& vecPanels)
+{
+    uint64_t iDigest = 0;
+    auto mix = [&iDigest](uint64_t iValue) { iDigest = iDigest * 1099511628211ull + iValue + 1; };
+    for (const CLoadedPanel& panel : vecPanels)
+    {
+        mix(static_cast<uint64_t>(panel.info.ID));
+        mix(std::hash<std::string>()(panel.info.UserPwd));
+        mix(panel.bAutoGuard);
+        for (const auto& event : panel.vecEvents)
+            mix(static_cast<uint64_t>(event.first.ID * 31 + event.second));
+        for (const SubSystemInfo& area : panel.vecAreas)
+            mix(static_cast<uint64_t>(area.ID));
+        for (const CLoadedZone& zone : panel.vecZones)
+        {
+            mix(static_cast<uint64_t>(zone.info.ID));
+            for (const auto& event : zone.vecEvents)
+            {
+                mix(static_cast<uint64_t>(event.first.ID + event.first.AlarmSoundID));
+                for (int iCamera : event.second)
+                    mix(static_cast<uint64_t>(iCamera));
+            }
+        }
+        for (const AlarmOutputInfo& output : panel.vecOutputs)
+            mix(static_cast<uint64_t>(output.ID));
+    }
+    return iDigest;
+}
+
+size_t ZoneCount(const std::vector<CLoadedPanel>& vecPanels)
+{
+    size_t n = 0;
+    for (const CLoadedPanel& panel : vecPanels)
+        n += panel.vecZones.size();
+    return n;
+}
+
+// ---- storing one panel's zones -------------------------------------------------------------------
+
+constexpr int kNewPanel = kPanels + 1;
+
+// As the panel-data synchronisation stores new zones: one MAX(ID) for the zones, then per zone its
+// row and its default linkage row with its own MAX(ID). Linkage rows an older version may have left
+// under the new IDs are cleared first: per new zone, or once for every ID above the highest.
+enum class EClear
+{
+    None,
+    PerZone,
+    OnceAbove,
+};
+
+bool StoreZonesThroughSessions(EClear clear)
+{
+    CDatabaseTransaction transaction;
+    if (!transaction.IsActive())
+        return false;
+    int iNext = ZoneSession::GetMaxID();
+    if (clear == EClear::OnceAbove && (!ZoneEventTriggerCameraSession::DeleteByZoneAbove(iNext) ||
+                                       !ZoneEventSession::DeleteByZoneAbove(iNext)))
+        return false;
+    for (int i = 0; i < kZonesPerPanel; ++i)
+    {
+        ZoneInfo zone;
+        zone.ID = ++iNext;
+        zone.DeviceID = kNewPanel;
+        zone.No = i;
+        std::snprintf(zone.Name, sizeof(zone.Name), "Zone %d", i);
+        if (clear == EClear::PerZone && (!ZoneEventTriggerCameraSession::DeleteByZone(zone.ID) ||
+                                         !ZoneEventSession::DeleteByZone(zone.ID)))
+            return false;
+        if (!ZoneSession::Insert(zone))
+            return false;
+        ZoneEventInfo event;
+        event.ID = ZoneEventSession::GetMaxID() + 1;
+        event.ZoneID = zone.ID;
+        event.EventType = kZoneEventType;
+        event.TriggerAlarmSound = event.TriggerSendEmail = event.TriggerEMap = event.TriggerVideo =
+            event.TriggerTVWall = true;
+        event.AlarmSoundID = 6;
+        if (!ZoneEventSession::Insert({event}))
+            return false;
+    }
+    return transaction.Commit();
+}
+
+// The same rows with nothing but the raw API: two prepared statements bound and stepped in place.
+void StoreZonesBare(CRawDatabase& db, int iFirstZoneID, int iFirstEventID)
+{
+    db.Exec("BEGIN IMMEDIATE");
+    sqlite3_stmt* pZone = db.Prepare("INSERT INTO Zone (ID, DeviceID, Name, No) VALUES (?, ?, ?, ?)");
+    sqlite3_stmt* pEvent =
+        db.Prepare("INSERT INTO ZoneEvent (ID, ZoneID, EventType, TriggerAlarmSound, "
+                   "TriggerSendEmail, TriggerEMap, TriggerVideo, TriggerTVWall, AlarmSoundID) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    char szName[64];
+    for (int i = 0; i < kZonesPerPanel; ++i)
+    {
+        const int iNameLength = std::snprintf(szName, sizeof(szName), "Zone %d", i);
+        sqlite3_bind_int(pZone, 1, iFirstZoneID + i);
+        sqlite3_bind_int(pZone, 2, kNewPanel);
+        sqlite3_bind_text(pZone, 3, szName, iNameLength, SQLITE_STATIC);
+        sqlite3_bind_int(pZone, 4, i);
+        db.Step(pZone);
+        sqlite3_bind_int(pEvent, 1, iFirstEventID + i);
+        sqlite3_bind_int(pEvent, 2, iFirstZoneID + i);
+        sqlite3_bind_int(pEvent, 3, kZoneEventType);
+        for (int iFlag = 4; iFlag <= 8; ++iFlag)
+            sqlite3_bind_int(pEvent, iFlag, 1);
+        sqlite3_bind_int(pEvent, 9, 6);
+        db.Step(pEvent);
+    }
+    sqlite3_finalize(pZone);
+    sqlite3_finalize(pEvent);
+    db.Exec("COMMIT");
+}
+
+void RemoveNewPanel(CRawDatabase& db)
+{
+    db.Exec("BEGIN IMMEDIATE");
+    db.Exec("DELETE FROM ZoneEvent WHERE ZoneID IN (SELECT ID FROM Zone WHERE DeviceID = 257)");
+    db.Exec("DELETE FROM Zone WHERE DeviceID = 257");
+    db.Exec("COMMIT");
+}
+
+// ---- timing ----------------------------------------------------------------------------------------
+
+double Milliseconds(const std::function<void()>& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void PrintRatio(const char* szWhat, double dMs, double dLimitMs, double dTarget)
+{
+    const double dRatio = dMs / dLimitMs;
+    std::printf("  %-44s %9.2f ms   %6.2fx the bare limit   target %.0fx: %s\n", szWhat, dMs, dRatio, dTarget,
+                dRatio <= dTarget ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int iRepetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("NOLVEK_HOME", (home.path() + QLatin1Char('/')).toUtf8());
+    qunsetenv("NOLVEK_IMPORT_FROM");
+    {
+        CDBCheckImpl check;
+        if (!check.Check())
+        {
+            std::fprintf(stderr, "database check failed: %s\n",
+                         check.GetErrorMsg().toLocal8Bit().constData());
+            return 1;
+        }
+    }
+    const std::string strPath = CDatabaseConnection::DatabasePath();
+    CRawDatabase raw(strPath);
+    std::printf(
+        "filling %d panels (%d areas, %d zones with linkage, 1 in 10 with cameras, %d outputs each)...\n",
+        kPanels, kAreasPerPanel, kZonesPerPanel, kOutputsPerPanel);
+    const double dFillMs = Milliseconds([&] { FillDatabase(raw); });
+    std::printf("  filled in %.0f ms\n\n", dFillMs);
+
+    // Load. The first run of each warms the file cache and the statement cache alike.
+    double dBareMs = 1e300, dPerRowMs = 1e300, dPerRowInTransactionMs = 1e300, dBulkMs = 1e300;
+    size_t nBareRows = 0;
+    uint64_t iPerRowDigest = 0, iBulkDigest = 0;
+    size_t nPerRowZones = 0, nBulkZones = 0;
+    for (int i = 0; i <= iRepetitions; ++i)
+    {
+        const double dBare = Milliseconds(
+            [&]
+            {
+                size_t nRows = 0;
+                uint64_t iSum = 0;
+                for (const char* szTable :
+                     {"CorvaneDevice", "DeviceEvent", "DeviceEventTriggerCamera", "DeviceGuard", "SubSystem",
+                      "Zone", "ZoneEvent", "ZoneEventTriggerCamera", "AlarmOutput"})
+                    iSum += raw.Scan(szTable, nRows);
+                nBareRows = nRows;
+                g_iSink = iSum;
+            });
+        std::vector<CLoadedPanel> vecPerRow, vecBulk, vecPerRowInTransaction;
+        const double dPerRow = Milliseconds([&] { vecPerRow = LoadPerRow(); });
+        const double dPerRowInTransaction = Milliseconds(
+            [&]
+            {
+                CDatabaseTransaction transaction;
+                vecPerRowInTransaction = LoadPerRow();
+                transaction.Commit();
+            });
+        const double dBulk = Milliseconds([&] { vecBulk = LoadBulk(); });
+        iPerRowDigest = Digest(vecPerRow);
+        iBulkDigest = Digest(vecBulk);
+        if (Digest(vecPerRowInTransaction) != iPerRowDigest)
+            iBulkDigest = ~iPerRowDigest;
+        nPerRowZones = ZoneCount(vecPerRow);
+        nBulkZones = ZoneCount(vecBulk);
+        if (i == 0)
+            continue;
+        dBareMs = std::min(dBareMs, dBare);
+        dPerRowMs = std::min(dPerRowMs, dPerRow);
+        dPerRowInTransactionMs = std::min(dPerRowInTransactionMs, dPerRowInTransaction);
+        dBulkMs = std::min(dBulkMs, dBulk);
+    }
+    if (iPerRowDigest != iBulkDigest || nPerRowZones != static_cast<size_t>(kPanels) * kZonesPerPanel ||
+        nBulkZones != nPerRowZones)
+    {
+        std::fprintf(stderr, "the two ways loaded different data (%zu / %zu zones)\n", nPerRowZones,
+                     nBulkZones);
+        return 1;
+    }
+    // The panel table; per panel its events, their camera, guard, areas, zones, outputs; per zone
+    // its events and their cameras.
+    const size_t nQueriesPerRow = 1 + static_cast<size_t>(kPanels) * (6 + 2 * kZonesPerPanel);
+    std::printf("load all %d panels (%zu rows; best of %d):\n", kPanels, nBareRows, iRepetitions);
+    std::printf("  %-44s %9.2f ms\n", "bare limit: one raw SELECT * scan per table", dBareMs);
+    PrintRatio("sessions, per row", dPerRowMs, dBareMs, 5);
+    PrintRatio("sessions, per row, inside one transaction", dPerRowInTransactionMs, dBareMs, 5);
+    PrintRatio("sessions, bulk (9 queries)", dBulkMs, dBareMs, 5);
+    std::printf("  (per row: %zu queries; bulk: one per table)\n\n", nQueriesPerRow);
+
+    // Store one panel's zones.
+    double dStoreBareMs = 1e300, dStoreSessionMs = 1e300, dStoreClearingMs = 1e300,
+           dStoreClearingOnceMs = 1e300;
+    for (int i = 0; i <= iRepetitions; ++i)
+    {
+        bool bStored = true;
+        const double dSession = Milliseconds([&] { bStored = StoreZonesThroughSessions(EClear::None); });
+        RemoveNewPanel(raw);
+        const double dClearing =
+            Milliseconds([&] { bStored = bStored && StoreZonesThroughSessions(EClear::PerZone); });
+        RemoveNewPanel(raw);
+        const double dClearingOnce =
+            Milliseconds([&] { bStored = bStored && StoreZonesThroughSessions(EClear::OnceAbove); });
+        RemoveNewPanel(raw);
+        const int iFirstZone = ZoneSession::GetMaxID() + 1;
+        const int iFirstEvent = ZoneEventSession::GetMaxID() + 1;
+        const double dBare = Milliseconds([&] { StoreZonesBare(raw, iFirstZone, iFirstEvent); });
+        RemoveNewPanel(raw);
+        if (!bStored)
+        {
+            std::fprintf(stderr, "storing through the sessions failed\n");
+            return 1;
+        }
+        if (i == 0)
+            continue;
+        dStoreBareMs = std::min(dStoreBareMs, dBare);
+        dStoreSessionMs = std::min(dStoreSessionMs, dSession);
+        dStoreClearingMs = std::min(dStoreClearingMs, dClearing);
+        dStoreClearingOnceMs = std::min(dStoreClearingOnceMs, dClearingOnce);
+    }
+    std::printf("store one panel's %d zones with their default linkage, one transaction (best of %d):\n",
+                kZonesPerPanel, iRepetitions);
+    std::printf("  %-44s %9.2f ms\n", "bare limit: raw prepared inserts", dStoreBareMs);
+    PrintRatio("sessions (insert, MAX(ID) per linkage row)", dStoreSessionMs, dStoreBareMs, 2);
+    PrintRatio("sessions, clearing leftovers per zone", dStoreClearingMs, dStoreBareMs, 2);
+    PrintRatio("sessions, clearing leftovers once above max", dStoreClearingOnceMs, dStoreBareMs, 2);
+    const auto stats = CDatabaseConnection::Instance()->StatementStats();
+    std::printf("\nstatement cache: %llu prepared, %llu reused, %zu held\n",
+                static_cast<unsigned long long>(stats.iPrepared),
+                static_cast<unsigned long long>(stats.iReused), stats.iCached);
+    return 0;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// Shared pieces of the client's end-to-end tests: the simulator on loopback with the test
+// certificates, connection details for its panels, and a recorder of everything one client
+// emits, in order.
+//
+// Thread rules: the test's main thread only.
+
+#include <cloudsim/CloudServer.h>
+#include <homectrl/HomeControl.h>
+
+#include <TestCertificates.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+namespace CloudFixture
+{
+
+inline const char* const kPanel = "AB12CD34";
+inline const char* const kAppPassword = "app-secret";
+inline const char* const kUserCode = "123456";
+
+inline QByteArray Scenario()
+{
+    return R"({"panels": [
+  {"panelId": "AB12CD34", "appPassword": "app-secret", "userCode": "123456", "description": "Home",
+   "areas": [{"number": 1, "name": "House"}, {"number": 2, "name": "Garage"}],
+   "zones": [{"number": 1, "name": "Front door"}, {"number": 2, "name": "Hall"}, {"number": 5, "name": "Kitchen"}],
+   "outputs": [{"number": 1, "name": "Siren"}]},
+  {"panelId": "BUSY0001", "appPassword": "app-secret", "userCode": "123456", "health": "busy"},
+  {"panelId": "NOPOLL01", "appPassword": "app-secret", "userCode": "123456", "health": "notPolling"},
+  {"panelId": "COMMS001", "appPassword": "app-secret", "userCode": "123456", "health": "comms"},
+  {"panelId": "EXPIRED1", "appPassword": "app-secret", "userCode": "123456", "health": "expired"}
+]})";
+}
+
+inline QJsonObject LoginDetails(const QString& strPanelId = QLatin1String(kPanel),
+                                const QString& strAppPassword = QLatin1String(kAppPassword),
+                                const QString& strUserCode = QLatin1String(kUserCode))
+{
+    return QJsonObject{{"AppUser", "tester"},          {"PushId", "2:1:0:0:0:0"},
+                       {"DeviceId", "0:0:0:0:1:2"},    {"AppVersion", "2.02.057"},
+                       {"AppType", 6},                 {"OSVersion", "9.2"},
+                       {"OSName", "windows"},          {"NetworkType", "ethernet"},
+                       {"AppLang", "uk"},              {"PanelId", strPanelId},
+                       {"PanelPwd", strAppPassword},   {"UserCode", strUserCode},
+                       {"SaveAppPwd", 0}};
+}
+
+inline QJsonObject EventDetails(const QString& strPanelId = QLatin1String(kPanel))
+{
+    return QJsonObject{{"apns", "2:1:0:0:0:0"}, {"panelid", strPanelId}, {"events", "live"}};
+}
+
+// A TLS simulator. bOtherCa: serve the certificate of the CA the client does not trust.
+inline std::unique_ptr<CloudSim::CCloudServer> StartCloud(bool bOtherCa = false,
+                                                          const QHostAddress& address = QHostAddress::LocalHost)
+{
+    auto pServer = std::make_unique<CloudSim::CCloudServer>();
+    QString strError;
+    if (!pServer->LoadScenario(Scenario(), &strError) ||
+        !pServer->Listen(address, 0, QLatin1String(bOtherCa ? CORVANE_TEST_OTHER_SERVER_CERT : CORVANE_TEST_SERVER_CERT),
+                         QLatin1String(bOtherCa ? CORVANE_TEST_OTHER_SERVER_KEY : CORVANE_TEST_SERVER_KEY), &strError))
+    {
+        qWarning("cloud simulator: %s", qPrintable(strError));
+        return nullptr;
+    }
+    return pServer;
+}
+
+inline void PointAt(const QUrl& url)
+{
+    qputenv("CORVANE_CLOUD_URL", url.toString().toUtf8());
+    qputenv("CORVANE_CLOUD_CA", CORVANE_TEST_CA);
+}
+
+// Everything one client emits, in order. Data messages are recorded by their "type" (panel data)
+// or as "count N" (event messages); the raw texts are kept too.
+class CRecorder
+{
+public:
+    explicit CRecorder(HomeControl* pClient)
+    {
+        QObject::connect(pClient, &HomeControl::cloudProgress, pClient, [this](HomeControl::Progress e) {
+            progress.append(e);
+            trail.append(QStringLiteral("p%1").arg(e));
+        });
+        QObject::connect(pClient, &HomeControl::eventsProgress, pClient, [this](HomeControl::events e) {
+            events.append(e);
+            trail.append(QStringLiteral("e%1").arg(e));
+        });
+        QObject::connect(pClient, &HomeControl::dataFromPanel, pClient, [this](QByteArray& data) {
+            panelData.append(data);
+            const QString strType = QJsonDocument::fromJson(data).object().value(QLatin1String("type")).toString();
+            dataTypes.append(strType);
+            trail.append(strType);
+        });
+        QObject::connect(pClient, &HomeControl::dataFromEvents, pClient, [this](QByteArray& data) {
+            eventData.append(data);
+            trail.append(QStringLiteral("count %1").arg(
+                QJsonDocument::fromJson(data).object().value(QLatin1String("count")).toInt(-99)));
+        });
+    }
+
+    bool HasProgress(HomeControl::Progress e) const { return progress.contains(e); }
+    bool HasEvents(HomeControl::events e) const { return events.contains(e); }
+
+    QList<int> progress;
+    QList<int> events;
+    QList<QByteArray> panelData;
+    QStringList dataTypes;
+    QList<QByteArray> eventData;
+    QStringList trail;
+};
+
+inline const QList<int> kFullLogin = {HomeControl::sentDetails,
+                                      HomeControl::cloudConnected,
+                                      HomeControl::sentPaneldetails,
+                                      HomeControl::receivedCloudPwdData,
+                                      HomeControl::receivedCloudSubscriptionData,
+                                      HomeControl::panelHandshake,
+                                      HomeControl::panelData};
+inline const QStringList kFullPass = {"panel", "area", "input", "output", "user"};
+
+} // namespace CloudFixture

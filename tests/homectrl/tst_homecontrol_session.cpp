@@ -1,0 +1,385 @@
+// HomeControl after the login, against the cloud simulator over TLS: commands and the reopening of
+// a closed panel-data connection, the event stream with its heartbeats and its end, drops, and
+// closing or deleting the client from inside its own signal handlers.
+
+#include "CloudFixture.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace CloudFixture;
+
+class tst_HomeControlSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void closeCloudIsSilentAndCommandsReopen();
+    void commandsQueuedDuringLogin();
+    void commandRefused_data();
+    void commandRefused();
+    void eventStream();
+    void oneEventStreamAtATime();
+    void heartbeats();
+    void eventStreamNeedsValidToken();
+    void drop();
+    void closeInsideDataHandler();
+    void deleteInsideHandler_data();
+    void deleteInsideHandler();
+
+private:
+    // Logs the client in and waits for the full pass.
+    bool LogIn(HomeControl& client, CRecorder& rec);
+    bool OpenEvents(HomeControl& client, CRecorder& rec);
+
+    std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
+};
+
+void tst_HomeControlSession::initTestCase()
+{
+    m_pCloud = StartCloud();
+    QVERIFY(m_pCloud);
+}
+
+void tst_HomeControlSession::init()
+{
+    PointAt(m_pCloud->Url());
+    qunsetenv("CORVANE_CLOUD_TIMEOUT_MS");
+    qunsetenv("CORVANE_CLOUD_HEARTBEAT_MS");
+}
+
+bool tst_HomeControlSession::LogIn(HomeControl& client, CRecorder& rec)
+{
+    QJsonObject details = LoginDetails();
+    client.setConnectionDetails(details);
+    const int iBefore = rec.dataTypes.size();
+    return client.connectToPanel() &&
+           QTest::qWaitFor([&]() { return rec.dataTypes.size() == iBefore + kFullPass.size(); }, 5000);
+}
+
+bool tst_HomeControlSession::OpenEvents(HomeControl& client, CRecorder& rec)
+{
+    QJsonObject details = EventDetails();
+    client.setEventConnectionDetails(details);
+    const int iBefore = rec.eventData.size();
+    return client.initEvents() && QTest::qWaitFor([&]() { return rec.eventData.size() == iBefore + 1; }, 5000);
+}
+
+void tst_HomeControlSession::closeCloudIsSilentAndCommandsReopen()
+{
+    HomeControl client;
+    CRecorder rec(&client);
+    QSignalSpy commands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+    QVERIFY(LogIn(client, rec));
+
+    QVERIFY(client.closeCloud());
+    QVERIFY(!client.closeCloud()); // nothing left to close
+
+    QVERIFY(client.sendArmAreas(QByteArray("\x01\x02", 2), true));
+    QTRY_COMPARE(commands.size(), 1);
+    QJsonObject command = commands.at(0).at(1).toJsonObject();
+    QCOMPARE(commands.at(0).at(0).toString(), QString(kPanel));
+    QCOMPARE(command.value("command").toString(), QStringLiteral("arm"));
+    QCOMPARE(command.value("areas").toArray(), (QJsonArray{1, 2}));
+    QCOMPARE(command.value("mode").toBool(), true);
+    QCOMPARE(command.value("id").toInt(), 1);
+    QTRY_COMPARE(rec.dataTypes, kFullPass + kFullPass);
+
+    // Area numbers are bytes: 0xff is area 255, which this panel lacks; the cloud says no and the
+    // connection stays.
+    QVERIFY(client.sendUnArmAreas(QByteArray(1, '\xff')));
+    QTRY_COMPARE(commands.size(), 2);
+    command = commands.at(1).at(1).toJsonObject();
+    QCOMPARE(command.value("command").toString(), QStringLiteral("disarm"));
+    QCOMPARE(command.value("areas").toArray(), QJsonArray{255});
+    QCOMPARE(command.value("id").toInt(), 2);
+
+    QVERIFY(client.sendGetLog(3));
+    QTRY_COMPARE(rec.dataTypes.size(), 2 * kFullPass.size() + 1);
+    QCOMPARE(rec.dataTypes.last(), QStringLiteral("log"));
+    QCOMPARE(commands.at(2).at(1).toJsonObject().value("id").toInt(), 3);
+    QCOMPARE(commands.at(2).at(1).toJsonObject().value("count").toInt(), 3);
+
+    // Neither the close nor the reopening produced a progress value.
+    QCOMPARE(rec.progress, kFullLogin);
+    QCOMPARE(client.lastErrorCode(), HomeControl::NoError);
+}
+
+void tst_HomeControlSession::commandsQueuedDuringLogin()
+{
+    HomeControl client;
+    CRecorder rec(&client);
+    QSignalSpy commands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+    QJsonObject details = LoginDetails();
+    client.setConnectionDetails(details);
+    QVERIFY(client.connectToPanel());
+    QVERIFY(client.sendOmitInput(2, 1));
+    QVERIFY(client.sendUserOutput(1, 0));
+
+    QTRY_COMPARE(commands.size(), 2);
+    const QJsonObject omit = commands.at(0).at(1).toJsonObject();
+    QCOMPARE(omit.value("command").toString(), QStringLiteral("omit"));
+    QCOMPARE(omit.value("input").toInt(), 2);
+    QCOMPARE(omit.value("value").toInt(), 1);
+    const QJsonObject output = commands.at(1).at(1).toJsonObject();
+    QCOMPARE(output.value("command").toString(), QStringLiteral("output"));
+    QCOMPARE(output.value("output").toInt(), 1);
+    QCOMPARE(output.value("value").toInt(), 0);
+    QCOMPARE(output.value("id").toInt(), 2);
+    // The login pass, then one fresh pass per command.
+    QTRY_COMPARE(rec.dataTypes, kFullPass + kFullPass + kFullPass);
+}
+
+void tst_HomeControlSession::commandRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<HomeControl::Errors>("error");
+
+    for (const char* pszCommand : {"arm", "disarm", "omit", "output", "log"})
+        QTest::addRow("%s for a panel never logged in", pszCommand) << pszCommand << false << HomeControl::NotConnected;
+    QTest::newRow("arm without areas") << "arm none" << true << HomeControl::InvalidArgument;
+    QTest::newRow("disarm without areas") << "disarm none" << true << HomeControl::InvalidArgument;
+    QTest::newRow("log of no entries") << "log 0" << true << HomeControl::InvalidArgument;
+}
+
+void tst_HomeControlSession::commandRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, loggedIn);
+    QFETCH(HomeControl::Errors, error);
+
+    HomeControl client;
+    CRecorder rec(&client);
+    QJsonObject details = LoginDetails();
+    client.setConnectionDetails(details);
+    if (loggedIn)
+        QVERIFY(LogIn(client, rec));
+
+    const QByteArray area(1, '\x01');
+    bool bSent = true;
+    if (command == "arm")
+        bSent = client.sendArmAreas(area, false);
+    else if (command == "disarm")
+        bSent = client.sendUnArmAreas(area);
+    else if (command == "omit")
+        bSent = client.sendOmitInput(1, 1);
+    else if (command == "output")
+        bSent = client.sendUserOutput(1, 1);
+    else if (command == "log")
+        bSent = client.sendGetLog(100);
+    else if (command == "arm none")
+        bSent = client.sendArmAreas(QByteArray(), true);
+    else if (command == "disarm none")
+        bSent = client.sendUnArmAreas(QByteArray());
+    else if (command == "log 0")
+        bSent = client.sendGetLog(0);
+    QVERIFY(!bSent);
+    QCOMPARE(client.lastErrorCode(), error);
+    // Refused at once: no connection was started for it.
+    QCOMPARE(rec.progress.size(), loggedIn ? kFullLogin.size() : 0);
+}
+
+void tst_HomeControlSession::eventStream()
+{
+    HomeControl client;
+    CRecorder rec(&client);
+    QSignalSpy opened(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamOpened);
+    QVERIFY(LogIn(client, rec));
+    QVERIFY(client.closeCloud()); // as the application does once the panel's data is in
+    QVERIFY(OpenEvents(client, rec));
+
+    QCOMPARE(rec.events, (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
+                                     HomeControl::eventsConnected, HomeControl::eventsReceivedData}));
+    QCOMPARE(rec.eventData.at(0), QByteArray(R"({"count":0})"));
+    QCOMPARE(opened.size(), 1);
+
+    QCOMPARE(m_pCloud->ExecuteControlLine(
+                 QString(R"(event %1 {"dt":"01/02/24 10:11:12","t":"Burglary","input":{"e":"Alarm","r":"2"}})")
+                     .arg(kPanel)),
+             QStringLiteral("ok"));
+    QTRY_COMPARE(rec.eventData.size(), 2);
+    const QJsonObject batch = QJsonDocument::fromJson(rec.eventData.at(1)).object();
+    QCOMPARE(batch.value("count").toInt(), 1);
+    const QJsonObject item = batch.value("detail").toArray().at(0).toObject();
+    QCOMPARE(item.value("t").toString(), QStringLiteral("Burglary"));
+    QCOMPARE(item.value("input").toObject().value("r").toString(), QStringLiteral("2"));
+
+    // The end of the stream is delivered like any batch, then the stream reports its end.
+    QCOMPARE(m_pCloud->ExecuteControlLine(QString("end-events %1").arg(kPanel)), QStringLiteral("ok"));
+    QTRY_COMPARE(rec.events.last(), int(HomeControl::eventsDisconnected));
+    QCOMPARE(rec.trail.mid(rec.trail.size() - 3), (QStringList{"e3", "count -1", "e0"}));
+    QCOMPARE(rec.progress, kFullLogin);
+}
+
+void tst_HomeControlSession::oneEventStreamAtATime()
+{
+    HomeControl client;
+    CRecorder rec(&client);
+    QSignalSpy opened(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamOpened);
+    QSignalSpy closed(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamClosed);
+    QVERIFY(LogIn(client, rec));
+    QVERIFY(OpenEvents(client, rec));
+    QVERIFY(OpenEvents(client, rec));
+    QCOMPARE(opened.size(), 2);
+    QTRY_COMPARE(closed.size(), 1);
+    // The first stream was closed without a value of its own.
+    QVERIFY(!rec.HasEvents(HomeControl::eventsDisconnected));
+
+    QVERIFY(client.closeEvents());
+    QTRY_COMPARE(closed.size(), 2);
+    QVERIFY(!rec.HasEvents(HomeControl::eventsDisconnected));
+}
+
+void tst_HomeControlSession::heartbeats()
+{
+    qputenv("CORVANE_CLOUD_HEARTBEAT_MS", "100");
+    HomeControl client;
+    CRecorder rec(&client);
+    QVERIFY(LogIn(client, rec));
+    QVERIFY(OpenEvents(client, rec));
+    QTRY_VERIFY(rec.HasEvents(HomeControl::eventsReceivedHeartbeat));
+    QVERIFY(rec.events.indexOf(HomeControl::eventsSentHeartbeat) < rec.events.indexOf(HomeControl::eventsReceivedHeartbeat));
+    // Answered heartbeats keep the stream: several intervals pass without an end.
+    QTRY_VERIFY(rec.events.count(HomeControl::eventsReceivedHeartbeat) >= 3);
+    QVERIFY(!rec.HasEvents(HomeControl::eventsDisconnected));
+}
+
+void tst_HomeControlSession::eventStreamNeedsValidToken()
+{
+    HomeControl client;
+    CRecorder rec(&client);
+    QJsonObject eventDetails = EventDetails();
+    client.setEventConnectionDetails(eventDetails);
+    QVERIFY(!client.initEvents());
+    QCOMPARE(client.lastErrorCode(), HomeControl::NotConnected);
+    QVERIFY(rec.events.isEmpty());
+
+    // A token that another cloud issued is no token here.
+    auto pOtherCloud = StartCloud();
+    QVERIFY(pOtherCloud);
+    QSignalSpy opened(pOtherCloud.get(), &CloudSim::CCloudServer::SignalEventStreamOpened);
+    QVERIFY(LogIn(client, rec));
+    PointAt(pOtherCloud->Url());
+    QVERIFY(client.initEvents());
+    QTRY_COMPARE(rec.events, (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
+                                         HomeControl::eventsDisconnected}));
+    QCOMPARE(client.lastErrorCode(), HomeControl::Refused);
+    QVERIFY(rec.eventData.isEmpty());
+    QCOMPARE(opened.size(), 0);
+}
+
+void tst_HomeControlSession::drop()
+{
+    HomeControl client;
+    CRecorder rec(&client);
+    QVERIFY(LogIn(client, rec));
+    QVERIFY(OpenEvents(client, rec));
+    QCOMPARE(m_pCloud->ExecuteControlLine(QString("drop %1").arg(kPanel)), QStringLiteral("ok"));
+    QTRY_COMPARE(rec.progress.last(), int(HomeControl::disconnected));
+    QTRY_COMPARE(rec.events.last(), int(HomeControl::eventsDisconnected));
+    QCOMPARE(rec.progress, kFullLogin + QList<int>{HomeControl::disconnected});
+    QCOMPARE(rec.events.count(HomeControl::eventsDisconnected), 1);
+    QCOMPARE(client.lastErrorCode(), HomeControl::ConnectionLost);
+
+    // The session outlives the connection: a command reopens it.
+    QSignalSpy commands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+    QVERIFY(client.sendGetLog(1));
+    QTRY_COMPARE(commands.size(), 1);
+}
+
+void tst_HomeControlSession::closeInsideDataHandler()
+{
+    // What the application does at the end of a pass, here already at its first message: close
+    // the panel-data connection and open the event stream, inside the data signal.
+    HomeControl client;
+    CRecorder rec(&client);
+    QJsonObject eventDetails = EventDetails();
+    client.setEventConnectionDetails(eventDetails);
+    QObject::connect(&client, &HomeControl::dataFromPanel, &client, [&client](QByteArray&) {
+        client.closeCloud();
+        client.initEvents();
+    });
+    QJsonObject details = LoginDetails();
+    client.setConnectionDetails(details);
+    QVERIFY(client.connectToPanel());
+    QTRY_VERIFY(rec.HasEvents(HomeControl::eventsConnected));
+    QTRY_COMPARE(rec.eventData.size(), 1);
+    // The rest of the pass had been sent already; none of it arrived after the close.
+    QCOMPARE(rec.dataTypes, QStringList{"panel"});
+    QCOMPARE(rec.progress, kFullLogin);
+}
+
+void tst_HomeControlSession::deleteInsideHandler_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("deleteLater");
+    for (const char* pszWhen : {"sentDetails", "panelHandshake", "panel data", "events sent request", "event data"})
+    {
+        QTest::addRow("deleteLater at %s", pszWhen) << pszWhen << true;
+        QTest::addRow("delete at %s", pszWhen) << pszWhen << false;
+    }
+}
+
+void tst_HomeControlSession::deleteInsideHandler()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, deleteLater);
+
+    QPointer<HomeControl> pClient = new HomeControl;
+    bool bDeleted = false;
+    auto destroy = [&]() {
+        if (bDeleted)
+            return;
+        bDeleted = true;
+        if (deleteLater)
+            pClient->deleteLater();
+        else
+            delete pClient.data();
+    };
+    // Context object nullptr: the handlers must not be disconnected by the deletion they cause.
+    QObject::connect(pClient, &HomeControl::cloudProgress, [&](HomeControl::Progress e) {
+        if ((when == "sentDetails" && e == HomeControl::sentDetails) ||
+            (when == "panelHandshake" && e == HomeControl::panelHandshake))
+            destroy();
+    });
+    QObject::connect(pClient, &HomeControl::dataFromPanel, [&](QByteArray&) {
+        if (when == "panel data")
+            destroy();
+    });
+    QObject::connect(pClient, &HomeControl::eventsProgress, [&](HomeControl::events e) {
+        if (when == "events sent request" && e == HomeControl::eventsSentRequest)
+            destroy();
+    });
+    QObject::connect(pClient, &HomeControl::dataFromEvents, [&](QByteArray&) {
+        if (when == "event data")
+            destroy();
+    });
+
+    CRecorder rec(pClient);
+    QJsonObject details = LoginDetails();
+    pClient->setConnectionDetails(details);
+    QVERIFY(pClient->connectToPanel());
+    if (when.startsWith("event"))
+    {
+        QTRY_COMPARE(rec.dataTypes.size(), kFullPass.size());
+        QJsonObject eventDetails = EventDetails();
+        pClient->setEventConnectionDetails(eventDetails);
+        QVERIFY(pClient->initEvents());
+    }
+    QTRY_VERIFY(pClient.isNull());
+    QVERIFY(bDeleted);
+
+    // The cloud is still in order and serves the next client.
+    HomeControl next;
+    CRecorder nextRec(&next);
+    QVERIFY(LogIn(next, nextRec));
+}
+
+QTEST_GUILESS_MAIN(tst_HomeControlSession)
+#include "tst_homecontrol_session.moc"

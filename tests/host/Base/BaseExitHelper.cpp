@@ -1,0 +1,88 @@
+// A small program for tst_exit, which runs it as a child process:
+//   exit-order   makes process-wide objects and busy loops, then returns from main without
+//                stopping anything; the objects' destructors report what they find.
+//   encode TEXT  prints TEXT encoded under the data folder's key (several run at once).
+
+#include <Base/Encrypt.h>
+#include <Base/MessageLoopForNotify.h>
+#include <Base/MessageLoopWorkThread.h>
+#include <Base/Singleton.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+class CNoopTask : public Base::CTask
+{
+public:
+    void Run() override {}
+};
+
+// Keeps the loop it runs on busy until the end.
+class CForeverTask : public Base::CDelayTask
+{
+public:
+    void Run() override {}
+};
+
+void Report(const char* szLine)
+{
+    std::printf("%s\n", szLine);
+    std::fflush(stdout);
+}
+
+class CFirstUsed
+{
+public:
+    ~CFirstUsed() { Report("destroyed: first used"); }
+};
+
+class CLastUsed
+{
+public:
+    ~CLastUsed()
+    {
+        Report("destroyed: last used");
+        const bool bNotifyRefuses =
+            !Base::CSingleton<Base::CMessageLoopForNotify>::Instance()->PostTask(new CNoopTask);
+        const bool bWorkerStopped = !Base::CSingleton<Base::CMessageLoopWorkThread>::Instance()->IsRunning();
+        Report(bNotifyRefuses ? "notify loop: stopped" : "notify loop: RUNNING");
+        Report(bWorkerStopped ? "worker: stopped" : "worker: RUNNING");
+    }
+};
+
+int ExitOrder()
+{
+    Base::CSingleton<CFirstUsed>::Instance();
+    Base::CMessageLoopWorkThread* pWorker = Base::CSingleton<Base::CMessageLoopWorkThread>::Instance();
+    pWorker->Start();
+    pWorker->PostDelayTask(new CForeverTask);
+    Base::CSingleton<Base::CMessageLoopForNotify>::Instance()->PostDelayTask(new CForeverTask);
+    Base::CSingleton<CLastUsed>::Instance();
+    Report("main returns");
+    return 0;
+}
+
+int Encode(const char* szText)
+{
+    std::string strEncoded;
+    if (!Base::Encrypt::Base64AndAESEncode(strEncoded, szText))
+        return 1;
+    Report(strEncoded.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "exit-order") == 0)
+        return ExitOrder();
+    if (argc == 3 && std::strcmp(argv[1], "encode") == 0)
+        return Encode(argv[2]);
+    std::fprintf(stderr, "usage: %s exit-order | encode TEXT\n", argv[0]);
+    return 2;
+}
