@@ -203,7 +203,6 @@ bool HomeControl::closeCloud()
     if (bHadConnection)
         qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "connection closed by the application";
     ClosePanelSocket();
-    if (bHadConnection) emit cloudProgress(disconnected);
     return bHadConnection;
 }
 
@@ -213,7 +212,6 @@ void HomeControl::FailPanel(Progress eProgress, Errors eError)
     ClosePanelSocket();
     m_eLastError = eError;
     emit cloudProgress(eProgress);
-    if (eProgress != disconnected) QTimer::singleShot(1, this, [this]() { emit cloudProgress(disconnected); });
 }
 
 bool HomeControl::EmitProgress(Progress eProgress)
