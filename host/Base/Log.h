@@ -54,7 +54,6 @@ private:
 
 } // namespace details
 
-template <>
-BASE_EXPORT details::CLog* CSingleton<details::CLog>::Instance();
+template <> BASE_EXPORT details::CLog* CSingleton<details::CLog>::Instance();
 
 } // namespace Base

@@ -34,7 +34,6 @@ private:
     CMessageLoopForNotify();
 };
 
-template <>
-BASE_EXPORT CMessageLoopForNotify* CSingleton<CMessageLoopForNotify>::Instance();
+template <> BASE_EXPORT CMessageLoopForNotify* CSingleton<CMessageLoopForNotify>::Instance();
 
 } // namespace Base

@@ -28,8 +28,7 @@ enum class ETryAddRef
     kDying,      // its last reference is gone; leave it alone
 };
 
-template <class T>
-class CRefCountedThreadSafe
+template <class T> class CRefCountedThreadSafe
 {
 public:
     CRefCountedThreadSafe(const CRefCountedThreadSafe&) = delete;

@@ -17,8 +17,7 @@
 namespace Base
 {
 
-template <class T>
-class CScopedRefptr
+template <class T> class CScopedRefptr
 {
 public:
     CScopedRefptr() = default;
@@ -74,65 +73,53 @@ private:
     T* m_p = nullptr;
 };
 
-template <class T, class U>
-bool operator==(const CScopedRefptr<T>& a, const CScopedRefptr<U>& b)
+template <class T, class U> bool operator==(const CScopedRefptr<T>& a, const CScopedRefptr<U>& b)
 {
     return a.get() == b.get();
 }
-template <class T, class U>
-bool operator!=(const CScopedRefptr<T>& a, const CScopedRefptr<U>& b)
+template <class T, class U> bool operator!=(const CScopedRefptr<T>& a, const CScopedRefptr<U>& b)
 {
     return a.get() != b.get();
 }
-template <class T, class U>
-bool operator==(const CScopedRefptr<T>& a, const U* b)
+template <class T, class U> bool operator==(const CScopedRefptr<T>& a, const U* b)
 {
     return a.get() == b;
 }
-template <class T, class U>
-bool operator!=(const CScopedRefptr<T>& a, const U* b)
+template <class T, class U> bool operator!=(const CScopedRefptr<T>& a, const U* b)
 {
     return a.get() != b;
 }
-template <class T, class U>
-bool operator==(const T* a, const CScopedRefptr<U>& b)
+template <class T, class U> bool operator==(const T* a, const CScopedRefptr<U>& b)
 {
     return a == b.get();
 }
-template <class T, class U>
-bool operator!=(const T* a, const CScopedRefptr<U>& b)
+template <class T, class U> bool operator!=(const T* a, const CScopedRefptr<U>& b)
 {
     return a != b.get();
 }
-template <class T>
-bool operator==(const CScopedRefptr<T>& a, std::nullptr_t)
+template <class T> bool operator==(const CScopedRefptr<T>& a, std::nullptr_t)
 {
     return !a;
 }
-template <class T>
-bool operator!=(const CScopedRefptr<T>& a, std::nullptr_t)
+template <class T> bool operator!=(const CScopedRefptr<T>& a, std::nullptr_t)
 {
     return static_cast<bool>(a);
 }
-template <class T>
-bool operator==(std::nullptr_t, const CScopedRefptr<T>& a)
+template <class T> bool operator==(std::nullptr_t, const CScopedRefptr<T>& a)
 {
     return !a;
 }
-template <class T>
-bool operator!=(std::nullptr_t, const CScopedRefptr<T>& a)
+template <class T> bool operator!=(std::nullptr_t, const CScopedRefptr<T>& a)
 {
     return static_cast<bool>(a);
 }
 // Orders by address, for sorted containers.
-template <class T>
-bool operator<(const CScopedRefptr<T>& a, const CScopedRefptr<T>& b)
+template <class T> bool operator<(const CScopedRefptr<T>& a, const CScopedRefptr<T>& b)
 {
     return std::less<T*>()(a.get(), b.get());
 }
 
-template <class T>
-void swap(CScopedRefptr<T>& a, CScopedRefptr<T>& b) noexcept
+template <class T> void swap(CScopedRefptr<T>& a, CScopedRefptr<T>& b) noexcept
 {
     a.swap(b);
 }
@@ -141,8 +128,7 @@ void swap(CScopedRefptr<T>& a, CScopedRefptr<T>& b) noexcept
 
 namespace std
 {
-template <class T>
-struct hash<Base::CScopedRefptr<T>>
+template <class T> struct hash<Base::CScopedRefptr<T>>
 {
     size_t operator()(const Base::CScopedRefptr<T>& p) const { return hash<T*>()(p.get()); }
 };

@@ -44,8 +44,7 @@ namespace Base
 namespace details
 {
 
-template <class T, class = void>
-struct IsRefCounted : std::false_type
+template <class T, class = void> struct IsRefCounted : std::false_type
 {
 };
 template <class T>
@@ -54,8 +53,7 @@ struct IsRefCounted<T, std::void_t<decltype(std::declval<const T&>().TryAddRef()
 {
 };
 
-template <class T, class Method, class... Args>
-class CRunnableMethod : public CCancelableTask
+template <class T, class Method, class... Args> class CRunnableMethod : public CCancelableTask
 {
 public:
     template <class... CallArgs>
@@ -98,7 +96,10 @@ public:
     void Cancel() override { m_ref.Reset(); }
 
 private:
-    void Invoke() { std::apply([this](auto&... args) { (m_pObject->*m_pMethod)(args...); }, m_args); }
+    void Invoke()
+    {
+        std::apply([this](auto&... args) { (m_pObject->*m_pMethod)(args...); }, m_args);
+    }
 
     CWeakReference m_ref;
     T* m_pObject;
@@ -108,8 +109,7 @@ private:
 
 } // namespace details
 
-template <class T>
-class CScopedRunnableMethodFactory
+template <class T> class CScopedRunnableMethodFactory
 {
 public:
     explicit CScopedRunnableMethodFactory(T* pObject) : m_pObject(pObject) {}
@@ -119,8 +119,7 @@ public:
 
     // A new task, owned by the caller until it is posted. The arguments are copied (decayed) into
     // the task and passed to the method as lvalues on Run.
-    template <class Method, class... Args>
-    CCancelableTask* NewRunnableMethod(Method pMethod, Args&&... args)
+    template <class Method, class... Args> CCancelableTask* NewRunnableMethod(Method pMethod, Args&&... args)
     {
         return new details::CRunnableMethod<T, Method, std::decay_t<Args>...>(
             m_owner.GetRef(), m_pObject, pMethod, std::forward<Args>(args)...);

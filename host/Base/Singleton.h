@@ -38,8 +38,7 @@ BASE_EXPORT void StopAllLoopsForExit();
 BASE_EXPORT void StopAllLoopsAtExitBeforeNow();
 } // namespace details
 
-template <class T>
-class CSingleton
+template <class T> class CSingleton
 {
 public:
     static T* Instance()
@@ -78,9 +77,7 @@ private:
     static std::mutex s_mutex;
 };
 
-template <class T>
-std::atomic<T*> CSingleton<T>::s_pObject{nullptr};
-template <class T>
-std::mutex CSingleton<T>::s_mutex;
+template <class T> std::atomic<T*> CSingleton<T>::s_pObject{nullptr};
+template <class T> std::mutex CSingleton<T>::s_mutex;
 
 } // namespace Base

@@ -333,7 +333,10 @@ int main(int argc, char* argv[])
 
     int iExit = kExitOk;
     {
-        QApplication application(argc, argv);
+        // Our options are parsed already; Qt would read some of them as its own (it takes -plugin
+        // for a generic plug-in), so it gets the program name alone.
+        int iQtArgc = 1;
+        QApplication application(iQtArgc, argv);
         nolvek::RegisterMetaTypes();
         iExit = Run(options, strDataFolder);
     }

@@ -164,7 +164,8 @@ bool CreateKeyFile(const std::string& strPath)
         OPENSSL_cleanse(key.data(), key.size());
         return false;
     }
-    bool bOk = ::fchmod(iFd, S_IRUSR | S_IWUSR) == 0 && WriteAll(iFd, key.data(), key.size()) && ::fsync(iFd) == 0;
+    bool bOk =
+        ::fchmod(iFd, S_IRUSR | S_IWUSR) == 0 && WriteAll(iFd, key.data(), key.size()) && ::fsync(iFd) == 0;
     OPENSSL_cleanse(key.data(), key.size());
     bOk = ::close(iFd) == 0 && bOk;
     if (bOk && ::link(tempName.data(), strPath.c_str()) != 0 && errno != EEXIST)
@@ -297,11 +298,12 @@ bool Base64AndAESEncode(std::string& strEncoded, const std::string& strPlain)
 
     CipherCtx pCtx(EVP_CIPHER_CTX_new());
     int iLength = 0;
-    bool bOk = pCtx && EVP_EncryptInit_ex(pCtx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-               EVP_CIPHER_CTX_ctrl(pCtx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
-               EVP_EncryptInit_ex(pCtx.get(), nullptr, nullptr, key.key.data(), pNonce) == 1 &&
-               // The version byte is authenticated too, so it cannot be changed unnoticed.
-               EVP_EncryptUpdate(pCtx.get(), nullptr, &iLength, blob.data(), 1) == 1;
+    bool bOk =
+        pCtx && EVP_EncryptInit_ex(pCtx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(pCtx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
+        EVP_EncryptInit_ex(pCtx.get(), nullptr, nullptr, key.key.data(), pNonce) == 1 &&
+        // The version byte is authenticated too, so it cannot be changed unnoticed.
+        EVP_EncryptUpdate(pCtx.get(), nullptr, &iLength, blob.data(), 1) == 1;
     if (bOk && !strPlain.empty())
         bOk = EVP_EncryptUpdate(pCtx.get(), pCipher, &iLength,
                                 reinterpret_cast<const unsigned char*>(strPlain.data()),
@@ -335,16 +337,18 @@ bool AESBase64Decode(std::string& strPlain, const std::string& strEncoded)
 
     CipherCtx pCtx(EVP_CIPHER_CTX_new());
     int iLength = 0;
-    bool bOk = pCtx && EVP_DecryptInit_ex(pCtx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-               EVP_CIPHER_CTX_ctrl(pCtx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
-               EVP_DecryptInit_ex(pCtx.get(), nullptr, nullptr, key.key.data(), pNonce) == 1 &&
-               EVP_DecryptUpdate(pCtx.get(), nullptr, &iLength, blob.data(), 1) == 1;
+    bool bOk =
+        pCtx && EVP_DecryptInit_ex(pCtx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(pCtx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
+        EVP_DecryptInit_ex(pCtx.get(), nullptr, nullptr, key.key.data(), pNonce) == 1 &&
+        EVP_DecryptUpdate(pCtx.get(), nullptr, &iLength, blob.data(), 1) == 1;
     if (bOk && iCipherSize > 0)
-        bOk = EVP_DecryptUpdate(pCtx.get(), reinterpret_cast<unsigned char*>(&strResult[0]), &iLength, pCipher,
-                                static_cast<int>(iCipherSize)) == 1 &&
+        bOk = EVP_DecryptUpdate(pCtx.get(), reinterpret_cast<unsigned char*>(&strResult[0]), &iLength,
+                                pCipher, static_cast<int>(iCipherSize)) == 1 &&
               static_cast<std::size_t>(iLength) == iCipherSize;
     unsigned char finalBlock[16];
-    bOk = bOk && EVP_CIPHER_CTX_ctrl(pCtx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), pTag) == 1 &&
+    bOk = bOk &&
+          EVP_CIPHER_CTX_ctrl(pCtx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), pTag) == 1 &&
           EVP_DecryptFinal_ex(pCtx.get(), finalBlock, &iLength) == 1;
     if (!bOk)
     {

@@ -27,7 +27,8 @@ bool g_bConfigured = false;
 void ConfigureConsoleLocked()
 {
     log4cxx::LogManager::resetConfiguration();
-    auto pLayout = std::make_shared<log4cxx::PatternLayout>(LOG4CXX_STR("%d{ISO8601} %-5p [%c] %m (%F:%L)%n"));
+    auto pLayout =
+        std::make_shared<log4cxx::PatternLayout>(LOG4CXX_STR("%d{ISO8601} %-5p [%c] %m (%F:%L)%n"));
     auto pAppender =
         std::make_shared<log4cxx::ConsoleAppender>(pLayout, log4cxx::ConsoleAppender::getSystemErr());
     log4cxx::LoggerPtr pRoot = log4cxx::Logger::getRootLogger();
@@ -47,7 +48,8 @@ void EnsureConfigured()
 bool IsNonEmptyFile(const std::string& strPath)
 {
     struct stat info;
-    return !strPath.empty() && ::stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    return !strPath.empty() && ::stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_size > 0;
 }
 
 void Write(const log4cxx::LevelPtr& pLevel, const std::string& strTag, const std::string& strMessage,
@@ -114,8 +116,7 @@ void CLog::Configure(const std::string& strPropertiesFile)
 } // namespace details
 
 // Never destroyed: code that runs during exit may still log.
-template <>
-details::CLog* CSingleton<details::CLog>::Instance()
+template <> details::CLog* CSingleton<details::CLog>::Instance()
 {
     details::CLog* pLog = details::g_pLog.load(std::memory_order_acquire);
     if (pLog)

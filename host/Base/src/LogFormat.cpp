@@ -22,7 +22,8 @@ std::string FormatLogMessage(const char* szFormat, ...)
     va_end(args);
     if (iWritten < 0)
         return std::string();
-    std::string strResult(buffer, std::min<std::size_t>(static_cast<std::size_t>(iWritten), sizeof(buffer) - 1));
+    std::string strResult(buffer,
+                          std::min<std::size_t>(static_cast<std::size_t>(iWritten), sizeof(buffer) - 1));
     details::CutToLogLength(strResult, kMaxLogMessage);
     return strResult;
 }

@@ -71,7 +71,8 @@ void UnregisterRunningLoop(const CLoopCore* pCore)
     {
         std::lock_guard<std::mutex> lock(RegistryMutex());
         auto& loops = Registry();
-        auto it = std::find_if(loops.begin(), loops.end(), [pCore](const auto& p) { return p.get() == pCore; });
+        auto it =
+            std::find_if(loops.begin(), loops.end(), [pCore](const auto& p) { return p.get() == pCore; });
         if (it != loops.end())
         {
             pRemoved = std::move(*it);

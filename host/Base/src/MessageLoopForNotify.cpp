@@ -35,8 +35,7 @@ void CMessageLoopForNotify::Shutdown()
 
 // The loop object is never destroyed: modules and static destructors may still post to it at exit,
 // and then get a clean refusal from the stopped loop instead of touching a dead object.
-template <>
-CMessageLoopForNotify* CSingleton<CMessageLoopForNotify>::Instance()
+template <> CMessageLoopForNotify* CSingleton<CMessageLoopForNotify>::Instance()
 {
     CMessageLoopForNotify* pLoop = g_pNotifyLoop.load(std::memory_order_acquire);
     if (pLoop)

@@ -39,10 +39,12 @@ void CWeakReferenceFlag::Invalidate()
     std::unique_lock<std::mutex> lock(m_mutex);
     m_bValid = false;
     // Calls of this thread are further up its own stack: waiting for them would never end.
-    m_cvLeft.wait(lock, [&] {
-        return std::all_of(m_vecCallers.begin(), m_vecCallers.end(),
-                           [&](const std::thread::id& id) { return id == self; });
-    });
+    m_cvLeft.wait(lock,
+                  [&]
+                  {
+                      return std::all_of(m_vecCallers.begin(), m_vecCallers.end(),
+                                         [&](const std::thread::id& id) { return id == self; });
+                  });
 }
 
 CWeakReference::CWeakReference() = default;

@@ -50,7 +50,8 @@ private:
     std::vector<Entry> m_vecEntries;
 };
 
-CLogCapture::CLogCapture(const std::string& strTag) : m_strTag(strTag), m_pAppender(std::make_shared<CAppender>())
+CLogCapture::CLogCapture(const std::string& strTag)
+    : m_strTag(strTag), m_pAppender(std::make_shared<CAppender>())
 {
     // The log sets itself up on first use; doing it now keeps that set-up from dropping this
     // appender later.

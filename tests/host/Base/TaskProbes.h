@@ -120,8 +120,7 @@ private:
 };
 
 // Runs a callable once on the loop.
-template <class F>
-class CFunctionTask : public Base::CTask
+template <class F> class CFunctionTask : public Base::CTask
 {
 public:
     explicit CFunctionTask(F f) : m_f(std::move(f)) {}
@@ -131,8 +130,7 @@ private:
     F m_f;
 };
 
-template <class F>
-Base::CTask* NewFunctionTask(F f)
+template <class F> Base::CTask* NewFunctionTask(F f)
 {
     return new CFunctionTask<F>(std::move(f));
 }

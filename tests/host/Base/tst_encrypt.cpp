@@ -94,7 +94,8 @@ private slots:
             QCOMPARE(strPlain, std::string("untouched"));
         }
         std::string strPlain;
-        QVERIFY(!Base::Encrypt::AESBase64Decode(strPlain, blob.left(blob.size() - 1).toBase64().toStdString()));
+        QVERIFY(
+            !Base::Encrypt::AESBase64Decode(strPlain, blob.left(blob.size() - 1).toBase64().toStdString()));
         QVERIFY(!Base::Encrypt::AESBase64Decode(strPlain, (blob + 'x').toBase64().toStdString()));
     }
 

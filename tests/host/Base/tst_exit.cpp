@@ -24,7 +24,8 @@ private slots:
         QVERIFY(helper.waitForFinished(30000));
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
-        const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines, (QStringList{"main returns", "destroyed: last used", "notify loop: stopped",
                                      "worker: stopped", "destroyed: first used"}));
     }
@@ -36,7 +37,8 @@ private slots:
         for (int i = 0; i < 6; ++i)
         {
             vecHelpers.push_back(std::make_unique<QProcess>());
-            vecHelpers.back()->start(QStringLiteral(BASE_EXIT_HELPER), {"encode", QString("value %1").arg(i)});
+            vecHelpers.back()->start(QStringLiteral(BASE_EXIT_HELPER),
+                                     {"encode", QString("value %1").arg(i)});
         }
         for (size_t i = 0; i < vecHelpers.size(); ++i)
         {

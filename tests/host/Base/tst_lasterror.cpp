@@ -28,16 +28,18 @@ private slots:
         std::atomic<int> iMismatches{0};
         std::vector<std::thread> vecThreads;
         for (int t = 0; t < 8; ++t)
-            vecThreads.emplace_back([&, t] {
-                for (int i = 0; i < 10000; ++i)
+            vecThreads.emplace_back(
+                [&, t]
                 {
-                    const Base::Error::ErrorCode code(t, i);
-                    Base::Error::SetLastError(code);
-                    std::this_thread::yield();
-                    if (Base::Error::GetLastError() != code)
-                        ++iMismatches;
-                }
-            });
+                    for (int i = 0; i < 10000; ++i)
+                    {
+                        const Base::Error::ErrorCode code(t, i);
+                        Base::Error::SetLastError(code);
+                        std::this_thread::yield();
+                        if (Base::Error::GetLastError() != code)
+                            ++iMismatches;
+                    }
+                });
         for (auto& thread : vecThreads)
             thread.join();
         QCOMPARE(iMismatches.load(), 0);

@@ -132,10 +132,12 @@ private slots:
         const int kEach = 300;
         std::vector<std::thread> vecPosters;
         for (int p = 0; p < kPosters; ++p)
-            vecPosters.emplace_back([&, p] {
-                for (int i = 0; i < kEach; ++i)
-                    loop->PostTask(new CLoggedTask(pLog, p * kEach + i));
-            });
+            vecPosters.emplace_back(
+                [&, p]
+                {
+                    for (int i = 0; i < kEach; ++i)
+                        loop->PostTask(new CLoggedTask(pLog, p * kEach + i));
+                });
         for (auto& t : vecPosters)
             t.join();
         QVERIFY(Base::WaitUntilLoopIdle(*loop));

@@ -60,16 +60,18 @@ private slots:
         for (int t = 0; t < kThreads; ++t)
         {
             Base::CScopedRefptr<CBase> srOwn = srShared; // copied here, used only by that thread
-            vecThreads.emplace_back([srOwn]() mutable {
-                for (int i = 0; i < 20000; ++i)
+            vecThreads.emplace_back(
+                [srOwn]() mutable
                 {
-                    Base::CScopedRefptr<CBase> srCopy = srOwn;
-                    Base::CScopedRefptr<CBase> srMoved = std::move(srCopy);
-                    Base::CScopedRefptr<CBase> srAssigned;
-                    srAssigned = srMoved;
-                    srMoved.reset();
-                }
-            });
+                    for (int i = 0; i < 20000; ++i)
+                    {
+                        Base::CScopedRefptr<CBase> srCopy = srOwn;
+                        Base::CScopedRefptr<CBase> srMoved = std::move(srCopy);
+                        Base::CScopedRefptr<CBase> srAssigned;
+                        srAssigned = srMoved;
+                        srMoved.reset();
+                    }
+                });
         }
         for (auto& t : vecThreads)
             t.join();
@@ -89,10 +91,13 @@ private slots:
         QVERIFY(srBase == srDerived);
         srDerived.reset();
         std::thread::id releasedOn;
-        std::thread([&] {
-            releasedOn = std::this_thread::get_id();
-            srBase.reset();
-        }).join();
+        std::thread(
+            [&]
+            {
+                releasedOn = std::this_thread::get_id();
+                srBase.reset();
+            })
+            .join();
         QCOMPARE(iDerivedDeletions.load(), 1);
         QCOMPARE(iDeletions.load(), 1);
         QVERIFY(deletedOn == releasedOn);

@@ -61,7 +61,10 @@ public:
         CGate destructorGate; // passed by the destructor of a target made with bHoldDestructor
     };
 
-    CCountedTarget(CProbe* pProbe, bool bHoldDestructor) : m_pProbe(pProbe), m_bHoldDestructor(bHoldDestructor) {}
+    CCountedTarget(CProbe* pProbe, bool bHoldDestructor)
+        : m_pProbe(pProbe), m_bHoldDestructor(bHoldDestructor)
+    {
+    }
     ~CCountedTarget() override
     {
         if (m_bHoldDestructor)
@@ -117,7 +120,7 @@ private slots:
         pTask->Run();
         QCOMPARE(iCalls.load(), 1);
         QCOMPARE(target.Seen(), std::string("before:3")); // the values at the time the task was made
-        QCOMPARE(strText, std::string("after"));         // the call changed the task's copy only
+        QCOMPARE(strText, std::string("after"));          // the call changed the task's copy only
         pTask.reset();
         QVERIFY(target.m_factory.Empty());
     }
@@ -140,7 +143,8 @@ private slots:
         target.m_factory.RevokeAll();
         QVERIFY(target.m_factory.Empty());
         std::unique_ptr<Base::CCancelableTask> pLater(target.m_factory.NewRunnableMethod(&CTarget::Add, 10));
-        std::unique_ptr<Base::CCancelableTask> pCancelled(target.m_factory.NewRunnableMethod(&CTarget::Add, 100));
+        std::unique_ptr<Base::CCancelableTask> pCancelled(
+            target.m_factory.NewRunnableMethod(&CTarget::Add, 100));
         pCancelled->Cancel();
 
         pRevoked->Run();
@@ -174,7 +178,8 @@ private slots:
         CCountedTarget::CProbe probe;
         auto* pTarget = new CCountedTarget(&probe, true);
         Base::CScopedRefptr<CCountedTarget> srTarget(pTarget);
-        std::unique_ptr<Base::CCancelableTask> pTask(pTarget->m_factory.NewRunnableMethod(&CCountedTarget::Notify));
+        std::unique_ptr<Base::CCancelableTask> pTask(
+            pTarget->m_factory.NewRunnableMethod(&CCountedTarget::Notify));
         std::thread releaser([&] { srTarget.reset(); });
         QVERIFY(probe.destructorGate.WaitForArrival());
 
@@ -244,10 +249,12 @@ private slots:
             std::atomic<int> iCalls{0};
             std::atomic<int> iBad{0};
             auto pObject = std::make_unique<CGuarded>(&bAlive, &iCalls, &iBad);
-            std::thread poster([&] {
-                for (int i = 0; i < 2000; ++i)
-                    worker.PostTask(pObject->m_factory.NewRunnableMethod(&CGuarded::Touch));
-            });
+            std::thread poster(
+                [&]
+                {
+                    for (int i = 0; i < 2000; ++i)
+                        worker.PostTask(pObject->m_factory.NewRunnableMethod(&CGuarded::Touch));
+                });
             poster.join();
             while (iCalls == 0)
                 std::this_thread::yield();

@@ -57,13 +57,15 @@ private slots:
         std::vector<CSlowToMake*> vecSeen(kThreads, nullptr);
         std::vector<std::thread> vecThreads;
         for (int t = 0; t < kThreads; ++t)
-            vecThreads.emplace_back([&, t] {
+            vecThreads.emplace_back(
+                [&, t]
                 {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    cv.wait(lock, [&] { return bGo; });
-                }
-                vecSeen[t] = Base::CSingleton<CSlowToMake>::Instance();
-            });
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        cv.wait(lock, [&] { return bGo; });
+                    }
+                    vecSeen[t] = Base::CSingleton<CSlowToMake>::Instance();
+                });
         {
             std::lock_guard<std::mutex> lock(mutex);
             bGo = true;
@@ -90,7 +92,8 @@ private slots:
 
         Base::Error::SetLastError({3, 4});
         const CModuleView view = pView(7, 8);
-        QCOMPARE(view.pNotifyLoop, static_cast<void*>(Base::CSingleton<Base::CMessageLoopForNotify>::Instance()));
+        QCOMPARE(view.pNotifyLoop,
+                 static_cast<void*>(Base::CSingleton<Base::CMessageLoopForNotify>::Instance()));
         QCOMPARE(view.pLog, static_cast<void*>(Base::CSingleton<Base::details::CLog>::Instance()));
         QCOMPARE(view.iErrorKind, 3);
         QCOMPARE(view.iErrorCode, 4);

@@ -20,15 +20,42 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("quote doubling") << "O'Brien's" << "'" << "''" << "O''Brien''s";
-        QTest::newRow("no occurrence") << "abc" << "x" << "y" << "abc";
-        QTest::newRow("empty from keeps source") << "abc" << "" << "y" << "abc";
-        QTest::newRow("empty source") << "" << "a" << "b" << "";
-        QTest::newRow("to empty removes") << "a-b-c" << "-" << "" << "abc";
-        QTest::newRow("replacement holds from") << "aa" << "a" << "aa" << "aaaa";
-        QTest::newRow("overlapping, left to right") << "aaa" << "aa" << "b" << "ba";
-        QTest::newRow("whole string") << "abc" << "abc" << "x" << "x";
-        QTest::newRow("multibyte") << "naïve naïve" << "ï" << "i" << "naive naive";
+        QTest::newRow("quote doubling") << "O'Brien's"
+                                        << "'"
+                                        << "''"
+                                        << "O''Brien''s";
+        QTest::newRow("no occurrence") << "abc"
+                                       << "x"
+                                       << "y"
+                                       << "abc";
+        QTest::newRow("empty from keeps source") << "abc"
+                                                 << ""
+                                                 << "y"
+                                                 << "abc";
+        QTest::newRow("empty source") << ""
+                                      << "a"
+                                      << "b"
+                                      << "";
+        QTest::newRow("to empty removes") << "a-b-c"
+                                          << "-"
+                                          << ""
+                                          << "abc";
+        QTest::newRow("replacement holds from") << "aa"
+                                                << "a"
+                                                << "aa"
+                                                << "aaaa";
+        QTest::newRow("overlapping, left to right") << "aaa"
+                                                    << "aa"
+                                                    << "b"
+                                                    << "ba";
+        QTest::newRow("whole string") << "abc"
+                                      << "abc"
+                                      << "x"
+                                      << "x";
+        QTest::newRow("multibyte") << "naïve naïve"
+                                   << "ï"
+                                   << "i"
+                                   << "naive naive";
     }
     void stringReplace()
     {
@@ -36,8 +63,8 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, expected);
-        QCOMPARE(QString::fromStdString(Base::StringUtil::StringReplace(source.toStdString(), from.toStdString(),
-                                                                         to.toStdString())),
+        QCOMPARE(QString::fromStdString(Base::StringUtil::StringReplace(
+                     source.toStdString(), from.toStdString(), to.toStdString())),
                  expected);
     }
 

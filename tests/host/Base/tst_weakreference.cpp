@@ -62,19 +62,23 @@ private slots:
         std::atomic<bool> bInvalidated{false};
         std::atomic<bool> bCallEndedAfterInvalidate{false};
 
-        std::thread caller([&] {
-            CWeakReference::CCall call(ref);
-            if (!call)
-                return;
-            gate.Pass();
-            bCallEndedAfterInvalidate = bInvalidated.load();
-        });
+        std::thread caller(
+            [&]
+            {
+                CWeakReference::CCall call(ref);
+                if (!call)
+                    return;
+                gate.Pass();
+                bCallEndedAfterInvalidate = bInvalidated.load();
+            });
         QVERIFY(gate.WaitForArrival());
 
-        std::thread invalidator([&] {
-            owner.Invalidate();
-            bInvalidated = true;
-        });
+        std::thread invalidator(
+            [&]
+            {
+                owner.Invalidate();
+                bInvalidated = true;
+            });
         // Invalidate clears the flag first and then waits for the call, which is held at the gate.
         QTRY_VERIFY(!probe.IsValid());
         QVERIFY(!bInvalidated);
@@ -113,18 +117,20 @@ private slots:
             std::atomic<int> iViolations{0};
             std::vector<std::thread> vecCallers;
             for (int t = 0; t < 4; ++t)
-                vecCallers.emplace_back([&] {
-                    while (!bDone)
+                vecCallers.emplace_back(
+                    [&]
                     {
-                        CWeakReference::CCall call(ref);
-                        if (!call)
-                            continue;
-                        ++iInside;
-                        if (bDone)
-                            ++iViolations;
-                        --iInside;
-                    }
-                });
+                        while (!bDone)
+                        {
+                            CWeakReference::CCall call(ref);
+                            if (!call)
+                                continue;
+                            ++iInside;
+                            if (bDone)
+                                ++iViolations;
+                            --iInside;
+                        }
+                    });
             std::this_thread::yield();
             owner.Invalidate();
             if (iInside != 0)

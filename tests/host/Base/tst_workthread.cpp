@@ -38,7 +38,8 @@ private slots:
         std::atomic<bool> bStopReturnedBeforeTaskEnded{false};
 
         QVERIFY(worker.PostTask(new CGateTask(pGate, pLog, 0)));
-        QVERIFY(worker.PostTask(NewFunctionTask([&] { bStopReturnedBeforeTaskEnded = bStopReturned.load(); })));
+        QVERIFY(
+            worker.PostTask(NewFunctionTask([&] { bStopReturnedBeforeTaskEnded = bStopReturned.load(); })));
         for (int i = 1; i <= 5; ++i)
             QVERIFY(worker.PostTask(new CLoggedTask(pLog, i)));
         class CStillDelayed : public Base::CDelayTask
@@ -54,10 +55,12 @@ private slots:
         QVERIFY(worker.PostDelayTask(new CStillDelayed(pLog)));
         QVERIFY(pGate->WaitForArrival());
 
-        std::thread stopper([&] {
-            worker.Stop();
-            bStopReturned = true;
-        });
+        std::thread stopper(
+            [&]
+            {
+                worker.Stop();
+                bStopReturned = true;
+            });
         // Stop refuses new work at once, and cannot return while task 0 is still inside Run.
         QTRY_VERIFY(!worker.IsRunning());
         QVERIFY(!bStopReturned);
@@ -100,10 +103,12 @@ private slots:
         auto pGate = std::make_shared<CGate>();
         // Hold the loop until the rest is queued, so that the stopping task finds tasks behind it.
         QVERIFY(worker.PostTask(new CGateTask(pGate, pLog, 0)));
-        QVERIFY(worker.PostTask(NewFunctionTask([&] {
-            worker.Stop();
-            pLog->Ran(1);
-        })));
+        QVERIFY(worker.PostTask(NewFunctionTask(
+            [&]
+            {
+                worker.Stop();
+                pLog->Ran(1);
+            })));
         QVERIFY(worker.PostTask(new CLoggedTask(pLog, 2)));
         pGate->Open();
         QTRY_VERIFY(!worker.IsRunning());
@@ -122,10 +127,12 @@ private slots:
         auto pLog = std::make_shared<CTaskLog>();
         auto* pWorker = new Base::CMessageLoopWorkThread;
         QVERIFY(pWorker->Start());
-        QVERIFY(pWorker->PostTask(NewFunctionTask([pWorker, pLog] {
-            delete pWorker;
-            pLog->Ran(1);
-        })));
+        QVERIFY(pWorker->PostTask(NewFunctionTask(
+            [pWorker, pLog]
+            {
+                delete pWorker;
+                pLog->Ran(1);
+            })));
         QTRY_COMPARE(pLog->RunCount(), 1);
     }
 
@@ -142,11 +149,13 @@ private slots:
             QVERIFY(pGate->WaitForArrival());
             // The destructor waits for task 0, so the gate is opened from elsewhere once the
             // destructor has dropped task 1.
-            opener = std::thread([&] {
-                while (pLog->DeleteCount() == 0)
-                    std::this_thread::yield();
-                pGate->Open();
-            });
+            opener = std::thread(
+                [&]
+                {
+                    while (pLog->DeleteCount() == 0)
+                        std::this_thread::yield();
+                    pGate->Open();
+                });
         }
         opener.join();
         QCOMPARE(pLog->RanIds(), std::vector<int>{0});

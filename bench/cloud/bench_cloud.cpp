@@ -1,0 +1,409 @@
+// bench_cloud: what HomeControl costs on top of the bare transport, measured in one run.
+//
+// (a) Full pass: connectToPanel to the last data message of a panel with 32 areas, 512 zones and
+//     64 outputs, against a bare TLS WebSocket client that opens the same kind of connection,
+//     sends the same two login messages and reads the same frames, replayed by a bare server.
+// (b) Event delivery: events per second through dataFromEvents, against QJsonDocument::fromJson
+//     of the same message texts.
+//
+// Both servers run on a thread of their own, so that the figures are the client's work. Every
+// figure is printed beside its bare limit and the ratio. "--smoke" runs a tiny version that only
+// checks that everything arrives.
+
+#include <cloudsim/CloudServer.h>
+#include <cloudsim/ScenarioBuilder.h>
+#include <homectrl/HomeControl.h>
+
+#include <TestCertificates.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QThread>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+const char* const kPanel = "BIG00001";
+const char* const kAppPassword = "bench-pw";
+const char* const kUserCode = "123456";
+
+struct CSizes
+{
+    int iAreas = 32;
+    int iZones = 512;
+    int iOutputs = 64;
+    int iWarmups = 3;
+    int iRounds = 15;
+    int iEvents = 20000;
+};
+
+// Runs everything created through it on one worker thread with its own event loop.
+class CServerThread
+{
+public:
+    CServerThread()
+    {
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+    }
+    ~CServerThread()
+    {
+        Run([this]() { m_cleanup.clear(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void Run(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(&m_anchor, work, Qt::BlockingQueuedConnection);
+    }
+    // Destroyed on the worker thread before it stops.
+    void Keep(std::shared_ptr<QObject> pObject) { m_cleanup.push_back(std::move(pObject)); }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    std::vector<std::shared_ptr<QObject>> m_cleanup;
+};
+
+QJsonObject LoginDetails()
+{
+    return QJsonObject{{"AppUser", "bench"},        {"PushId", "x"},       {"DeviceId", "x"},
+                       {"AppVersion", "2.02.057"},  {"AppType", 6},        {"OSVersion", "9.2"},
+                       {"OSName", "windows"},       {"NetworkType", "ethernet"}, {"AppLang", "uk"},
+                       {"PanelId", kPanel},         {"PanelPwd", kAppPassword},  {"UserCode", kUserCode},
+                       {"SaveAppPwd", 0}};
+}
+
+QSslConfiguration ClientTls()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(QSslCertificate::fromPath(QStringLiteral(CORVANE_TEST_CA)));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return configuration;
+}
+
+QSslConfiguration ServerTls()
+{
+    QFile keyFile(QStringLiteral(CORVANE_TEST_SERVER_KEY));
+    keyFile.open(QIODevice::ReadOnly);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(QSslCertificate::fromPath(QStringLiteral(CORVANE_TEST_SERVER_CERT)));
+    configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
+}
+
+bool WaitFor(const std::function<bool()>& done, int iTimeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done())
+    {
+        if (timer.elapsed() > iTimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void PrintFigure(const char* pszWhat, double dValue, const char* pszUnit, const char* pszBare, double dBare,
+                 bool bHigherIsBetter)
+{
+    const double dRatio = bHigherIsBetter ? (dValue > 0 ? dBare / dValue : 0) : (dBare > 0 ? dValue / dBare : 0);
+    std::printf("%-44s %12.2f %-9s | bare: %-34s %12.2f %-9s | ratio %.2fx\n", pszWhat, dValue, pszUnit, pszBare,
+                dBare, pszUnit, dRatio);
+}
+
+// Talks to the simulator with a plain socket once, to learn the frames a login and pass consist
+// of; the bare server replays exactly these.
+bool RecordLoginFrames(const QUrl& baseUrl, QList<QString>* pClientFrames, QList<QString>* pServerFrames)
+{
+    QWebSocket socket;
+    socket.setSslConfiguration(ClientTls());
+    const QJsonObject details = LoginDetails();
+    const QString strHello = QString::fromUtf8(QJsonDocument(QJsonObject{{"msg", "hello"},
+                                                                          {"appUser", "bench"},
+                                                                          {"deviceId", "x"},
+                                                                          {"pushId", "x"},
+                                                                          {"appVersion", "2.02.057"},
+                                                                          {"appType", 6},
+                                                                          {"osVersion", "9.2"},
+                                                                          {"osName", "windows"},
+                                                                          {"networkType", "ethernet"},
+                                                                          {"appLang", "uk"}})
+                                                   .toJson(QJsonDocument::Compact));
+    const QString strLogin = QString::fromUtf8(QJsonDocument(QJsonObject{{"msg", "login"},
+                                                                          {"panelId", kPanel},
+                                                                          {"appPassword", kAppPassword},
+                                                                          {"userCode", kUserCode},
+                                                                          {"saveAppPwd", 0}})
+                                                   .toJson(QJsonDocument::Compact));
+    bool bDone = false;
+    QObject::connect(&socket, &QWebSocket::connected, [&]() { socket.sendTextMessage(strHello); });
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& strFrame) {
+        pServerFrames->append(strFrame);
+        if (pServerFrames->size() == 1)
+            socket.sendTextMessage(strLogin);
+        if (strFrame.contains(QLatin1String("\"type\":\"user\"")))
+            bDone = true;
+    });
+    QUrl url = baseUrl;
+    url.setPath(QStringLiteral("/panel"));
+    socket.open(url);
+    if (!WaitFor([&]() { return bDone; }))
+        return false;
+    *pClientFrames = {strHello, strLogin};
+    return true;
+}
+
+// (a) with HomeControl: connectToPanel to the last message of the pass. Also the share of it that
+// follows the handshake, when only panel data flows.
+bool MeasureClientPass(const CSizes& sizes, std::vector<double>* pTotalMs, std::vector<double>* pPassMs)
+{
+    const int iMessages = 5;
+    for (int iRound = 0; iRound < sizes.iWarmups + sizes.iRounds; ++iRound)
+    {
+        HomeControl client;
+        QJsonObject details = LoginDetails();
+        client.setConnectionDetails(details);
+        QElapsedTimer timer;
+        qint64 iHandshakeNs = 0;
+        qint64 iLastNs = 0;
+        int iReceived = 0;
+        bool bFailed = false;
+        QObject::connect(&client, &HomeControl::cloudProgress, [&](HomeControl::Progress e) {
+            if (e == HomeControl::panelHandshake)
+                iHandshakeNs = timer.nsecsElapsed();
+            else if (e == HomeControl::disconnected || e >= HomeControl::errorAccessDenied)
+                bFailed = true;
+        });
+        QObject::connect(&client, &HomeControl::dataFromPanel, [&](QByteArray&) {
+            if (++iReceived == iMessages)
+                iLastNs = timer.nsecsElapsed();
+        });
+        timer.start();
+        if (!client.connectToPanel() || !WaitFor([&]() { return iReceived == iMessages || bFailed; }) || bFailed)
+            return false;
+        if (iRound >= sizes.iWarmups)
+        {
+            pTotalMs->push_back(iLastNs / 1e6);
+            pPassMs->push_back((iLastNs - iHandshakeNs) / 1e6);
+        }
+    }
+    return true;
+}
+
+// (a) bare: a plain QWebSocket over TLS sends the same two messages and reads the same frames.
+bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QList<QString>& clientFrames,
+                     const QList<QString>& serverFrames, std::vector<double>* pTotalMs, std::vector<double>* pPassMs)
+{
+    QUrl url;
+    serverThread.Run([&]() {
+        auto pServer = std::make_shared<QWebSocketServer>(QStringLiteral("bare"), QWebSocketServer::SecureMode);
+        pServer->setSslConfiguration(ServerTls());
+        QWebSocketServer* pRaw = pServer.get();
+        QObject::connect(pRaw, &QWebSocketServer::newConnection, pRaw, [pRaw, serverFrames]() {
+            QWebSocket* pSocket = pRaw->nextPendingConnection();
+            pSocket->setParent(pRaw);
+            QObject::connect(pSocket, &QWebSocket::disconnected, pSocket, &QObject::deleteLater);
+            auto piSeen = std::make_shared<int>(0);
+            QObject::connect(pSocket, &QWebSocket::textMessageReceived, pSocket, [pSocket, piSeen, serverFrames]() {
+                if (++*piSeen == 1)
+                {
+                    pSocket->sendTextMessage(serverFrames.at(0));
+                    return;
+                }
+                for (int i = 1; i < serverFrames.size(); ++i)
+                    pSocket->sendTextMessage(serverFrames.at(i));
+            });
+        });
+        pServer->listen(QHostAddress::LocalHost, 0);
+        url = QUrl(QStringLiteral("wss://localhost:%1/panel").arg(pServer->serverPort()));
+        serverThread.Keep(pServer);
+    });
+
+    const QSslConfiguration tls = ClientTls();
+    for (int iRound = 0; iRound < sizes.iWarmups + sizes.iRounds; ++iRound)
+    {
+        QWebSocket socket;
+        socket.setSslConfiguration(tls);
+        QElapsedTimer timer;
+        int iReceived = 0;
+        qint64 iHandshakeNs = 0;
+        qint64 iLastNs = 0;
+        QObject::connect(&socket, &QWebSocket::connected, [&]() { socket.sendTextMessage(clientFrames.at(0)); });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& strFrame) {
+            // Read the frame as the client must: as UTF-8 JSON.
+            const QJsonDocument document = QJsonDocument::fromJson(strFrame.toUtf8());
+            Q_UNUSED(document);
+            ++iReceived;
+            if (iReceived == 1)
+                socket.sendTextMessage(clientFrames.at(1));
+            if (iReceived == 4)
+                iHandshakeNs = timer.nsecsElapsed();
+            if (iReceived == serverFrames.size())
+                iLastNs = timer.nsecsElapsed();
+        });
+        timer.start();
+        socket.open(url);
+        if (!WaitFor([&]() { return iReceived == serverFrames.size(); }))
+            return false;
+        if (iRound >= sizes.iWarmups)
+        {
+            pTotalMs->push_back(iLastNs / 1e6);
+            pPassMs->push_back((iLastNs - iHandshakeNs) / 1e6);
+        }
+    }
+    return true;
+}
+
+// (b) events through HomeControl, and the bare parse of the same texts.
+bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::CCloudServer* pCloud,
+                   double* pEventsPerSecond, double* pBarePerSecond)
+{
+    HomeControl client;
+    QJsonObject details = LoginDetails();
+    client.setConnectionDetails(details);
+    int iPassMessages = 0;
+    QObject::connect(&client, &HomeControl::dataFromPanel, [&](QByteArray&) { ++iPassMessages; });
+    if (!client.connectToPanel() || !WaitFor([&]() { return iPassMessages == 5; }))
+        return false;
+    client.closeCloud();
+
+    int iDelivered = 0;
+    QObject::connect(&client, &HomeControl::dataFromEvents, [&](QByteArray&) { ++iDelivered; });
+    QJsonObject eventDetails{{"apns", "x"}, {"panelid", kPanel}, {"events", "live"}};
+    client.setEventConnectionDetails(eventDetails);
+    if (!client.initEvents() || !WaitFor([&]() { return iDelivered == 1; })) // the {"count":0}
+        return false;
+
+    QStringList listTexts;
+    listTexts.reserve(sizes.iEvents);
+    for (int i = 0; i < sizes.iEvents; ++i)
+        listTexts.append(QStringLiteral(R"({"msg":"events","data":{"count":1,"detail":[{"dt":"01/02/24 10:11:%1",)"
+                                        R"("t":"Burglary","input":{"e":"Alarm","r":"%2"}}]}})")
+                             .arg(i % 60, 2, 10, QLatin1Char('0'))
+                             .arg(1 + i % 512));
+
+    QElapsedTimer timer;
+    timer.start();
+    // The injection runs on the server's thread while this thread receives.
+    QMetaObject::invokeMethod(
+        pCloud,
+        [pCloud, listTexts]() {
+            for (const QString& strText : listTexts)
+                pCloud->ExecuteControlLine(QStringLiteral("raw-event %1 %2").arg(QLatin1String(kPanel), strText));
+        },
+        Qt::QueuedConnection);
+    if (!WaitFor([&]() { return iDelivered == 1 + sizes.iEvents; }, 120000))
+        return false;
+    *pEventsPerSecond = sizes.iEvents / (timer.nsecsElapsed() / 1e9);
+
+    std::vector<QByteArray> vecUtf8;
+    for (const QString& strText : listTexts)
+        vecUtf8.push_back(strText.toUtf8());
+    timer.restart();
+    int iParsed = 0;
+    for (const QByteArray& text : vecUtf8)
+        iParsed += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
+    *pBarePerSecond = iParsed / (timer.nsecsElapsed() / 1e9);
+    Q_UNUSED(serverThread);
+    return iParsed == sizes.iEvents;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    CSizes sizes;
+    const bool bSmoke = app.arguments().contains(QStringLiteral("--smoke"));
+    if (bSmoke)
+        sizes = CSizes{2, 4, 2, 0, 2, 200};
+
+    CServerThread serverThread;
+    CloudSim::CCloudServer* pCloud = nullptr;
+    QString strError;
+    bool bListening = false;
+    serverThread.Run([&]() {
+        auto pServer = std::make_shared<CloudSim::CCloudServer>();
+        CloudSim::CScenarioBuilder builder;
+        builder.AddPanel(QLatin1String(kPanel), QLatin1String(kAppPassword), QLatin1String(kUserCode), sizes.iAreas,
+                         sizes.iZones, sizes.iOutputs);
+        bListening = pServer->LoadScenario(builder.ToJson(), &strError) &&
+                     pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
+                                     QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
+        pCloud = pServer.get();
+        serverThread.Keep(pServer);
+    });
+    if (!bListening)
+    {
+        std::fprintf(stderr, "bench_cloud: the cloud simulator did not start: %s\n", qPrintable(strError));
+        return 1;
+    }
+    QUrl url;
+    serverThread.Run([&]() { url = pCloud->Url(); });
+    qputenv("CORVANE_CLOUD_URL", url.toString().toUtf8());
+    qputenv("CORVANE_CLOUD_CA", CORVANE_TEST_CA);
+
+    QList<QString> clientFrames;
+    QList<QString> serverFrames;
+    if (!RecordLoginFrames(url, &clientFrames, &serverFrames))
+    {
+        std::fprintf(stderr, "bench_cloud: could not record the login frames\n");
+        return 1;
+    }
+    qint64 iPassBytes = 0;
+    for (const QString& strFrame : serverFrames)
+        iPassBytes += strFrame.toUtf8().size();
+
+    std::vector<double> vecClientTotal, vecClientPass, vecBareTotal, vecBarePass;
+    if (!MeasureClientPass(sizes, &vecClientTotal, &vecClientPass))
+    {
+        std::fprintf(stderr, "bench_cloud: the HomeControl login or pass failed\n");
+        return 1;
+    }
+    if (!MeasureBarePass(sizes, serverThread, clientFrames, serverFrames, &vecBareTotal, &vecBarePass))
+    {
+        std::fprintf(stderr, "bench_cloud: the bare replay failed\n");
+        return 1;
+    }
+    double dEventsPerSecond = 0;
+    double dBarePerSecond = 0;
+    if (!MeasureEvents(sizes, serverThread, pCloud, &dEventsPerSecond, &dBarePerSecond))
+    {
+        std::fprintf(stderr, "bench_cloud: not every event arrived\n");
+        return 1;
+    }
+
+    std::printf("panel %d areas, %d zones, %d outputs: %d frames, %lld bytes from the cloud; median of %d rounds\n",
+                sizes.iAreas, sizes.iZones, sizes.iOutputs, int(serverFrames.size()),
+                static_cast<long long>(iPassBytes), sizes.iRounds);
+    PrintFigure("(a) connectToPanel -> last pass message", Median(vecClientTotal), "ms",
+                "TLS WebSocket, same frames", Median(vecBareTotal), false);
+    PrintFigure("    of which handshake -> last message", Median(vecClientPass), "ms", "the same span",
+                Median(vecBarePass), false);
+    PrintFigure("(b) events delivered by dataFromEvents", dEventsPerSecond, "events/s", "QJsonDocument::fromJson",
+                dBarePerSecond, true);
+    std::printf("(ratio: how many times the bare limit's cost HomeControl takes)\n");
+    return 0;
+}
