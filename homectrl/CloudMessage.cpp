@@ -48,6 +48,14 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
     if (frame.size() > kMaxMessageBytes)
         return Unknown("message too large");
 
+    // JSON allows no raw control characters (inside strings they must be escaped), but Qt's
+    // parser takes them; refusing them here keeps what reaches the application standard JSON.
+    for (const char c : frame)
+    {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return Unknown("raw control character");
+    }
+
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(frame, &error);
     if (error.error != QJsonParseError::NoError)

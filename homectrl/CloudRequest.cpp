@@ -10,9 +10,8 @@ namespace HomeCtrl
 namespace
 {
 
-const char* const kLoginKeys[] = {"AppUser",     "DeviceId", "PushId",      "AppVersion",
-                                  "AppType",     "OSVersion", "OSName",     "NetworkType",
-                                  "AppLang",     "PanelId",  "PanelPwd",    "UserCode"};
+const char* const kLoginKeys[] = {"AppUser", "DeviceId",    "PushId",  "AppVersion", "AppType",  "OSVersion",
+                                  "OSName",  "NetworkType", "AppLang", "PanelId",    "PanelPwd", "UserCode"};
 const char* const kEventKeys[] = {"apns", "panelid", "events"};
 
 template <size_t N> bool HasAll(const QJsonObject& details, const char* const (&keys)[N])

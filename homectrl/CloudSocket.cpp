@@ -106,7 +106,7 @@ void CCloudSocket::OnTextMessage(const QString& strMessage)
     const QByteArray frame = strMessage.toUtf8();
     if (frame.size() > CCloudMessage::kMaxMessageBytes)
     {
-        qCDebug(lcHomeCtrl) << "over-size message refused:" << frame.size() << "bytes";
+        qCDebug(lcHomeCtrl).noquote() << "over-size message refused:" << frame.size() << "bytes";
         Fail(Failure::UnknownData);
         return;
     }
@@ -116,7 +116,7 @@ void CCloudSocket::OnTextMessage(const QString& strMessage)
 void CCloudSocket::OnBinaryMessage()
 {
     CDispatchScope scope(this);
-    qCDebug(lcHomeCtrl) << "binary frame refused";
+    qCDebug(lcHomeCtrl).noquote() << "binary frame refused";
     Fail(Failure::UnknownData);
 }
 
@@ -125,7 +125,7 @@ void CCloudSocket::OnSocketError(QAbstractSocket::SocketError eError)
     CDispatchScope scope(this);
     if (m_bFinished)
         return;
-    qCDebug(lcHomeCtrl) << "socket error" << eError << m_pSocket->errorString();
+    qCDebug(lcHomeCtrl).noquote() << "socket error" << eError << m_pSocket->errorString();
     switch (eError)
     {
     case QAbstractSocket::SslHandshakeFailedError:
@@ -163,7 +163,7 @@ void CCloudSocket::FailFromClose()
     case QWebSocketProtocol::CloseCodeDatatypeNotSupported:
     case QWebSocketProtocol::CloseCodeWrongDatatype:
     case QWebSocketProtocol::CloseCodeTooMuchData:
-        qCDebug(lcHomeCtrl) << "connection closed for a protocol fault" << m_pSocket->closeCode();
+        qCDebug(lcHomeCtrl).noquote() << "connection closed for a protocol fault" << m_pSocket->closeCode();
         Fail(Failure::UnknownData);
         return;
     default:
@@ -178,7 +178,7 @@ void CCloudSocket::OnSslErrors(const QList<QSslError>& errors)
     // Never ignored: Qt aborts the handshake after this signal and the error signal follows.
     m_bTlsFailed = true;
     for (const QSslError& error : errors)
-        qCDebug(lcHomeCtrl) << "TLS verification failed:" << error.errorString();
+        qCDebug(lcHomeCtrl).noquote() << "TLS verification failed:" << error.errorString();
 }
 
 } // namespace HomeCtrl

@@ -12,7 +12,8 @@
 
 #include <iterator>
 
-Q_LOGGING_CATEGORY(lcHomeCtrl, "corvane.homectrl")
+// Debug lines are off unless switched on (QT_LOGGING_RULES="corvane.homectrl.debug=true").
+Q_LOGGING_CATEGORY(lcHomeCtrl, "corvane.homectrl", QtInfoMsg)
 
 using HomeCtrl::CCloudMessage;
 using HomeCtrl::CCloudRequest;
@@ -63,20 +64,13 @@ HomeControl::Progress ProgressOfRefusal(const QString& strCode)
 
 QString HomeControl::progressName(int iValue)
 {
-    static const char* const kNames[] = {"disconnected",
-                                         "sentDetails",
-                                         "cloudConnected",
-                                         "sentPaneldetails",
-                                         "receivedCloudPwdData",
-                                         "receivedCloudSubscriptionData",
-                                         "panelHandshake",
-                                         "panelData",
-                                         "errorAccessDenied",
-                                         "errorPanelUnknown",
-                                         "errorPanelBusy",
-                                         "errorPanelNotPolling",
-                                         "errorPanelComms",
-                                         "errorPanelSubscriptionExpired",
+    static const char* const kNames[] = {"disconnected",         "sentDetails",
+                                         "cloudConnected",       "sentPaneldetails",
+                                         "receivedCloudPwdData", "receivedCloudSubscriptionData",
+                                         "panelHandshake",       "panelData",
+                                         "errorAccessDenied",    "errorPanelUnknown",
+                                         "errorPanelBusy",       "errorPanelNotPolling",
+                                         "errorPanelComms",      "errorPanelSubscriptionExpired",
                                          "errorUnknownData"};
     if (iValue < 0 || iValue >= static_cast<int>(std::size(kNames)))
         return QString();
@@ -107,14 +101,19 @@ HomeControl::HomeControl(QObject* pParent)
     m_pEventStepTimer->setSingleShot(true);
     m_pSilenceTimer->setSingleShot(true);
     connect(m_pPanelTimer, &QTimer::timeout, this, &HomeControl::OnPanelTimeout);
-    connect(m_pEventStepTimer, &QTimer::timeout, this, [this]() {
-        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "not subscribed in time";
-        FailEvents(eventsDisconnected, Timeout);
-    });
-    connect(m_pSilenceTimer, &QTimer::timeout, this, [this]() {
-        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "fell silent";
-        FailEvents(eventsDisconnected, Timeout);
-    });
+    connect(m_pEventStepTimer, &QTimer::timeout, this,
+            [this]()
+            {
+                qCDebug(lcHomeCtrl).noquote()
+                    << "event stream of" << m_strEventPanelId << "not subscribed in time";
+                FailEvents(eventsDisconnected, Timeout);
+            });
+    connect(m_pSilenceTimer, &QTimer::timeout, this,
+            [this]()
+            {
+                qCDebug(lcHomeCtrl).noquote() << "event stream of" << m_strEventPanelId << "fell silent";
+                FailEvents(eventsDisconnected, Timeout);
+            });
     connect(m_pHeartbeatTimer, &QTimer::timeout, this, &HomeControl::OnHeartbeat);
 }
 
@@ -180,8 +179,8 @@ bool HomeControl::OpenPanel(bool bResume)
     connect(m_pPanelSocket.get(), &CCloudSocket::SignalFailed, this,
             [this](CCloudSocket::Failure eFailure) { OnPanelFailed(static_cast<int>(eFailure)); });
     m_pPanelTimer->start(m_iStepTimeoutMs);
-    qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << (bResume ? "reopening" : "connecting") << "to"
-                        << setup.url.toString(QUrl::RemoveUserInfo);
+    qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << (bResume ? "reopening" : "connecting") << "to"
+                                  << setup.url.toString(QUrl::RemoveUserInfo);
     m_pPanelSocket->Open(setup.url);
     m_eLastError = NoError;
     return true;
@@ -201,14 +200,15 @@ bool HomeControl::closeCloud()
 {
     const bool bHadConnection = m_pPanelSocket != nullptr;
     if (bHadConnection)
-        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "connection closed by the application";
+        qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "connection closed by the application";
     ClosePanelSocket();
     return bHadConnection;
 }
 
 void HomeControl::FailPanel(Progress eProgress, Errors eError)
 {
-    qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "connection ended:" << progressName(eProgress) << eError;
+    qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "connection ended:" << progressName(eProgress)
+                                  << eError;
     ClosePanelSocket();
     m_eLastError = eError;
     emit cloudProgress(eProgress);
@@ -277,14 +277,15 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
     const CCloudMessage message = CCloudMessage::Parse(CCloudMessage::Channel::PanelData, frame);
     if (message.IsUnknown())
     {
-        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "unknown data:" << message.UnknownReason();
+        qCDebug(lcHomeCtrl).noquote()
+            << "panel" << m_strPanelId << "unknown data:" << message.UnknownReason();
         FailPanel(errorUnknownData, ProtocolError);
         return;
     }
     if (message.GetKind() == CCloudMessage::Kind::Error)
     {
         const Progress eProgress = ProgressOfRefusal(message.Code());
-        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "refused:" << message.Code();
+        qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "refused:" << message.Code();
         // A refused password, user code or token will not get better by being presented again.
         if (eProgress == errorAccessDenied || eProgress == errorPanelUnknown)
             m_tokens.remove(m_strPanelId);
@@ -326,7 +327,7 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
         m_pPanelTimer->stop();
         m_tokens.insert(m_strPanelId, message.Token());
         m_ePanelState = PanelState::Ready;
-        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "logged in";
+        qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "logged in";
         if (!EmitProgress(panelHandshake))
             return;
         FlushCommands();
@@ -336,7 +337,7 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
             break;
         m_pPanelTimer->stop();
         m_ePanelState = PanelState::Ready;
-        qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "connection reopened";
+        qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "connection reopened";
         FlushCommands();
         return;
     case PanelState::Ready:
@@ -355,8 +356,8 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
         if (eKind == CCloudMessage::Kind::Ack || eKind == CCloudMessage::Kind::Nak)
         {
             if (eKind == CCloudMessage::Kind::Nak)
-                qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "command" << message.CommandId()
-                                    << "not carried out:" << message.Code();
+                qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "command" << message.CommandId()
+                                              << "not carried out:" << message.Code();
             if (m_iUnansweredCommands > 0)
                 --m_iUnansweredCommands;
             if (m_iUnansweredCommands == 0)
@@ -370,7 +371,8 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
     case PanelState::Opening:
         break;
     }
-    qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "unexpected message kind" << static_cast<int>(eKind);
+    qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "unexpected message kind"
+                                  << static_cast<int>(eKind);
     FailPanel(errorUnknownData, ProtocolError);
 }
 
@@ -412,7 +414,7 @@ bool HomeControl::FlushCommands()
         if (!m_pPanelSocket->Send(CCloudRequest::Command(body, m_iNextCommandId)))
         {
             // The caller was told "queued" long ago; the failed connection reports itself.
-            qCDebug(lcHomeCtrl) << "panel" << m_strPanelId << "queued command could not be sent";
+            qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "queued command could not be sent";
             m_pendingCommands.clear();
             return false;
         }
@@ -484,7 +486,7 @@ bool HomeControl::initEvents()
     m_pSilenceTimer->setInterval(2 * setup.settings.iHeartbeatMs);
     m_pEventStepTimer->start(setup.settings.iStepTimeoutMs);
     m_eLastError = NoError;
-    qCDebug(lcHomeCtrl) << "event stream of" << strPanelId << "opening";
+    qCDebug(lcHomeCtrl).noquote() << "event stream of" << strPanelId << "opening";
 
     // The socket is opened only after the announcement, so a handler that closes the stream at
     // once leaves nothing behind.
@@ -509,14 +511,16 @@ bool HomeControl::closeEvents()
 {
     const bool bHadStream = m_pEventSocket != nullptr;
     if (bHadStream)
-        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "closed by the application";
+        qCDebug(lcHomeCtrl).noquote()
+            << "event stream of" << m_strEventPanelId << "closed by the application";
     CloseEventSocket();
     return bHadStream;
 }
 
 void HomeControl::FailEvents(events eValue, Errors eError)
 {
-    qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "ended:" << eventsName(eValue) << eError;
+    qCDebug(lcHomeCtrl).noquote() << "event stream of" << m_strEventPanelId << "ended:" << eventsName(eValue)
+                                  << eError;
     CloseEventSocket();
     m_eLastError = eError;
     emit eventsProgress(eValue);
@@ -565,14 +569,15 @@ void HomeControl::OnEventsFrame(const QByteArray& frame)
     const CCloudMessage::Kind eKind = message.GetKind();
     if (message.IsUnknown())
     {
-        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId
-                            << "unknown data:" << message.UnknownReason();
+        qCDebug(lcHomeCtrl).noquote()
+            << "event stream of" << m_strEventPanelId << "unknown data:" << message.UnknownReason();
         FailEvents(eventsErrorUnknownData, ProtocolError);
         return;
     }
     if (eKind == CCloudMessage::Kind::Error)
     {
-        qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "refused:" << message.Code();
+        qCDebug(lcHomeCtrl).noquote()
+            << "event stream of" << m_strEventPanelId << "refused:" << message.Code();
         if (message.Code() == QLatin1String("accessDenied"))
             FailEvents(eventsDisconnected, Refused);
         else
@@ -606,8 +611,8 @@ void HomeControl::OnEventsFrame(const QByteArray& frame)
             return;
         }
     }
-    qCDebug(lcHomeCtrl) << "event stream of" << m_strEventPanelId << "unexpected message kind"
-                        << static_cast<int>(eKind);
+    qCDebug(lcHomeCtrl).noquote() << "event stream of" << m_strEventPanelId << "unexpected message kind"
+                                  << static_cast<int>(eKind);
     FailEvents(eventsErrorUnknownData, ProtocolError);
 }
 

@@ -28,6 +28,7 @@
 #include <QWebSocketServer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -80,11 +81,11 @@ private:
 
 QJsonObject LoginDetails()
 {
-    return QJsonObject{{"AppUser", "bench"},        {"PushId", "x"},       {"DeviceId", "x"},
-                       {"AppVersion", "2.02.057"},  {"AppType", 6},        {"OSVersion", "9.2"},
-                       {"OSName", "windows"},       {"NetworkType", "ethernet"}, {"AppLang", "uk"},
-                       {"PanelId", kPanel},         {"PanelPwd", kAppPassword},  {"UserCode", kUserCode},
-                       {"SaveAppPwd", 0}};
+    return QJsonObject{
+        {"AppUser", "bench"}, {"PushId", "x"},      {"DeviceId", "x"},          {"AppVersion", "2.02.057"},
+        {"AppType", 6},       {"OSVersion", "9.2"}, {"OSName", "windows"},      {"NetworkType", "ethernet"},
+        {"AppLang", "uk"},    {"PanelId", kPanel},  {"PanelPwd", kAppPassword}, {"UserCode", kUserCode},
+        {"SaveAppPwd", 0}};
 }
 
 QSslConfiguration ClientTls()
@@ -100,7 +101,8 @@ QSslConfiguration ServerTls()
     QFile keyFile(QStringLiteral(CORVANE_TEST_SERVER_KEY));
     keyFile.open(QIODevice::ReadOnly);
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificateChain(QSslCertificate::fromPath(QStringLiteral(CORVANE_TEST_SERVER_CERT)));
+    configuration.setLocalCertificateChain(
+        QSslCertificate::fromPath(QStringLiteral(CORVANE_TEST_SERVER_CERT)));
     configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     return configuration;
@@ -128,9 +130,10 @@ double Median(std::vector<double> values)
 void PrintFigure(const char* pszWhat, double dValue, const char* pszUnit, const char* pszBare, double dBare,
                  bool bHigherIsBetter)
 {
-    const double dRatio = bHigherIsBetter ? (dValue > 0 ? dBare / dValue : 0) : (dBare > 0 ? dValue / dBare : 0);
-    std::printf("%-44s %12.2f %-9s | bare: %-34s %12.2f %-9s | ratio %.2fx\n", pszWhat, dValue, pszUnit, pszBare,
-                dBare, pszUnit, dRatio);
+    const double dRatio =
+        bHigherIsBetter ? (dValue > 0 ? dBare / dValue : 0) : (dBare > 0 ? dValue / dBare : 0);
+    std::printf("%-44s %12.2f %-9s | bare: %-34s %12.2f %-9s | ratio %.2fx\n", pszWhat, dValue, pszUnit,
+                pszBare, dBare, pszUnit, dRatio);
 }
 
 // Talks to the simulator with a plain socket once, to learn the frames a login and pass consist
@@ -141,31 +144,33 @@ bool RecordLoginFrames(const QUrl& baseUrl, QList<QString>* pClientFrames, QList
     socket.setSslConfiguration(ClientTls());
     const QJsonObject details = LoginDetails();
     const QString strHello = QString::fromUtf8(QJsonDocument(QJsonObject{{"msg", "hello"},
-                                                                          {"appUser", "bench"},
-                                                                          {"deviceId", "x"},
-                                                                          {"pushId", "x"},
-                                                                          {"appVersion", "2.02.057"},
-                                                                          {"appType", 6},
-                                                                          {"osVersion", "9.2"},
-                                                                          {"osName", "windows"},
-                                                                          {"networkType", "ethernet"},
-                                                                          {"appLang", "uk"}})
+                                                                         {"appUser", "bench"},
+                                                                         {"deviceId", "x"},
+                                                                         {"pushId", "x"},
+                                                                         {"appVersion", "2.02.057"},
+                                                                         {"appType", 6},
+                                                                         {"osVersion", "9.2"},
+                                                                         {"osName", "windows"},
+                                                                         {"networkType", "ethernet"},
+                                                                         {"appLang", "uk"}})
                                                    .toJson(QJsonDocument::Compact));
     const QString strLogin = QString::fromUtf8(QJsonDocument(QJsonObject{{"msg", "login"},
-                                                                          {"panelId", kPanel},
-                                                                          {"appPassword", kAppPassword},
-                                                                          {"userCode", kUserCode},
-                                                                          {"saveAppPwd", 0}})
+                                                                         {"panelId", kPanel},
+                                                                         {"appPassword", kAppPassword},
+                                                                         {"userCode", kUserCode},
+                                                                         {"saveAppPwd", 0}})
                                                    .toJson(QJsonDocument::Compact));
     bool bDone = false;
     QObject::connect(&socket, &QWebSocket::connected, [&]() { socket.sendTextMessage(strHello); });
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& strFrame) {
-        pServerFrames->append(strFrame);
-        if (pServerFrames->size() == 1)
-            socket.sendTextMessage(strLogin);
-        if (strFrame.contains(QLatin1String("\"type\":\"user\"")))
-            bDone = true;
-    });
+    QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                     [&](const QString& strFrame)
+                     {
+                         pServerFrames->append(strFrame);
+                         if (pServerFrames->size() == 1)
+                             socket.sendTextMessage(strLogin);
+                         if (strFrame.contains(QLatin1String("\"type\":\"user\"")))
+                             bDone = true;
+                     });
     QUrl url = baseUrl;
     url.setPath(QStringLiteral("/panel"));
     socket.open(url);
@@ -190,18 +195,23 @@ bool MeasureClientPass(const CSizes& sizes, std::vector<double>* pTotalMs, std::
         qint64 iLastNs = 0;
         int iReceived = 0;
         bool bFailed = false;
-        QObject::connect(&client, &HomeControl::cloudProgress, [&](HomeControl::Progress e) {
-            if (e == HomeControl::panelHandshake)
-                iHandshakeNs = timer.nsecsElapsed();
-            else if (e == HomeControl::disconnected || e >= HomeControl::errorAccessDenied)
-                bFailed = true;
-        });
-        QObject::connect(&client, &HomeControl::dataFromPanel, [&](QByteArray&) {
-            if (++iReceived == iMessages)
-                iLastNs = timer.nsecsElapsed();
-        });
+        QObject::connect(&client, &HomeControl::cloudProgress,
+                         [&](HomeControl::Progress e)
+                         {
+                             if (e == HomeControl::panelHandshake)
+                                 iHandshakeNs = timer.nsecsElapsed();
+                             else if (e == HomeControl::disconnected || e >= HomeControl::errorAccessDenied)
+                                 bFailed = true;
+                         });
+        QObject::connect(&client, &HomeControl::dataFromPanel,
+                         [&](QByteArray&)
+                         {
+                             if (++iReceived == iMessages)
+                                 iLastNs = timer.nsecsElapsed();
+                         });
         timer.start();
-        if (!client.connectToPanel() || !WaitFor([&]() { return iReceived == iMessages || bFailed; }) || bFailed)
+        if (!client.connectToPanel() || !WaitFor([&]() { return iReceived == iMessages || bFailed; }) ||
+            bFailed)
             return false;
         if (iRound >= sizes.iWarmups)
         {
@@ -214,32 +224,41 @@ bool MeasureClientPass(const CSizes& sizes, std::vector<double>* pTotalMs, std::
 
 // (a) bare: a plain QWebSocket over TLS sends the same two messages and reads the same frames.
 bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QList<QString>& clientFrames,
-                     const QList<QString>& serverFrames, std::vector<double>* pTotalMs, std::vector<double>* pPassMs)
+                     const QList<QString>& serverFrames, std::vector<double>* pTotalMs,
+                     std::vector<double>* pPassMs)
 {
     QUrl url;
-    serverThread.Run([&]() {
-        auto pServer = std::make_shared<QWebSocketServer>(QStringLiteral("bare"), QWebSocketServer::SecureMode);
-        pServer->setSslConfiguration(ServerTls());
-        QWebSocketServer* pRaw = pServer.get();
-        QObject::connect(pRaw, &QWebSocketServer::newConnection, pRaw, [pRaw, serverFrames]() {
-            QWebSocket* pSocket = pRaw->nextPendingConnection();
-            pSocket->setParent(pRaw);
-            QObject::connect(pSocket, &QWebSocket::disconnected, pSocket, &QObject::deleteLater);
-            auto piSeen = std::make_shared<int>(0);
-            QObject::connect(pSocket, &QWebSocket::textMessageReceived, pSocket, [pSocket, piSeen, serverFrames]() {
-                if (++*piSeen == 1)
-                {
-                    pSocket->sendTextMessage(serverFrames.at(0));
-                    return;
-                }
-                for (int i = 1; i < serverFrames.size(); ++i)
-                    pSocket->sendTextMessage(serverFrames.at(i));
-            });
+    serverThread.Run(
+        [&]()
+        {
+            auto pServer =
+                std::make_shared<QWebSocketServer>(QStringLiteral("bare"), QWebSocketServer::SecureMode);
+            pServer->setSslConfiguration(ServerTls());
+            QWebSocketServer* pRaw = pServer.get();
+            QObject::connect(pRaw, &QWebSocketServer::newConnection, pRaw,
+                             [pRaw, serverFrames]()
+                             {
+                                 QWebSocket* pSocket = pRaw->nextPendingConnection();
+                                 pSocket->setParent(pRaw);
+                                 QObject::connect(pSocket, &QWebSocket::disconnected, pSocket,
+                                                  &QObject::deleteLater);
+                                 auto piSeen = std::make_shared<int>(0);
+                                 QObject::connect(pSocket, &QWebSocket::textMessageReceived, pSocket,
+                                                  [pSocket, piSeen, serverFrames]()
+                                                  {
+                                                      if (++*piSeen == 1)
+                                                      {
+                                                          pSocket->sendTextMessage(serverFrames.at(0));
+                                                          return;
+                                                      }
+                                                      for (int i = 1; i < serverFrames.size(); ++i)
+                                                          pSocket->sendTextMessage(serverFrames.at(i));
+                                                  });
+                             });
+            pServer->listen(QHostAddress::LocalHost, 0);
+            url = QUrl(QStringLiteral("wss://localhost:%1/panel").arg(pServer->serverPort()));
+            serverThread.Keep(pServer);
         });
-        pServer->listen(QHostAddress::LocalHost, 0);
-        url = QUrl(QStringLiteral("wss://localhost:%1/panel").arg(pServer->serverPort()));
-        serverThread.Keep(pServer);
-    });
 
     const QSslConfiguration tls = ClientTls();
     for (int iRound = 0; iRound < sizes.iWarmups + sizes.iRounds; ++iRound)
@@ -250,19 +269,22 @@ bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QLi
         int iReceived = 0;
         qint64 iHandshakeNs = 0;
         qint64 iLastNs = 0;
-        QObject::connect(&socket, &QWebSocket::connected, [&]() { socket.sendTextMessage(clientFrames.at(0)); });
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& strFrame) {
-            // Read the frame as the client must: as UTF-8 JSON.
-            const QJsonDocument document = QJsonDocument::fromJson(strFrame.toUtf8());
-            Q_UNUSED(document);
-            ++iReceived;
-            if (iReceived == 1)
-                socket.sendTextMessage(clientFrames.at(1));
-            if (iReceived == 4)
-                iHandshakeNs = timer.nsecsElapsed();
-            if (iReceived == serverFrames.size())
-                iLastNs = timer.nsecsElapsed();
-        });
+        QObject::connect(&socket, &QWebSocket::connected,
+                         [&]() { socket.sendTextMessage(clientFrames.at(0)); });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [&](const QString& strFrame)
+                         {
+                             // Read the frame as the client must: as UTF-8 JSON.
+                             const QJsonDocument document = QJsonDocument::fromJson(strFrame.toUtf8());
+                             Q_UNUSED(document);
+                             ++iReceived;
+                             if (iReceived == 1)
+                                 socket.sendTextMessage(clientFrames.at(1));
+                             if (iReceived == 4)
+                                 iHandshakeNs = timer.nsecsElapsed();
+                             if (iReceived == serverFrames.size())
+                                 iLastNs = timer.nsecsElapsed();
+                         });
         timer.start();
         socket.open(url);
         if (!WaitFor([&]() { return iReceived == serverFrames.size(); }))
@@ -277,8 +299,8 @@ bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QLi
 }
 
 // (b) events through HomeControl, and the bare parse of the same texts.
-bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::CCloudServer* pCloud,
-                   double* pEventsPerSecond, double* pBarePerSecond)
+bool MeasureEvents(const CSizes& sizes, CloudSim::CCloudServer* pCloud, double* pEventsPerSecond,
+                   double* pBarePerSecond, double* pSendSeconds)
 {
     HomeControl client;
     QJsonObject details = LoginDetails();
@@ -299,24 +321,32 @@ bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::C
     QStringList listTexts;
     listTexts.reserve(sizes.iEvents);
     for (int i = 0; i < sizes.iEvents; ++i)
-        listTexts.append(QStringLiteral(R"({"msg":"events","data":{"count":1,"detail":[{"dt":"01/02/24 10:11:%1",)"
-                                        R"("t":"Burglary","input":{"e":"Alarm","r":"%2"}}]}})")
-                             .arg(i % 60, 2, 10, QLatin1Char('0'))
-                             .arg(1 + i % 512));
+        listTexts.append(
+            QStringLiteral(R"({"msg":"events","data":{"count":1,"detail":[{"dt":"01/02/24 10:11:%1",)"
+                           R"("t":"Burglary","input":{"e":"Alarm","r":"%2"}}]}})")
+                .arg(i % 60, 2, 10, QLatin1Char('0'))
+                .arg(1 + i % 512));
 
     QElapsedTimer timer;
     timer.start();
     // The injection runs on the server's thread while this thread receives.
+    auto pdSendSeconds = std::make_shared<std::atomic<double>>(0.0);
     QMetaObject::invokeMethod(
         pCloud,
-        [pCloud, listTexts]() {
+        [pCloud, listTexts, pdSendSeconds]()
+        {
+            QElapsedTimer sendTimer;
+            sendTimer.start();
             for (const QString& strText : listTexts)
-                pCloud->ExecuteControlLine(QStringLiteral("raw-event %1 %2").arg(QLatin1String(kPanel), strText));
+                pCloud->ExecuteControlLine(
+                    QStringLiteral("raw-event %1 %2").arg(QLatin1String(kPanel), strText));
+            *pdSendSeconds = sendTimer.nsecsElapsed() / 1e9;
         },
         Qt::QueuedConnection);
     if (!WaitFor([&]() { return iDelivered == 1 + sizes.iEvents; }, 120000))
         return false;
     *pEventsPerSecond = sizes.iEvents / (timer.nsecsElapsed() / 1e9);
+    *pSendSeconds = *pdSendSeconds;
 
     std::vector<QByteArray> vecUtf8;
     for (const QString& strText : listTexts)
@@ -326,7 +356,6 @@ bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::C
     for (const QByteArray& text : vecUtf8)
         iParsed += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
     *pBarePerSecond = iParsed / (timer.nsecsElapsed() / 1e9);
-    Q_UNUSED(serverThread);
     return iParsed == sizes.iEvents;
 }
 
@@ -344,17 +373,19 @@ int main(int argc, char** argv)
     CloudSim::CCloudServer* pCloud = nullptr;
     QString strError;
     bool bListening = false;
-    serverThread.Run([&]() {
-        auto pServer = std::make_shared<CloudSim::CCloudServer>();
-        CloudSim::CScenarioBuilder builder;
-        builder.AddPanel(QLatin1String(kPanel), QLatin1String(kAppPassword), QLatin1String(kUserCode), sizes.iAreas,
-                         sizes.iZones, sizes.iOutputs);
-        bListening = pServer->LoadScenario(builder.ToJson(), &strError) &&
-                     pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
-                                     QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
-        pCloud = pServer.get();
-        serverThread.Keep(pServer);
-    });
+    serverThread.Run(
+        [&]()
+        {
+            auto pServer = std::make_shared<CloudSim::CCloudServer>();
+            CloudSim::CScenarioBuilder builder;
+            builder.AddPanel(QLatin1String(kPanel), QLatin1String(kAppPassword), QLatin1String(kUserCode),
+                             sizes.iAreas, sizes.iZones, sizes.iOutputs);
+            bListening = pServer->LoadScenario(builder.ToJson(), &strError) &&
+                         pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
+                                         QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
+            pCloud = pServer.get();
+            serverThread.Keep(pServer);
+        });
     if (!bListening)
     {
         std::fprintf(stderr, "bench_cloud: the cloud simulator did not start: %s\n", qPrintable(strError));
@@ -389,21 +420,27 @@ int main(int argc, char** argv)
     }
     double dEventsPerSecond = 0;
     double dBarePerSecond = 0;
-    if (!MeasureEvents(sizes, serverThread, pCloud, &dEventsPerSecond, &dBarePerSecond))
+    double dSendSeconds = 0;
+    if (!MeasureEvents(sizes, pCloud, &dEventsPerSecond, &dBarePerSecond, &dSendSeconds))
     {
         std::fprintf(stderr, "bench_cloud: not every event arrived\n");
         return 1;
     }
 
-    std::printf("panel %d areas, %d zones, %d outputs: %d frames, %lld bytes from the cloud; median of %d rounds\n",
-                sizes.iAreas, sizes.iZones, sizes.iOutputs, int(serverFrames.size()),
-                static_cast<long long>(iPassBytes), sizes.iRounds);
+    std::printf(
+        "panel %d areas, %d zones, %d outputs: %d frames, %lld bytes from the cloud; median of %d rounds\n",
+        sizes.iAreas, sizes.iZones, sizes.iOutputs, int(serverFrames.size()),
+        static_cast<long long>(iPassBytes), sizes.iRounds);
     PrintFigure("(a) connectToPanel -> last pass message", Median(vecClientTotal), "ms",
                 "TLS WebSocket, same frames", Median(vecBareTotal), false);
     PrintFigure("    of which handshake -> last message", Median(vecClientPass), "ms", "the same span",
                 Median(vecBarePass), false);
-    PrintFigure("(b) events delivered by dataFromEvents", dEventsPerSecond, "events/s", "QJsonDocument::fromJson",
-                dBarePerSecond, true);
-    std::printf("(ratio: how many times the bare limit's cost HomeControl takes)\n");
+    PrintFigure("(b) events delivered by dataFromEvents", dEventsPerSecond, "events/s",
+                "QJsonDocument::fromJson", dBarePerSecond, true);
+    std::printf("    (the cloud's thread needed %.0f ms to send the %d events; delivery took %.0f ms)\n",
+                dSendSeconds * 1e3, sizes.iEvents, sizes.iEvents / dEventsPerSecond * 1e3);
+    std::printf(
+        "(ratio: how many times the bare limit's cost HomeControl takes; the opening of a TLS WebSocket\n"
+        " to the simulator, bare or not, includes one delayed TCP acknowledgement of about 40 ms)\n");
     return 0;
 }

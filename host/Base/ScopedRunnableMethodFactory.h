@@ -34,6 +34,7 @@
 #include <Base/Task.h>
 #include <Base/WeakReference.h>
 
+#include <atomic>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -65,6 +66,8 @@ public:
 
     void Run() override
     {
+        if (m_bCancelled.load(std::memory_order_acquire))
+            return;
         bool bDelete = false;
         {
             CWeakReference::CCall call(m_ref);
@@ -93,7 +96,9 @@ public:
         (void)bDelete;
     }
 
-    void Cancel() override { m_ref.Reset(); }
+    // A flag rather than dropping the reference: Cancel may come from another thread while Run
+    // reads the reference.
+    void Cancel() override { m_bCancelled.store(true, std::memory_order_release); }
 
 private:
     void Invoke()
@@ -105,6 +110,7 @@ private:
     T* m_pObject;
     Method m_pMethod;
     std::tuple<Args...> m_args;
+    std::atomic<bool> m_bCancelled{false};
 };
 
 } // namespace details

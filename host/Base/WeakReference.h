@@ -18,9 +18,11 @@
 // reference any more. Invalidate() from inside such a call on the same thread (the call released
 // the last reference to its object, whose destructor invalidated) does not wait for itself.
 //
-// Thread rules: every operation may be called from any thread. The owner is used by its object;
-// references are copied freely. A CCall lives on one thread's stack. Invalidate must not be called
-// while the calling thread holds a lock that a call in progress on another thread waits for.
+// Thread rules: the owner's operations may be called from any thread. A reference is a value like a
+// shared pointer: copies may be used on different threads at once, one reference object is changed
+// (assigned, Reset) by one thread at a time. A CCall lives on one thread's stack. Invalidate must
+// not be called while the calling thread holds a lock that a call in progress on another thread
+// waits for.
 
 #include <Base/BaseExport.h>
 

@@ -42,12 +42,18 @@ inline QJsonObject LoginDetails(const QString& strPanelId = QLatin1String(kPanel
                                 const QString& strAppPassword = QLatin1String(kAppPassword),
                                 const QString& strUserCode = QLatin1String(kUserCode))
 {
-    return QJsonObject{{"AppUser", "tester"},          {"PushId", "2:1:0:0:0:0"},
-                       {"DeviceId", "0:0:0:0:1:2"},    {"AppVersion", "2.02.057"},
-                       {"AppType", 6},                 {"OSVersion", "9.2"},
-                       {"OSName", "windows"},          {"NetworkType", "ethernet"},
-                       {"AppLang", "uk"},              {"PanelId", strPanelId},
-                       {"PanelPwd", strAppPassword},   {"UserCode", strUserCode},
+    return QJsonObject{{"AppUser", "tester"},
+                       {"PushId", "2:1:0:0:0:0"},
+                       {"DeviceId", "0:0:0:0:1:2"},
+                       {"AppVersion", "2.02.057"},
+                       {"AppType", 6},
+                       {"OSVersion", "9.2"},
+                       {"OSName", "windows"},
+                       {"NetworkType", "ethernet"},
+                       {"AppLang", "uk"},
+                       {"PanelId", strPanelId},
+                       {"PanelPwd", strAppPassword},
+                       {"UserCode", strUserCode},
                        {"SaveAppPwd", 0}};
 }
 
@@ -57,14 +63,15 @@ inline QJsonObject EventDetails(const QString& strPanelId = QLatin1String(kPanel
 }
 
 // A TLS simulator. bOtherCa: serve the certificate of the CA the client does not trust.
-inline std::unique_ptr<CloudSim::CCloudServer> StartCloud(bool bOtherCa = false,
-                                                          const QHostAddress& address = QHostAddress::LocalHost)
+inline std::unique_ptr<CloudSim::CCloudServer>
+StartCloud(bool bOtherCa = false, const QHostAddress& address = QHostAddress::LocalHost)
 {
     auto pServer = std::make_unique<CloudSim::CCloudServer>();
     QString strError;
     if (!pServer->LoadScenario(Scenario(), &strError) ||
-        !pServer->Listen(address, 0, QLatin1String(bOtherCa ? CORVANE_TEST_OTHER_SERVER_CERT : CORVANE_TEST_SERVER_CERT),
-                         QLatin1String(bOtherCa ? CORVANE_TEST_OTHER_SERVER_KEY : CORVANE_TEST_SERVER_KEY), &strError))
+        !pServer->Listen(
+            address, 0, QLatin1String(bOtherCa ? CORVANE_TEST_OTHER_SERVER_CERT : CORVANE_TEST_SERVER_CERT),
+            QLatin1String(bOtherCa ? CORVANE_TEST_OTHER_SERVER_KEY : CORVANE_TEST_SERVER_KEY), &strError))
     {
         qWarning("cloud simulator: %s", qPrintable(strError));
         return nullptr;
@@ -85,25 +92,38 @@ class CRecorder
 public:
     explicit CRecorder(HomeControl* pClient)
     {
-        QObject::connect(pClient, &HomeControl::cloudProgress, pClient, [this](HomeControl::Progress e) {
-            progress.append(e);
-            trail.append(QStringLiteral("p%1").arg(e));
-        });
-        QObject::connect(pClient, &HomeControl::eventsProgress, pClient, [this](HomeControl::events e) {
-            events.append(e);
-            trail.append(QStringLiteral("e%1").arg(e));
-        });
-        QObject::connect(pClient, &HomeControl::dataFromPanel, pClient, [this](QByteArray& data) {
-            panelData.append(data);
-            const QString strType = QJsonDocument::fromJson(data).object().value(QLatin1String("type")).toString();
-            dataTypes.append(strType);
-            trail.append(strType);
-        });
-        QObject::connect(pClient, &HomeControl::dataFromEvents, pClient, [this](QByteArray& data) {
-            eventData.append(data);
-            trail.append(QStringLiteral("count %1").arg(
-                QJsonDocument::fromJson(data).object().value(QLatin1String("count")).toInt(-99)));
-        });
+        QObject::connect(pClient, &HomeControl::cloudProgress, pClient,
+                         [this](HomeControl::Progress e)
+                         {
+                             progress.append(e);
+                             trail.append(QStringLiteral("p%1").arg(e));
+                         });
+        QObject::connect(pClient, &HomeControl::eventsProgress, pClient,
+                         [this](HomeControl::events e)
+                         {
+                             events.append(e);
+                             trail.append(QStringLiteral("e%1").arg(e));
+                         });
+        QObject::connect(
+            pClient, &HomeControl::dataFromPanel, pClient,
+            [this](QByteArray& data)
+            {
+                panelData.append(data);
+                const QString strType =
+                    QJsonDocument::fromJson(data).object().value(QLatin1String("type")).toString();
+                dataTypes.append(strType);
+                trail.append(strType);
+            });
+        QObject::connect(
+            pClient, &HomeControl::dataFromEvents, pClient,
+            [this](QByteArray& data)
+            {
+                eventData.append(data);
+                trail.append(
+                    QStringLiteral("count %1")
+                        .arg(
+                            QJsonDocument::fromJson(data).object().value(QLatin1String("count")).toInt(-99)));
+            });
     }
 
     bool HasProgress(HomeControl::Progress e) const { return progress.contains(e); }

@@ -34,17 +34,20 @@ void tst_CloudMessage::classifies_data()
     const Channel P = Channel::PanelData;
     const Channel E = Channel::EventStream;
     QTest::newRow("welcome") << P << QByteArray(R"({"msg":"welcome","protocol":1})") << Kind::Welcome;
-    QTest::newRow("welcome of another protocol") << P << QByteArray(R"({"msg":"welcome","protocol":2})")
-                                                 << Kind::Unknown;
+    QTest::newRow("welcome of another protocol")
+        << P << QByteArray(R"({"msg":"welcome","protocol":2})") << Kind::Unknown;
     QTest::newRow("welcome without protocol") << P << QByteArray(R"({"msg":"welcome"})") << Kind::Unknown;
     QTest::newRow("password ok") << P << QByteArray(R"({"msg":"password","result":"ok"})") << Kind::Password;
-    QTest::newRow("password not ok") << P << QByteArray(R"({"msg":"password","result":"no"})") << Kind::Unknown;
-    QTest::newRow("subscription")
-        << P << QByteArray(R"({"msg":"subscription","result":"ok","expires":"2030-01-01"})") << Kind::Subscription;
+    QTest::newRow("password not ok") << P << QByteArray(R"({"msg":"password","result":"no"})")
+                                     << Kind::Unknown;
+    QTest::newRow("subscription") << P
+                                  << QByteArray(
+                                         R"({"msg":"subscription","result":"ok","expires":"2030-01-01"})")
+                                  << Kind::Subscription;
     QTest::newRow("handshake") << P << QByteArray(R"({"msg":"handshake","result":"ok","token":"ab"})")
                                << Kind::Handshake;
-    QTest::newRow("handshake without token") << P << QByteArray(R"({"msg":"handshake","result":"ok"})")
-                                             << Kind::Unknown;
+    QTest::newRow("handshake without token")
+        << P << QByteArray(R"({"msg":"handshake","result":"ok"})") << Kind::Unknown;
     QTest::newRow("handshake with empty token")
         << P << QByteArray(R"({"msg":"handshake","result":"ok","token":""})") << Kind::Unknown;
     QTest::newRow("handshake with numeric token")
@@ -56,26 +59,30 @@ void tst_CloudMessage::classifies_data()
     QTest::newRow("ack with huge id") << P << QByteArray(R"({"msg":"ack","id":1e300})") << Kind::Unknown;
     QTest::newRow("nak") << P << QByteArray(R"({"msg":"nak","id":3,"code":"unknownArea"})") << Kind::Nak;
     QTest::newRow("resumed") << P << QByteArray(R"({"msg":"resumed"})") << Kind::Resumed;
-    QTest::newRow("error on panel") << P << QByteArray(R"({"msg":"error","code":"panelBusy"})") << Kind::Error;
+    QTest::newRow("error on panel") << P << QByteArray(R"({"msg":"error","code":"panelBusy"})")
+                                    << Kind::Error;
     QTest::newRow("error without code") << P << QByteArray(R"({"msg":"error"})") << Kind::Unknown;
-    QTest::newRow("events on the panel connection") << P << QByteArray(R"({"msg":"events","data":{"count":0}})")
-                                                    << Kind::Unknown;
+    QTest::newRow("events on the panel connection")
+        << P << QByteArray(R"({"msg":"events","data":{"count":0}})") << Kind::Unknown;
 
     QTest::newRow("subscribed") << E << QByteArray(R"({"msg":"subscribed"})") << Kind::Subscribed;
     QTest::newRow("pong") << E << QByteArray(R"({"msg":"pong"})") << Kind::Pong;
-    QTest::newRow("events count 0") << E << QByteArray(R"({"msg":"events","data":{"count":0}})") << Kind::Events;
+    QTest::newRow("events count 0") << E << QByteArray(R"({"msg":"events","data":{"count":0}})")
+                                    << Kind::Events;
     QTest::newRow("events end") << E << QByteArray(R"({"msg":"events","data":{"count":-1}})") << Kind::Events;
     QTest::newRow("events with detail")
         << E << QByteArray(R"({"msg":"events","data":{"count":1,"detail":[{"t":"x"}]}})") << Kind::Events;
-    QTest::newRow("events count without detail") << E << QByteArray(R"({"msg":"events","data":{"count":2}})")
-                                                 << Kind::Unknown;
-    QTest::newRow("events count below -1") << E << QByteArray(R"({"msg":"events","data":{"count":-2}})")
-                                           << Kind::Unknown;
-    QTest::newRow("events count as text") << E << QByteArray(R"({"msg":"events","data":{"count":"0"}})")
-                                          << Kind::Unknown;
+    QTest::newRow("events count without detail")
+        << E << QByteArray(R"({"msg":"events","data":{"count":2}})") << Kind::Unknown;
+    QTest::newRow("events count below -1")
+        << E << QByteArray(R"({"msg":"events","data":{"count":-2}})") << Kind::Unknown;
+    QTest::newRow("events count as text")
+        << E << QByteArray(R"({"msg":"events","data":{"count":"0"}})") << Kind::Unknown;
     QTest::newRow("events without data") << E << QByteArray(R"({"msg":"events"})") << Kind::Unknown;
-    QTest::newRow("error on stream") << E << QByteArray(R"({"msg":"error","code":"accessDenied"})") << Kind::Error;
-    QTest::newRow("data on the event stream") << E << QByteArray(R"({"msg":"data","data":{}})") << Kind::Unknown;
+    QTest::newRow("error on stream") << E << QByteArray(R"({"msg":"error","code":"accessDenied"})")
+                                     << Kind::Error;
+    QTest::newRow("data on the event stream")
+        << E << QByteArray(R"({"msg":"data","data":{}})") << Kind::Unknown;
 
     QTest::newRow("empty frame") << P << QByteArray() << Kind::Unknown;
     QTest::newRow("not JSON") << E << QByteArray("hello") << Kind::Unknown;
@@ -84,7 +91,12 @@ void tst_CloudMessage::classifies_data()
     QTest::newRow("no msg") << E << QByteArray(R"({"kind":"pong"})") << Kind::Unknown;
     QTest::newRow("msg is a number") << E << QByteArray(R"({"msg":5})") << Kind::Unknown;
     QTest::newRow("unknown kind") << P << QByteArray(R"({"msg":"surprise"})") << Kind::Unknown;
-    QTest::newRow("kind differs in case") << P << QByteArray(R"({"msg":"Welcome","protocol":1})") << Kind::Unknown;
+    QTest::newRow("raw NUL inside a key")
+        << E << QByteArrayLiteral("{\"msg\":\"events\",\"data\":{\"count\":0,\"a\0b\":1}}") << Kind::Unknown;
+    QTest::newRow("raw line feed between members")
+        << E << QByteArray("{\"msg\":\"pong\",\r\n\t\"x\":1}") << Kind::Pong;
+    QTest::newRow("kind differs in case")
+        << P << QByteArray(R"({"msg":"Welcome","protocol":1})") << Kind::Unknown;
 }
 
 void tst_CloudMessage::classifies()
@@ -103,7 +115,8 @@ void tst_CloudMessage::extractsMembers()
 {
     // Payloads are handed on as compact JSON, whatever spacing the cloud used.
     const CCloudMessage data = CCloudMessage::Parse(
-        Channel::PanelData, R"({ "msg" : "data", "data" : { "type" : "area", "isnew" : 1, "Detail" : [ ] } })");
+        Channel::PanelData,
+        R"({ "msg" : "data", "data" : { "type" : "area", "isnew" : 1, "Detail" : [ ] } })");
     QCOMPARE(data.GetKind(), Kind::Data);
     QCOMPARE(data.DataType(), QStringLiteral("area"));
     QCOMPARE(data.Payload(), QByteArray(R"({"Detail":[],"isnew":1,"type":"area"})"));
@@ -112,16 +125,21 @@ void tst_CloudMessage::extractsMembers()
         CCloudMessage::Parse(Channel::PanelData, R"({"msg":"handshake","result":"ok","token":"0123abcd"})");
     QCOMPARE(handshake.Token(), QByteArray("0123abcd"));
 
-    const CCloudMessage nak = CCloudMessage::Parse(Channel::PanelData, R"({"msg":"nak","id":7,"code":"unknownArea"})");
+    const CCloudMessage nak =
+        CCloudMessage::Parse(Channel::PanelData, R"({"msg":"nak","id":7,"code":"unknownArea"})");
     QCOMPARE(nak.CommandId(), qint64(7));
     QCOMPARE(nak.Code(), QStringLiteral("unknownArea"));
 
     const CCloudMessage events = CCloudMessage::Parse(
-        Channel::EventStream, R"({"msg":"events","data":{"count":1,"detail":[{"t":"Alarm","input":{"e":"x","r":"2"}}]}})");
+        Channel::EventStream,
+        R"({"msg":"events","data":{"count":1,"detail":[{"t":"Alarm","input":{"e":"x","r":"2"}}]}})");
     QCOMPARE(events.EventCount(), 1);
-    QCOMPARE(events.Payload(), QByteArray(R"({"count":1,"detail":[{"input":{"e":"x","r":"2"},"t":"Alarm"}]})"));
+    QCOMPARE(events.Payload(),
+             QByteArray(R"({"count":1,"detail":[{"input":{"e":"x","r":"2"},"t":"Alarm"}]})"));
 
-    QCOMPARE(CCloudMessage::Parse(Channel::EventStream, R"({"msg":"events","data":{"count":-1}})").EventCount(), -1);
+    QCOMPARE(
+        CCloudMessage::Parse(Channel::EventStream, R"({"msg":"events","data":{"count":-1}})").EventCount(),
+        -1);
 }
 
 void tst_CloudMessage::sizeBound()
@@ -129,7 +147,8 @@ void tst_CloudMessage::sizeBound()
     // A data message whose text is exactly at the bound is taken; one byte more is refused.
     const QByteArray head = R"({"msg":"data","data":{"type":"log","pad":")";
     const QByteArray tail = R"("}})";
-    QByteArray atBound = head + QByteArray(CCloudMessage::kMaxMessageBytes - head.size() - tail.size(), 'x') + tail;
+    QByteArray atBound =
+        head + QByteArray(CCloudMessage::kMaxMessageBytes - head.size() - tail.size(), 'x') + tail;
     QCOMPARE(atBound.size(), CCloudMessage::kMaxMessageBytes);
     QCOMPARE(CCloudMessage::Parse(Channel::PanelData, atBound).GetKind(), Kind::Data);
 

@@ -26,22 +26,38 @@ void tst_CloudSettings::endpoint_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("expected"); // empty: refused
 
-    QTest::newRow("wss to a remote host") << "wss://cloud.example:7443" << "wss://cloud.example:7443/panel";
-    QTest::newRow("wss with a base path and slash") << "wss://cloud.example/api/" << "wss://cloud.example/api/panel";
-    QTest::newRow("query and fragment dropped") << "wss://cloud.example/a?x=1#f" << "wss://cloud.example/a/panel";
-    QTest::newRow("ws to 127.0.0.1") << "ws://127.0.0.1:8080" << "ws://127.0.0.1:8080/panel";
-    QTest::newRow("ws to another 127/8 address") << "ws://127.4.5.6:1" << "ws://127.4.5.6:1/panel";
-    QTest::newRow("ws to localhost") << "ws://LocalHost:9" << "ws://localhost:9/panel";
-    QTest::newRow("ws to ::1") << "ws://[::1]:9" << "ws://[::1]:9/panel";
-    QTest::newRow("ws to a remote host") << "ws://cloud.example:7443" << "";
-    QTest::newRow("ws to a private address") << "ws://10.0.0.1:7443" << "";
-    QTest::newRow("ws to a name that starts like localhost") << "ws://localhost.example.com" << "";
-    QTest::newRow("ws to 128.0.0.1") << "ws://128.0.0.1" << "";
-    QTest::newRow("http") << "http://127.0.0.1:80" << "";
-    QTest::newRow("no scheme") << "cloud.example:7443" << "";
-    QTest::newRow("no host") << "wss://" << "";
-    QTest::newRow("user info") << "wss://user:secret@cloud.example" << "";
-    QTest::newRow("unset") << "" << "";
+    QTest::newRow("wss to a remote host") << "wss://cloud.example:7443"
+                                          << "wss://cloud.example:7443/panel";
+    QTest::newRow("wss with a base path and slash") << "wss://cloud.example/api/"
+                                                    << "wss://cloud.example/api/panel";
+    QTest::newRow("query and fragment dropped") << "wss://cloud.example/a?x=1#f"
+                                                << "wss://cloud.example/a/panel";
+    QTest::newRow("ws to 127.0.0.1") << "ws://127.0.0.1:8080"
+                                     << "ws://127.0.0.1:8080/panel";
+    QTest::newRow("ws to another 127/8 address") << "ws://127.4.5.6:1"
+                                                 << "ws://127.4.5.6:1/panel";
+    QTest::newRow("ws to localhost") << "ws://LocalHost:9"
+                                     << "ws://localhost:9/panel";
+    QTest::newRow("ws to ::1") << "ws://[::1]:9"
+                               << "ws://[::1]:9/panel";
+    QTest::newRow("ws to a remote host") << "ws://cloud.example:7443"
+                                         << "";
+    QTest::newRow("ws to a private address") << "ws://10.0.0.1:7443"
+                                             << "";
+    QTest::newRow("ws to a name that starts like localhost") << "ws://localhost.example.com"
+                                                             << "";
+    QTest::newRow("ws to 128.0.0.1") << "ws://128.0.0.1"
+                                     << "";
+    QTest::newRow("http") << "http://127.0.0.1:80"
+                          << "";
+    QTest::newRow("no scheme") << "cloud.example:7443"
+                               << "";
+    QTest::newRow("no host") << "wss://"
+                             << "";
+    QTest::newRow("user info") << "wss://user:secret@cloud.example"
+                               << "";
+    QTest::newRow("unset") << ""
+                           << "";
 }
 
 void tst_CloudSettings::endpoint()

@@ -27,9 +27,8 @@ class CPeer
 public:
     CPeer() : m_server(QStringLiteral("peer"), QWebSocketServer::NonSecureMode)
     {
-        QObject::connect(&m_server, &QWebSocketServer::newConnection, [this]() {
-            m_pSocket.reset(m_server.nextPendingConnection());
-        });
+        QObject::connect(&m_server, &QWebSocketServer::newConnection,
+                         [this]() { m_pSocket.reset(m_server.nextPendingConnection()); });
     }
     bool Listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
     QUrl Url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/panel").arg(m_server.serverPort())); }
@@ -177,11 +176,13 @@ void tst_CloudSocket::disposeInsideSignalDefersDeletion()
     QPointer<CCloudSocket> pWatch(c.pSocket.get());
     bool bAliveRightAfterDispose = false;
     int iFramesSeen = 0;
-    QObject::connect(c.pSocket.get(), &CCloudSocket::SignalFrame, [&]() {
-        ++iFramesSeen;
-        CCloudSocket::Dispose(std::move(c.pSocket));
-        bAliveRightAfterDispose = !pWatch.isNull();
-    });
+    QObject::connect(c.pSocket.get(), &CCloudSocket::SignalFrame,
+                     [&]()
+                     {
+                         ++iFramesSeen;
+                         CCloudSocket::Dispose(std::move(c.pSocket));
+                         bAliveRightAfterDispose = !pWatch.isNull();
+                     });
     QSignalSpy peerGone(c.peer.Socket(), &QWebSocket::disconnected);
 
     // Several frames in one go, so more are waiting in the socket when the first one is handled.

@@ -22,27 +22,32 @@ class CMutePeer
 public:
     explicit CMutePeer(bool bSilentLogin) : m_server(QStringLiteral("mute"), QWebSocketServer::NonSecureMode)
     {
-        QObject::connect(&m_server, &QWebSocketServer::newConnection, [this, bSilentLogin]() {
-            QWebSocket* pSocket = m_server.nextPendingConnection();
-            pSocket->setParent(&m_server);
-            QObject::connect(pSocket, &QWebSocket::textMessageReceived, pSocket,
-                             [pSocket, bSilentLogin](const QString& strText) {
-                                 const QString strMsg =
-                                     QJsonDocument::fromJson(strText.toUtf8()).object().value("msg").toString();
-                                 if (bSilentLogin)
-                                     return;
-                                 if (strMsg == "hello")
-                                     pSocket->sendTextMessage(R"({"msg":"welcome","protocol":1})");
-                                 if (strMsg == "login")
-                                 {
-                                     pSocket->sendTextMessage(R"({"msg":"password","result":"ok"})");
-                                     pSocket->sendTextMessage(R"({"msg":"subscription","result":"ok"})");
-                                     pSocket->sendTextMessage(R"({"msg":"handshake","result":"ok","token":"t0"})");
-                                 }
-                                 if (strMsg == "subscribe")
-                                     pSocket->sendTextMessage(R"({"msg":"subscribed"})");
-                             });
-        });
+        QObject::connect(
+            &m_server, &QWebSocketServer::newConnection,
+            [this, bSilentLogin]()
+            {
+                QWebSocket* pSocket = m_server.nextPendingConnection();
+                pSocket->setParent(&m_server);
+                QObject::connect(
+                    pSocket, &QWebSocket::textMessageReceived, pSocket,
+                    [pSocket, bSilentLogin](const QString& strText)
+                    {
+                        const QString strMsg =
+                            QJsonDocument::fromJson(strText.toUtf8()).object().value("msg").toString();
+                        if (bSilentLogin)
+                            return;
+                        if (strMsg == "hello")
+                            pSocket->sendTextMessage(R"({"msg":"welcome","protocol":1})");
+                        if (strMsg == "login")
+                        {
+                            pSocket->sendTextMessage(R"({"msg":"password","result":"ok"})");
+                            pSocket->sendTextMessage(R"({"msg":"subscription","result":"ok"})");
+                            pSocket->sendTextMessage(R"({"msg":"handshake","result":"ok","token":"t0"})");
+                        }
+                        if (strMsg == "subscribe")
+                            pSocket->sendTextMessage(R"({"msg":"subscribed"})");
+                    });
+            });
     }
     bool Listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
     QUrl Url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort())); }
@@ -125,12 +130,13 @@ void tst_HomeControlLogin::refusal_data()
     QTest::addColumn<QString>("userCode");
     QTest::addColumn<QList<int>>("expected");
 
-    const QList<int> toLogin = {HomeControl::sentDetails, HomeControl::cloudConnected, HomeControl::sentPaneldetails};
+    const QList<int> toLogin = {HomeControl::sentDetails, HomeControl::cloudConnected,
+                                HomeControl::sentPaneldetails};
     const QList<int> toSubscription = toLogin + QList<int>{HomeControl::receivedCloudPwdData};
     const QList<int> toHandshake = toSubscription + QList<int>{HomeControl::receivedCloudSubscriptionData};
 
-    QTest::newRow("wrong app password") << kPanel << "wrong" << kUserCode
-                                        << (toLogin + QList<int>{HomeControl::errorAccessDenied});
+    QTest::newRow("wrong app password")
+        << kPanel << "wrong" << kUserCode << (toLogin + QList<int>{HomeControl::errorAccessDenied});
     QTest::newRow("wrong user code") << kPanel << kAppPassword << "000000"
                                      << (toHandshake + QList<int>{HomeControl::errorAccessDenied});
     QTest::newRow("unknown panel") << "NOSUCH01" << kAppPassword << kUserCode
@@ -141,8 +147,9 @@ void tst_HomeControlLogin::refusal_data()
                                  << (toHandshake + QList<int>{HomeControl::errorPanelNotPolling});
     QTest::newRow("comms") << "COMMS001" << kAppPassword << kUserCode
                            << (toHandshake + QList<int>{HomeControl::errorPanelComms});
-    QTest::newRow("subscription expired") << "EXPIRED1" << kAppPassword << kUserCode
-                                          << (toSubscription + QList<int>{HomeControl::errorPanelSubscriptionExpired});
+    QTest::newRow("subscription expired")
+        << "EXPIRED1" << kAppPassword << kUserCode
+        << (toSubscription + QList<int>{HomeControl::errorPanelSubscriptionExpired});
 }
 
 void tst_HomeControlLogin::refusal()
@@ -214,7 +221,8 @@ void tst_HomeControlLogin::untrustedServer()
     QJsonObject eventDetails = EventDetails();
     client.setEventConnectionDetails(eventDetails);
     QVERIFY(client.initEvents());
-    QTRY_COMPARE(rec.events, (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsErrorCheckSSLCert}));
+    QTRY_COMPARE(rec.events,
+                 (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsErrorCheckSSLCert}));
     QCOMPARE(client.lastErrorCode(), HomeControl::SslError);
     QCOMPARE(loggedIn.size(), 0);
     QCOMPARE(streams.size(), 0);
@@ -223,17 +231,18 @@ void tst_HomeControlLogin::untrustedServer()
     PointAt(m_pCloud->Url());
     QVERIFY(client.initEvents());
     QTRY_VERIFY(rec.HasEvents(HomeControl::eventsConnected));
-    QCOMPARE(rec.events.mid(0, 5), (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsErrorCheckSSLCert,
-                                               HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
-                                               HomeControl::eventsConnected}));
+    QCOMPARE(rec.events.mid(0, 5),
+             (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsErrorCheckSSLCert,
+                         HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
+                         HomeControl::eventsConnected}));
 }
 
 void tst_HomeControlLogin::missingDetails_data()
 {
     QTest::addColumn<QString>("removed");
     QTest::addColumn<bool>("events");
-    for (const char* pszKey : {"AppUser", "DeviceId", "PushId", "AppVersion", "AppType", "OSVersion", "OSName",
-                               "NetworkType", "AppLang", "PanelId", "PanelPwd", "UserCode"})
+    for (const char* pszKey : {"AppUser", "DeviceId", "PushId", "AppVersion", "AppType", "OSVersion",
+                               "OSName", "NetworkType", "AppLang", "PanelId", "PanelPwd", "UserCode"})
         QTest::addRow("login without %s", pszKey) << pszKey << false;
     QTest::newRow("login with empty PanelId") << "" << false;
     for (const char* pszKey : {"apns", "panelid", "events"})
@@ -320,8 +329,10 @@ void tst_HomeControlLogin::unknownData_data()
         QTest::addRow("%s: JSON array", pszWhere) << bEvents << R"([{"msg":"pong"}])";
         QTest::addRow("%s: no msg", pszWhere) << bEvents << R"({"data":{"type":"panel"}})";
         QTest::addRow("%s: kind of the other connection", pszWhere)
-            << bEvents << (bEvents ? R"({"msg":"data","data":{}})" : R"({"msg":"events","data":{"count":0}})");
-        QTest::addRow("%s: login step out of turn", pszWhere) << bEvents << R"({"msg":"welcome","protocol":1})";
+            << bEvents
+            << (bEvents ? R"({"msg":"data","data":{}})" : R"({"msg":"events","data":{"count":0}})");
+        QTest::addRow("%s: login step out of turn", pszWhere)
+            << bEvents << R"({"msg":"welcome","protocol":1})";
         QTest::addRow("%s: unknown error code", pszWhere) << bEvents << R"({"msg":"error","code":"mystery"})";
         QTest::addRow("%s: over 1 MiB", pszWhere) << bEvents << strOverSize;
     }
@@ -349,7 +360,8 @@ void tst_HomeControlLogin::unknownData()
     }
 
     const int iEventsBefore = rec.events.size();
-    QCOMPARE(m_pCloud->ExecuteControlLine(QString(events ? "raw-event %1 %2" : "raw-data %1 %2").arg(kPanel, text)),
+    QCOMPARE(m_pCloud->ExecuteControlLine(
+                 QString(events ? "raw-event %1 %2" : "raw-data %1 %2").arg(kPanel, text)),
              QStringLiteral("ok"));
     if (events)
     {
@@ -418,8 +430,9 @@ void tst_HomeControlLogin::unansweredCommand()
     client.setEventConnectionDetails(eventDetails);
     QVERIFY(client.initEvents());
     QTRY_COMPARE(rec.events.value(rec.events.size() - 1, -1), int(HomeControl::eventsDisconnected));
-    QCOMPARE(rec.events.mid(0, 4), (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
-                                               HomeControl::eventsConnected, HomeControl::eventsSentHeartbeat}));
+    QCOMPARE(rec.events.mid(0, 4),
+             (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
+                         HomeControl::eventsConnected, HomeControl::eventsSentHeartbeat}));
     QVERIFY(!rec.HasEvents(HomeControl::eventsReceivedHeartbeat));
     QCOMPARE(client.lastErrorCode(), HomeControl::Timeout);
 }

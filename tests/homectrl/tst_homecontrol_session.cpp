@@ -67,7 +67,8 @@ bool tst_HomeControlSession::OpenEvents(HomeControl& client, CRecorder& rec)
     QJsonObject details = EventDetails();
     client.setEventConnectionDetails(details);
     const int iBefore = rec.eventData.size();
-    return client.initEvents() && QTest::qWaitFor([&]() { return rec.eventData.size() == iBefore + 1; }, 5000);
+    return client.initEvents() &&
+           QTest::qWaitFor([&]() { return rec.eventData.size() == iBefore + 1; }, 5000);
 }
 
 void tst_HomeControlSession::closeCloudIsSilentAndCommandsReopen()
@@ -142,7 +143,8 @@ void tst_HomeControlSession::commandRefused_data()
     QTest::addColumn<HomeControl::Errors>("error");
 
     for (const char* pszCommand : {"arm", "disarm", "omit", "output", "log"})
-        QTest::addRow("%s for a panel never logged in", pszCommand) << pszCommand << false << HomeControl::NotConnected;
+        QTest::addRow("%s for a panel never logged in", pszCommand)
+            << pszCommand << false << HomeControl::NotConnected;
     QTest::newRow("arm without areas") << "arm none" << true << HomeControl::InvalidArgument;
     QTest::newRow("disarm without areas") << "disarm none" << true << HomeControl::InvalidArgument;
     QTest::newRow("log of no entries") << "log 0" << true << HomeControl::InvalidArgument;
@@ -199,10 +201,11 @@ void tst_HomeControlSession::eventStream()
     QCOMPARE(rec.eventData.at(0), QByteArray(R"({"count":0})"));
     QCOMPARE(opened.size(), 1);
 
-    QCOMPARE(m_pCloud->ExecuteControlLine(
-                 QString(R"(event %1 {"dt":"01/02/24 10:11:12","t":"Burglary","input":{"e":"Alarm","r":"2"}})")
-                     .arg(kPanel)),
-             QStringLiteral("ok"));
+    QCOMPARE(
+        m_pCloud->ExecuteControlLine(
+            QString(R"(event %1 {"dt":"01/02/24 10:11:12","t":"Burglary","input":{"e":"Alarm","r":"2"}})")
+                .arg(kPanel)),
+        QStringLiteral("ok"));
     QTRY_COMPARE(rec.eventData.size(), 2);
     const QJsonObject batch = QJsonDocument::fromJson(rec.eventData.at(1)).object();
     QCOMPARE(batch.value("count").toInt(), 1);
@@ -244,7 +247,8 @@ void tst_HomeControlSession::heartbeats()
     QVERIFY(LogIn(client, rec));
     QVERIFY(OpenEvents(client, rec));
     QTRY_VERIFY(rec.HasEvents(HomeControl::eventsReceivedHeartbeat));
-    QVERIFY(rec.events.indexOf(HomeControl::eventsSentHeartbeat) < rec.events.indexOf(HomeControl::eventsReceivedHeartbeat));
+    QVERIFY(rec.events.indexOf(HomeControl::eventsSentHeartbeat) <
+            rec.events.indexOf(HomeControl::eventsReceivedHeartbeat));
     // Answered heartbeats keep the stream: several intervals pass without an end.
     QTRY_VERIFY(rec.events.count(HomeControl::eventsReceivedHeartbeat) >= 3);
     QVERIFY(!rec.HasEvents(HomeControl::eventsDisconnected));
@@ -301,10 +305,12 @@ void tst_HomeControlSession::closeInsideDataHandler()
     CRecorder rec(&client);
     QJsonObject eventDetails = EventDetails();
     client.setEventConnectionDetails(eventDetails);
-    QObject::connect(&client, &HomeControl::dataFromPanel, &client, [&client](QByteArray&) {
-        client.closeCloud();
-        client.initEvents();
-    });
+    QObject::connect(&client, &HomeControl::dataFromPanel, &client,
+                     [&client](QByteArray&)
+                     {
+                         client.closeCloud();
+                         client.initEvents();
+                     });
     QJsonObject details = LoginDetails();
     client.setConnectionDetails(details);
     QVERIFY(client.connectToPanel());
@@ -319,7 +325,8 @@ void tst_HomeControlSession::deleteInsideHandler_data()
 {
     QTest::addColumn<QString>("when");
     QTest::addColumn<bool>("deleteLater");
-    for (const char* pszWhen : {"sentDetails", "panelHandshake", "panel data", "events sent request", "event data"})
+    for (const char* pszWhen :
+         {"sentDetails", "panelHandshake", "panel data", "events sent request", "event data"})
     {
         QTest::addRow("deleteLater at %s", pszWhen) << pszWhen << true;
         QTest::addRow("delete at %s", pszWhen) << pszWhen << false;
@@ -333,7 +340,8 @@ void tst_HomeControlSession::deleteInsideHandler()
 
     QPointer<HomeControl> pClient = new HomeControl;
     bool bDeleted = false;
-    auto destroy = [&]() {
+    auto destroy = [&]()
+    {
         if (bDeleted)
             return;
         bDeleted = true;
@@ -343,23 +351,31 @@ void tst_HomeControlSession::deleteInsideHandler()
             delete pClient.data();
     };
     // Context object nullptr: the handlers must not be disconnected by the deletion they cause.
-    QObject::connect(pClient, &HomeControl::cloudProgress, [&](HomeControl::Progress e) {
-        if ((when == "sentDetails" && e == HomeControl::sentDetails) ||
-            (when == "panelHandshake" && e == HomeControl::panelHandshake))
-            destroy();
-    });
-    QObject::connect(pClient, &HomeControl::dataFromPanel, [&](QByteArray&) {
-        if (when == "panel data")
-            destroy();
-    });
-    QObject::connect(pClient, &HomeControl::eventsProgress, [&](HomeControl::events e) {
-        if (when == "events sent request" && e == HomeControl::eventsSentRequest)
-            destroy();
-    });
-    QObject::connect(pClient, &HomeControl::dataFromEvents, [&](QByteArray&) {
-        if (when == "event data")
-            destroy();
-    });
+    QObject::connect(pClient, &HomeControl::cloudProgress,
+                     [&](HomeControl::Progress e)
+                     {
+                         if ((when == "sentDetails" && e == HomeControl::sentDetails) ||
+                             (when == "panelHandshake" && e == HomeControl::panelHandshake))
+                             destroy();
+                     });
+    QObject::connect(pClient, &HomeControl::dataFromPanel,
+                     [&](QByteArray&)
+                     {
+                         if (when == "panel data")
+                             destroy();
+                     });
+    QObject::connect(pClient, &HomeControl::eventsProgress,
+                     [&](HomeControl::events e)
+                     {
+                         if (when == "events sent request" && e == HomeControl::eventsSentRequest)
+                             destroy();
+                     });
+    QObject::connect(pClient, &HomeControl::dataFromEvents,
+                     [&](QByteArray&)
+                     {
+                         if (when == "event data")
+                             destroy();
+                     });
 
     CRecorder rec(pClient);
     QJsonObject details = LoginDetails();

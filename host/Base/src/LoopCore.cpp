@@ -248,7 +248,10 @@ void CLoopCore::ThreadMain()
         }
         else if (!m_delayed.empty())
         {
-            m_cvWork.wait_until(lock, m_delayed.begin()->first);
+            // A copy: wait_until reads its deadline again after waking, when a stop may already
+            // have taken the entry away.
+            const Clock::time_point due = m_delayed.begin()->first;
+            m_cvWork.wait_until(lock, due);
         }
         else
         {

@@ -5,8 +5,8 @@
 // destroys its own loop.
 //
 // Thread rules: Post, RequestStop, WaitUntilThreadEnded and IsRunning from any thread; Start, Stop
-// and Detach by the owner, not concurrently with each other. No lock is held while a task runs or
-// is deleted.
+// and StopForDestruction by the owner, not concurrently with each other. No lock is held while a
+// task runs or is deleted.
 
 #include <Base/Task.h>
 

@@ -76,6 +76,31 @@ private slots:
         QCOMPARE(pLog->RunCount(), 1);
     }
 
+    void stopWhileWaitingForADelayTask()
+    {
+        // The thread sleeps until the delay task is due when the stop takes that task away.
+        class CForever : public Base::CDelayTask
+        {
+        public:
+            explicit CForever(std::atomic<int>* pDeleted) : m_pDeleted(pDeleted) {}
+            ~CForever() override { ++*m_pDeleted; }
+            void Run() override {}
+
+        private:
+            std::atomic<int>* m_pDeleted;
+        };
+        std::atomic<int> iDeleted{0};
+        Base::CMessageLoopWorkThread worker;
+        for (int iRound = 0; iRound < 200; ++iRound)
+        {
+            QVERIFY(worker.Start());
+            QVERIFY(worker.PostDelayTask(new CForever(&iDeleted)));
+            QVERIFY(Base::WaitUntilLoopIdle(worker));
+            worker.Stop();
+            QCOMPARE(iDeleted.load(), iRound + 1);
+        }
+    }
+
     void restartsAfterStop()
     {
         Base::CMessageLoopWorkThread worker;
