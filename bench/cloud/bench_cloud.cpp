@@ -440,7 +440,8 @@ int main(int argc, char** argv)
     std::printf("    (the cloud's thread needed %.0f ms to send the %d events; delivery took %.0f ms)\n",
                 dSendSeconds * 1e3, sizes.iEvents, sizes.iEvents / dEventsPerSecond * 1e3);
     std::printf(
-        "(ratio: how many times the bare limit's cost HomeControl takes; the opening of a TLS WebSocket\n"
-        " to the simulator, bare or not, includes one delayed TCP acknowledgement of about 40 ms)\n");
+        "(ratio: how many times the bare limit's cost HomeControl takes. Opening a TLS WebSocket to the\n"
+        " simulator, bare or not, waits about 40 ms between the server's accept and the client's\n"
+        " \"connected\"; the span after the handshake shows the client's own cost.)\n");
     return 0;
 }

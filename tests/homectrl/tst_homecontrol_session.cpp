@@ -5,7 +5,9 @@
 #include "CloudFixture.h"
 
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -31,6 +33,7 @@ private slots:
     void closeInsideDataHandler();
     void deleteInsideHandler_data();
     void deleteInsideHandler();
+    void credentialsNeverLogged();
 
 private:
     // Logs the client in and waits for the full pass.
@@ -395,6 +398,53 @@ void tst_HomeControlSession::deleteInsideHandler()
     HomeControl next;
     CRecorder nextRec(&next);
     QVERIFY(LogIn(next, nextRec));
+}
+
+namespace
+{
+QStringList g_listClientLines;
+
+void CollectClientLines(QtMsgType, const QMessageLogContext& context, const QString& strMessage)
+{
+    if (qstrcmp(context.category, "corvane.homectrl") == 0)
+        g_listClientLines.append(strMessage);
+}
+} // namespace
+
+void tst_HomeControlSession::credentialsNeverLogged()
+{
+    // Every debug line of the client through a login, a reopening with the token, a stream and
+    // failures; none may hold the app password, the user code or a token (32 hex digits here).
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.homectrl.debug=true"));
+    g_listClientLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectClientLines);
+    {
+        HomeControl client;
+        CRecorder rec(&client);
+        QVERIFY(LogIn(client, rec));
+        QVERIFY(client.closeCloud());
+        QVERIFY(client.sendGetLog(2));
+        QTRY_COMPARE(rec.dataTypes.size(), kFullPass.size() + 1);
+        QVERIFY(OpenEvents(client, rec));
+        QCOMPARE(m_pCloud->ExecuteControlLine(QString("raw-event %1 {\"msg\":\"nonsense\"}").arg(kPanel)),
+                 QStringLiteral("ok"));
+        QTRY_VERIFY(rec.HasEvents(HomeControl::eventsErrorUnknownData));
+        QJsonObject wrong = LoginDetails(kPanel, "wrong-secret", "999999");
+        client.setConnectionDetails(wrong);
+        QVERIFY(client.connectToPanel());
+        QTRY_VERIFY(rec.HasProgress(HomeControl::errorAccessDenied));
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    QVERIFY(g_listClientLines.size() > 5); // the lines were there to be read
+    const QRegularExpression token(QStringLiteral("[0-9a-f]{32}"));
+    for (const QString& strLine : qAsConst(g_listClientLines))
+    {
+        QVERIFY2(!strLine.contains(kAppPassword) && !strLine.contains("wrong-secret"), qPrintable(strLine));
+        QVERIFY2(!strLine.contains(kUserCode) && !strLine.contains("999999"), qPrintable(strLine));
+        QVERIFY2(!token.match(strLine).hasMatch(), qPrintable(strLine));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_HomeControlSession)
