@@ -62,14 +62,10 @@ bool MakeSslConfiguration(const QString& strCertFile, const QString& strKeyFile,
 }
 } // namespace
 
-CCloudServer::CCloudServer(QObject* pParent) : QObject(pParent), m_pState(std::make_unique<CCloudState>())
+CCloudServer::CCloudServer(QObject* pParent)
+    : CCloudSignals(pParent), m_pState(std::make_unique<CCloudState>())
 {
-    connect(m_pState.get(), &CCloudState::SignalCommand, this, &CCloudServer::SignalCommand);
-    connect(m_pState.get(), &CCloudState::SignalPanelLoggedIn, this, &CCloudServer::SignalPanelLoggedIn);
-    connect(m_pState.get(), &CCloudState::SignalEventStreamOpened, this,
-            &CCloudServer::SignalEventStreamOpened);
-    connect(m_pState.get(), &CCloudState::SignalEventStreamClosed, this,
-            &CCloudServer::SignalEventStreamClosed);
+    Relay(m_pState.get());
 }
 
 CCloudServer::~CCloudServer()

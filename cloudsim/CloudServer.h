@@ -20,8 +20,13 @@
 //   drop <panelId>                      abort its connections (no close frame)
 //   end-events <panelId>                {"count":-1} on its event streams, then close them
 //
+// Its signals (commands, logins, event streams opened and closed) are declared in CloudSignals.h
+// and relayed from the state behind it.
+//
 // Thread rules: create, use and destroy on one thread that runs a Qt event loop; signals are
 // emitted on that thread.
+
+#include "CloudSignals.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
@@ -38,7 +43,7 @@ namespace CloudSim
 
 class CCloudState;
 
-class CCloudServer : public QObject
+class CCloudServer : public CCloudSignals
 {
     Q_OBJECT
 
@@ -62,12 +67,6 @@ public:
     void SetIdleTimeoutMs(int iMs);
     // Stops listening and drops every connection; the scenario stays loaded.
     void Close();
-
-signals:
-    void SignalCommand(const QString& strPanelId, const QJsonObject& command);
-    void SignalPanelLoggedIn(const QString& strPanelId);
-    void SignalEventStreamOpened(const QString& strPanelId);
-    void SignalEventStreamClosed(const QString& strPanelId);
 
 private:
     void OnNewConnection();

@@ -24,7 +24,7 @@ QString Error(const QString& strReason)
 }
 } // namespace
 
-CCloudState::CCloudState(QObject* pParent) : QObject(pParent) {}
+CCloudState::CCloudState(QObject* pParent) : CCloudSignals(pParent) {}
 
 CCloudState::~CCloudState()
 {

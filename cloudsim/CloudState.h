@@ -13,6 +13,7 @@
 //
 // Thread rules: lives on one thread (the server's); not thread-safe.
 
+#include "CloudSignals.h"
 #include "SimPanel.h"
 
 #include <QHash>
@@ -35,7 +36,7 @@ class CConnection;
 class CEventConnection;
 class CPanelConnection;
 
-class CCloudState : public QObject
+class CCloudState : public CCloudSignals
 {
     Q_OBJECT
 
@@ -68,12 +69,6 @@ public:
                                      const QString& strT);
     // The log text of an event item (what "log" reports for it).
     static QString DescribeEventItem(const QJsonObject& item);
-
-signals:
-    void SignalCommand(const QString& strPanelId, const QJsonObject& command);
-    void SignalPanelLoggedIn(const QString& strPanelId);
-    void SignalEventStreamOpened(const QString& strPanelId);
-    void SignalEventStreamClosed(const QString& strPanelId);
 
 private:
     struct SToken

@@ -45,6 +45,12 @@ CPanelConnection::CPanelConnection(std::unique_ptr<QWebSocket> pSocket, CCloudSt
 
 void CPanelConnection::HandleMessage(const QJsonObject& message, const QString& strKind)
 {
+    // An app that logged in before may go straight to its session, with or without a hello.
+    if (m_stage != EStage::LoggedIn && strKind == QLatin1String("resume"))
+    {
+        HandleResume(message);
+        return;
+    }
     switch (m_stage)
     {
     case EStage::AwaitHello:
@@ -55,22 +61,11 @@ void CPanelConnection::HandleMessage(const QJsonObject& message, const QString& 
             m_stage = EStage::AwaitLogin;
             return;
         }
-        // An app that logged in before may go straight to its session.
-        if (strKind == QLatin1String("resume"))
-        {
-            HandleResume(message);
-            return;
-        }
         break;
     case EStage::AwaitLogin:
         if (strKind == QLatin1String("login"))
         {
             HandleLogin(message);
-            return;
-        }
-        if (strKind == QLatin1String("resume"))
-        {
-            HandleResume(message);
             return;
         }
         break;
@@ -113,16 +108,25 @@ bool CPanelConnection::CheckReachable(const CSimPanel& panel)
     return true;
 }
 
-void CPanelConnection::HandleLogin(const QJsonObject& message)
+CSimPanel* CPanelConnection::TakePanel(const QJsonObject& message)
 {
     const QString strPanelId = message.value(QLatin1String("panelId")).toString();
     CSimPanel* pPanel = m_state.FindPanel(strPanelId);
     if (!pPanel)
     {
         Refuse(QStringLiteral("panelUnknown"), QStringLiteral("no panel with this ID"));
-        return;
+        return nullptr;
     }
     SetPanelId(strPanelId);
+    return pPanel;
+}
+
+void CPanelConnection::HandleLogin(const QJsonObject& message)
+{
+    CSimPanel* pPanel = TakePanel(message);
+    if (!pPanel)
+        return;
+    const QString strPanelId = PanelId();
     if (!pPanel->CheckAppPassword(message.value(QLatin1String("appPassword")).toString()))
     {
         Refuse(QStringLiteral("accessDenied"), QStringLiteral("wrong app password"));
@@ -153,14 +157,10 @@ void CPanelConnection::HandleLogin(const QJsonObject& message)
 
 void CPanelConnection::HandleResume(const QJsonObject& message)
 {
-    const QString strPanelId = message.value(QLatin1String("panelId")).toString();
-    CSimPanel* pPanel = m_state.FindPanel(strPanelId);
+    CSimPanel* pPanel = TakePanel(message);
     if (!pPanel)
-    {
-        Refuse(QStringLiteral("panelUnknown"), QStringLiteral("no panel with this ID"));
         return;
-    }
-    SetPanelId(strPanelId);
+    const QString strPanelId = PanelId();
     if (!m_state.CheckToken(strPanelId, message.value(QLatin1String("token")).toString(), &m_strAppUser))
     {
         Refuse(QStringLiteral("accessDenied"), QStringLiteral("no valid session for this panel"));

@@ -35,6 +35,9 @@ private:
         LoggedIn
     };
 
+    // The panel that a login or resume names, which this connection serves from then on; refuses
+    // and gives null when the cloud has no such panel.
+    CSimPanel* TakePanel(const QJsonObject& message);
     void HandleLogin(const QJsonObject& message);
     void HandleResume(const QJsonObject& message);
     // Refuses with the health's code and returns false when the panel cannot be reached.

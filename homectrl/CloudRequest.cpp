@@ -37,6 +37,16 @@ QJsonArray AreaList(const QByteArray& areas)
     return list;
 }
 
+// A command that sets one value of one numbered element; pszElement names the element's kind.
+QJsonObject ElementCommand(const char* pszCommand, const char* pszElement, int iNumber, int iValue)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("command"), QLatin1String(pszCommand));
+    body.insert(QLatin1String(pszElement), iNumber);
+    body.insert(QLatin1String("value"), iValue);
+    return body;
+}
+
 } // namespace
 
 bool CCloudRequest::HasLoginDetails(const QJsonObject& details)
@@ -130,20 +140,12 @@ QJsonObject CCloudRequest::DisarmCommand(const QByteArray& areas)
 
 QJsonObject CCloudRequest::OmitCommand(int iNumber, int iValue)
 {
-    QJsonObject body;
-    body.insert(QLatin1String("command"), QLatin1String("omit"));
-    body.insert(QLatin1String("input"), iNumber);
-    body.insert(QLatin1String("value"), iValue);
-    return body;
+    return ElementCommand("omit", "input", iNumber, iValue);
 }
 
 QJsonObject CCloudRequest::OutputCommand(int iNumber, int iValue)
 {
-    QJsonObject body;
-    body.insert(QLatin1String("command"), QLatin1String("output"));
-    body.insert(QLatin1String("output"), iNumber);
-    body.insert(QLatin1String("value"), iValue);
-    return body;
+    return ElementCommand("output", "output", iNumber, iValue);
 }
 
 QJsonObject CCloudRequest::LogCommand(int iCount)

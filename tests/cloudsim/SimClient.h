@@ -6,6 +6,7 @@
 //
 // Thread rules: test main thread only.
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -70,3 +71,15 @@ private:
     bool m_bClosed = false;
     QString m_strCloseReason;
 };
+
+// A frame as the tests write the one they expect (an empty object when the text is not a JSON
+// object), and the "data" object of a received one.
+inline QJsonObject Json(const char* pszText)
+{
+    return QJsonDocument::fromJson(pszText).object();
+}
+
+inline QJsonObject Data(const QJsonObject& message)
+{
+    return message.value(QLatin1String("data")).toObject();
+}

@@ -1,9 +1,17 @@
 #pragma once
 // The scenario that the simulator tests share: one ordinary panel with a mixed state, one panel
 // per unhealthy state, a panel with a scripted timeline, and a second ordinary panel for
-// "someone else's token" cases. Every panel has the same credentials unless noted.
+// "someone else's token" cases. Every panel has the same credentials unless noted. Also the
+// steps that nearly every simulator test starts with: serving the scenario and logging a client in.
+//
+// Thread rules: test main thread only.
+
+#include "SimClient.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <QUrl>
 
 namespace TestScenario
 {
@@ -30,5 +38,21 @@ inline QByteArray Json()
    "events": [{"afterMs": 40, "source": "input", "number": 2, "e": "Alarm", "t": "Burglary"},
               {"afterMs": 80, "source": "keypad", "e": "Panic", "t": "Keypad 1"}]}
 ]})";
+}
+
+// Loads the scenario into the server and has it listen on loopback over plain ws. A template so
+// that this header needs nothing of the simulator's library: the executable's test runs the
+// simulator as a program and does not link it.
+template <class TServer> bool Serve(TServer& server, QString* pError)
+{
+    return server.LoadScenario(Json(), pError) && server.Listen(QHostAddress::LocalHost, 0, {}, {}, pError);
+}
+
+// Logs the client in to one of the scenario's panels with the shared credentials; the session
+// token, or an empty text when the login failed.
+inline QString Login(CSimClient& client, const QUrl& server,
+                     const QString& strPanelId = QStringLiteral("AB12CD34"))
+{
+    return client.Login(server, strPanelId, kAppPassword, kUserCode);
 }
 } // namespace TestScenario

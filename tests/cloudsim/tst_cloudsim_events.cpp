@@ -18,16 +18,6 @@ using CloudSim::CCloudServer;
 
 namespace
 {
-QJsonObject Json(const char* pszText)
-{
-    return QJsonDocument::fromJson(pszText).object();
-}
-
-QJsonObject Data(const QJsonObject& message)
-{
-    return message.value("data").toObject();
-}
-
 QJsonObject FirstItem(const QJsonObject& message)
 {
     return Data(message).value("detail").toArray().at(0).toObject();
@@ -52,12 +42,6 @@ private slots:
     void controlLines();
 
 private:
-    QString Login(CSimClient& client, const QString& strPanelId = QStringLiteral("AB12CD34"))
-    {
-        return client.Login(m_pServer->Url(), strPanelId, TestScenario::kAppPassword,
-                            TestScenario::kUserCode);
-    }
-
     std::unique_ptr<CCloudServer> m_pServer;
 };
 
@@ -65,8 +49,7 @@ void tst_CloudSimEvents::init()
 {
     m_pServer = std::make_unique<CCloudServer>();
     QString strError;
-    QVERIFY2(m_pServer->LoadScenario(TestScenario::Json(), &strError), qPrintable(strError));
-    QVERIFY2(m_pServer->Listen(QHostAddress::LocalHost, 0, {}, {}, &strError), qPrintable(strError));
+    QVERIFY2(TestScenario::Serve(*m_pServer, &strError), qPrintable(strError));
 }
 
 void tst_CloudSimEvents::cleanup()
@@ -79,7 +62,7 @@ void tst_CloudSimEvents::subscribeOpensTheStream()
     QSignalSpy opened(m_pServer.get(), &CCloudServer::SignalEventStreamOpened);
     QSignalSpy closed(m_pServer.get(), &CCloudServer::SignalEventStreamClosed);
     CSimClient panel;
-    const QString strToken = Login(panel);
+    const QString strToken = TestScenario::Login(panel, m_pServer->Url());
     QVERIFY(!strToken.isEmpty());
 
     // The panel-data connection may close: the session outlives it.
@@ -140,8 +123,8 @@ void tst_CloudSimEvents::subscribeRefusals()
 
     CSimClient own;
     CSimClient other;
-    const QString strOwnToken = Login(own);
-    const QString strOtherToken = Login(other, "OTHER001");
+    const QString strOwnToken = TestScenario::Login(own, m_pServer->Url());
+    const QString strOtherToken = TestScenario::Login(other, m_pServer->Url(), "OTHER001");
     QVERIFY(!strOwnToken.isEmpty() && !strOtherToken.isEmpty());
 
     CSimClient stream;
@@ -164,7 +147,7 @@ void tst_CloudSimEvents::pingIsAnsweredWithPong()
 {
     CSimClient panel;
     CSimClient stream;
-    QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", Login(panel)));
+    QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", TestScenario::Login(panel, m_pServer->Url())));
     stream.Send({{"msg", "ping"}});
     stream.Send({{"msg", "ping"}});
     QVERIFY(stream.WaitForMessages(4));
@@ -179,7 +162,7 @@ void tst_CloudSimEvents::pingIsAnsweredWithPong()
 void tst_CloudSimEvents::scriptedEventsArriveAfterTheirDelay()
 {
     CSimClient panel;
-    const QString strToken = Login(panel, "EVENTS01");
+    const QString strToken = TestScenario::Login(panel, m_pServer->Url(), "EVENTS01");
     QVERIFY(!strToken.isEmpty());
     QElapsedTimer sinceSubscribe;
     sinceSubscribe.start();
@@ -213,7 +196,7 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
     QVERIFY(m_pServer->LoadScenario(builder.ToJson()));
 
     CSimClient panel;
-    const QString strToken = Login(panel, "EVENTS01");
+    const QString strToken = TestScenario::Login(panel, m_pServer->Url(), "EVENTS01");
     CSimClient first;
     QVERIFY(first.Subscribe(m_pServer->Url(), "EVENTS01", strToken));
     QCOMPARE(m_pServer->ExecuteControlLine("drop EVENTS01"), QString("ok"));
@@ -222,7 +205,7 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
 
     // The events are in the panel's log once they have fired: poll the log.
     CSimClient logClient;
-    QVERIFY(!Login(logClient, "EVENTS01").isEmpty());
+    QVERIFY(!TestScenario::Login(logClient, m_pServer->Url(), "EVENTS01").isEmpty());
     int iId = 0;
     QVERIFY(QTest::qWaitFor(
         [&]()
@@ -313,7 +296,7 @@ void tst_CloudSimEvents::controlLines()
     CSimClient panel;
     CSimClient stream;
     if (bConnected)
-        QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", Login(panel)));
+        QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", TestScenario::Login(panel, m_pServer->Url())));
 
     const QString strGot = m_pServer->ExecuteControlLine(strLine);
     if (strAnswer == "ok")

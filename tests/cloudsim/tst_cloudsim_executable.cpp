@@ -86,8 +86,7 @@ void tst_CloudSimExecutable::servesAndAnswersControlLines()
     QVERIFY(url.port() > 0);
 
     CSimClient panel(bTls ? CORVANE_TEST_CA : QString());
-    const QString strToken =
-        panel.Login(url, "AB12CD34", TestScenario::kAppPassword, TestScenario::kUserCode);
+    const QString strToken = TestScenario::Login(panel, url);
     QVERIFY(!strToken.isEmpty());
     CSimClient stream(bTls ? CORVANE_TEST_CA : QString());
     QVERIFY(stream.Subscribe(url, "AB12CD34", strToken));

@@ -21,16 +21,6 @@ using CloudSim::CCloudServer;
 
 namespace
 {
-QJsonObject Json(const char* pszText)
-{
-    return QJsonDocument::fromJson(pszText).object();
-}
-
-QJsonObject Data(const QJsonObject& message)
-{
-    return message.value("data").toObject();
-}
-
 // The Detail item of a list message with that "R".
 QJsonObject Item(const QJsonObject& data, int iNumber)
 {
@@ -88,12 +78,6 @@ private slots:
     void listenRefusesUnsafeSetups();
 
 private:
-    QString LoginDefault(CSimClient& client)
-    {
-        return client.Login(m_pServer->Url(), "AB12CD34", TestScenario::kAppPassword,
-                            TestScenario::kUserCode);
-    }
-
     std::unique_ptr<CCloudServer> m_pServer;
 };
 
@@ -101,8 +85,7 @@ void tst_CloudSimPanel::init()
 {
     m_pServer = std::make_unique<CCloudServer>();
     QString strError;
-    QVERIFY2(m_pServer->LoadScenario(TestScenario::Json(), &strError), qPrintable(strError));
-    QVERIFY2(m_pServer->Listen(QHostAddress::LocalHost, 0, {}, {}, &strError), qPrintable(strError));
+    QVERIFY2(TestScenario::Serve(*m_pServer, &strError), qPrintable(strError));
 }
 
 void tst_CloudSimPanel::cleanup()
@@ -155,8 +138,7 @@ void tst_CloudSimPanel::loginWalksTheStepsInOrder()
 
     // Each login is its own session.
     CSimClient second(bTls ? CORVANE_TEST_CA : QString());
-    const QString strSecondToken =
-        second.Login(server.Url(), "AB12CD34", TestScenario::kAppPassword, TestScenario::kUserCode);
+    const QString strSecondToken = TestScenario::Login(second, server.Url());
     QVERIFY(!strSecondToken.isEmpty());
     QVERIFY(strSecondToken != strToken);
 }
@@ -256,7 +238,7 @@ void tst_CloudSimPanel::refusalsComeInCheckOrderAndClose()
 void tst_CloudSimPanel::passCarriesTheFullState()
 {
     CSimClient client;
-    QVERIFY(!LoginDefault(client).isEmpty());
+    QVERIFY(!TestScenario::Login(client, m_pServer->Url()).isEmpty());
     const QList<QJsonObject> pass = client.Messages().mid(4);
     QCOMPARE(pass.size(), 5);
     QCOMPARE(Data(pass[0]), Json(R"({"type":"panel","Panel":"Home","Areas":2})"));
@@ -291,7 +273,7 @@ void tst_CloudSimPanel::armAndDisarmChangeAreasAndRaiseEvents()
 {
     QSignalSpy commands(m_pServer.get(), &CCloudServer::SignalCommand);
     CSimClient client;
-    const QString strToken = LoginDefault(client);
+    const QString strToken = TestScenario::Login(client, m_pServer->Url());
     QVERIFY(!strToken.isEmpty());
     CSimClient stream;
     QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", strToken));
@@ -352,7 +334,7 @@ void tst_CloudSimPanel::omitAndOutputChangeTheirElement()
     QFETCH(QString, strState);
 
     CSimClient client;
-    QVERIFY(!LoginDefault(client).isEmpty());
+    QVERIFY(!TestScenario::Login(client, m_pServer->Url()).isEmpty());
     client.Send(command);
     QVERIFY(client.WaitForMessages(9 + 6));
     QCOMPARE(client.Messages().at(9), Json(R"({"msg":"ack","id":3})"));
@@ -384,7 +366,7 @@ void tst_CloudSimPanel::commandsThatCannotBeCarriedOutAreNaked()
     QFETCH(QString, strCode);
 
     CSimClient client;
-    QVERIFY(!LoginDefault(client).isEmpty());
+    QVERIFY(!TestScenario::Login(client, m_pServer->Url()).isEmpty());
     const QJsonObject passBefore = Data(client.Messages().at(5));
     client.Send(command);
     QVERIFY(client.WaitForMessages(10));
@@ -400,7 +382,7 @@ void tst_CloudSimPanel::commandsThatCannotBeCarriedOutAreNaked()
 void tst_CloudSimPanel::logListsHistoryNewestFirst()
 {
     CSimClient client;
-    QVERIFY(!LoginDefault(client).isEmpty());
+    QVERIFY(!TestScenario::Login(client, m_pServer->Url()).isEmpty());
     client.Send(Command(1, "arm", {{"areas", QJsonArray{1}}, {"mode", false}}));
     client.Send(Command(2, "omit", {{"input", 5}, {"value", 1}}));
     QVERIFY(client.WaitForMessages(9 + 12));
@@ -458,7 +440,7 @@ void tst_CloudSimPanel::resumeNeedsATokenOfThatPanel()
     QFETCH(QString, strAnswer);
 
     CSimClient login;
-    const QString strToken = LoginDefault(login);
+    const QString strToken = TestScenario::Login(login, m_pServer->Url());
     QVERIFY(!strToken.isEmpty());
 
     CSimClient client;
@@ -518,7 +500,7 @@ void tst_CloudSimPanel::unknownDataIsRefused()
 
     CSimClient client;
     if (bLoggedIn)
-        QVERIFY(!LoginDefault(client).isEmpty());
+        QVERIFY(!TestScenario::Login(client, m_pServer->Url()).isEmpty());
     else
         QVERIFY(client.Open(CSimClient::Endpoint(m_pServer->Url(), strPath)));
     if (strFrame == "<binary>")

@@ -87,8 +87,7 @@ void tst_CloudSimScenario::refusedScenarioKeepsTheOldOne()
     QVERIFY(!server.LoadScenario(R"({"panels":[{"panelId":"NEW00001"}]})"));
 
     CSimClient client;
-    QVERIFY(!client.Login(server.Url(), "AB12CD34", TestScenario::kAppPassword, TestScenario::kUserCode)
-                 .isEmpty());
+    QVERIFY(!TestScenario::Login(client, server.Url()).isEmpty());
     QCOMPARE(server.ExecuteControlLine("health NEW00001 ok"), QString("error unknown panel NEW00001"));
 }
 

@@ -85,6 +85,29 @@ inline void PointAt(const QUrl& url)
     qputenv("CORVANE_CLOUD_CA", CORVANE_TEST_CA);
 }
 
+// For init(): every case starts at the shared simulator with the client's own timings, whatever
+// the case before it set.
+inline void ResetForCase(const QUrl& cloudUrl)
+{
+    PointAt(cloudUrl);
+    qunsetenv("CORVANE_CLOUD_TIMEOUT_MS");
+    qunsetenv("CORVANE_CLOUD_HEARTBEAT_MS");
+}
+
+// Hands the client its details and opens the panel-data connection (or the event stream);
+// returns what the opening call returned. The client keeps its own copy of the details.
+inline bool ConnectToPanel(HomeControl& client, QJsonObject details = LoginDetails())
+{
+    client.setConnectionDetails(details);
+    return client.connectToPanel();
+}
+
+inline bool InitEvents(HomeControl& client, QJsonObject details = EventDetails())
+{
+    client.setEventConnectionDetails(details);
+    return client.initEvents();
+}
+
 // Everything one client emits, in order. Data messages are recorded by their "type" (panel data)
 // or as "count N" (event messages); the raw texts are kept too.
 class CRecorder

@@ -93,9 +93,7 @@ void tst_HomeControlLogin::initTestCase()
 
 void tst_HomeControlLogin::init()
 {
-    PointAt(m_pCloud->Url());
-    qunsetenv("CORVANE_CLOUD_TIMEOUT_MS");
-    qunsetenv("CORVANE_CLOUD_HEARTBEAT_MS");
+    ResetForCase(m_pCloud->Url());
 }
 
 void tst_HomeControlLogin::goodLoginAndFullPass()
@@ -103,10 +101,7 @@ void tst_HomeControlLogin::goodLoginAndFullPass()
     HomeControl client;
     CRecorder rec(&client);
     QSignalSpy loggedIn(m_pCloud.get(), &CloudSim::CCloudServer::SignalPanelLoggedIn);
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
-
-    QVERIFY(client.connectToPanel());
+    QVERIFY(ConnectToPanel(client));
     QCOMPARE(client.lastErrorCode(), HomeControl::NoError);
     QTRY_COMPARE(rec.dataTypes.size(), kFullPass.size());
 
@@ -161,9 +156,7 @@ void tst_HomeControlLogin::refusal()
 
     HomeControl client;
     CRecorder rec(&client);
-    QJsonObject details = LoginDetails(panelId, appPassword, userCode);
-    client.setConnectionDetails(details);
-    QVERIFY(client.connectToPanel());
+    QVERIFY(ConnectToPanel(client, LoginDetails(panelId, appPassword, userCode)));
     QTRY_COMPARE(rec.progress.size(), expected.size());
     QCOMPARE(rec.progress, expected);
     QCOMPARE(client.lastErrorCode(), HomeControl::Refused);
@@ -172,9 +165,7 @@ void tst_HomeControlLogin::refusal()
     QCOMPARE(client.lastErrorCode(), HomeControl::NotConnected);
 
     // Nothing else follows the refusal: the next values are those of a new, good login.
-    details = LoginDetails();
-    client.setConnectionDetails(details);
-    QVERIFY(client.connectToPanel());
+    QVERIFY(ConnectToPanel(client));
     QTRY_COMPARE(rec.progress.size(), expected.size() + kFullLogin.size());
     QCOMPARE(rec.progress.mid(expected.size()), kFullLogin);
     QTRY_COMPARE(rec.dataTypes, kFullPass);
@@ -218,9 +209,7 @@ void tst_HomeControlLogin::untrustedServer()
     QTRY_COMPARE(rec.dataTypes.size(), kFullPass.size());
     QVERIFY(client.closeCloud());
     PointAt(untrustedUrl);
-    QJsonObject eventDetails = EventDetails();
-    client.setEventConnectionDetails(eventDetails);
-    QVERIFY(client.initEvents());
+    QVERIFY(InitEvents(client));
     QTRY_COMPARE(rec.events,
                  (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsErrorCheckSSLCert}));
     QCOMPARE(client.lastErrorCode(), HomeControl::SslError);
@@ -282,9 +271,7 @@ void tst_HomeControlLogin::missingDetails()
     QVERIFY(rec.progress.isEmpty());
 
     // Nothing was sent: a following good login is the only one the cloud sees.
-    QJsonObject good = LoginDetails();
-    client.setConnectionDetails(good);
-    QVERIFY(client.connectToPanel());
+    QVERIFY(ConnectToPanel(client));
     QTRY_COMPARE(rec.progress, kFullLogin);
     QCOMPARE(loggedIn.size(), 1);
 }
@@ -308,9 +295,7 @@ void tst_HomeControlLogin::endpointRefused()
 
     HomeControl client;
     CRecorder rec(&client);
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
-    QVERIFY(!client.connectToPanel());
+    QVERIFY(!ConnectToPanel(client));
     QCOMPARE(client.lastErrorCode(), HomeControl::InvalidEndpoint);
     QVERIFY(rec.progress.isEmpty());
 }
@@ -345,16 +330,12 @@ void tst_HomeControlLogin::unknownData()
 
     HomeControl client;
     CRecorder rec(&client);
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
-    QVERIFY(client.connectToPanel());
+    QVERIFY(ConnectToPanel(client));
     QTRY_COMPARE(rec.dataTypes.size(), kFullPass.size());
     if (events)
     {
         QSignalSpy opened(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamOpened);
-        QJsonObject eventDetails = EventDetails();
-        client.setEventConnectionDetails(eventDetails);
-        QVERIFY(client.initEvents());
+        QVERIFY(InitEvents(client));
         QTRY_COMPARE(opened.size(), 1);
         QTRY_COMPARE(rec.eventData.size(), 1);
     }
@@ -395,9 +376,7 @@ void tst_HomeControlLogin::silentLogin()
 
     HomeControl client;
     CRecorder rec(&client);
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
-    QVERIFY(client.connectToPanel());
+    QVERIFY(ConnectToPanel(client));
     QTRY_COMPARE(rec.progress, (QList<int>{HomeControl::sentDetails, HomeControl::disconnected}));
     QCOMPARE(client.lastErrorCode(), HomeControl::Timeout);
 }
@@ -413,9 +392,7 @@ void tst_HomeControlLogin::unansweredCommand()
 
     HomeControl client;
     CRecorder rec(&client);
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
-    QVERIFY(client.connectToPanel());
+    QVERIFY(ConnectToPanel(client));
     QTRY_COMPARE(rec.progress.size(), kFullLogin.size() - 1); // no data pass from this peer
 
     QVERIFY(client.sendUserOutput(1, 1));
@@ -426,9 +403,7 @@ void tst_HomeControlLogin::unansweredCommand()
     // The event stream of a silent peer ends after two heartbeat intervals without a pong.
     QVERIFY(client.connectToPanel());
     QTRY_COMPARE(rec.progress.size(), 2 * kFullLogin.size() - 1);
-    QJsonObject eventDetails = EventDetails();
-    client.setEventConnectionDetails(eventDetails);
-    QVERIFY(client.initEvents());
+    QVERIFY(InitEvents(client));
     QTRY_COMPARE(rec.events.value(rec.events.size() - 1, -1), int(HomeControl::eventsDisconnected));
     QCOMPARE(rec.events.mid(0, 4),
              (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,

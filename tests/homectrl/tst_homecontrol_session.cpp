@@ -51,27 +51,20 @@ void tst_HomeControlSession::initTestCase()
 
 void tst_HomeControlSession::init()
 {
-    PointAt(m_pCloud->Url());
-    qunsetenv("CORVANE_CLOUD_TIMEOUT_MS");
-    qunsetenv("CORVANE_CLOUD_HEARTBEAT_MS");
+    ResetForCase(m_pCloud->Url());
 }
 
 bool tst_HomeControlSession::LogIn(HomeControl& client, CRecorder& rec)
 {
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
     const int iBefore = rec.dataTypes.size();
-    return client.connectToPanel() &&
+    return ConnectToPanel(client) &&
            QTest::qWaitFor([&]() { return rec.dataTypes.size() == iBefore + kFullPass.size(); }, 5000);
 }
 
 bool tst_HomeControlSession::OpenEvents(HomeControl& client, CRecorder& rec)
 {
-    QJsonObject details = EventDetails();
-    client.setEventConnectionDetails(details);
     const int iBefore = rec.eventData.size();
-    return client.initEvents() &&
-           QTest::qWaitFor([&]() { return rec.eventData.size() == iBefore + 1; }, 5000);
+    return InitEvents(client) && QTest::qWaitFor([&]() { return rec.eventData.size() == iBefore + 1; }, 5000);
 }
 
 void tst_HomeControlSession::closeCloudIsSilentAndCommandsReopen()
@@ -119,9 +112,7 @@ void tst_HomeControlSession::commandsQueuedDuringLogin()
     HomeControl client;
     CRecorder rec(&client);
     QSignalSpy commands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
-    QVERIFY(client.connectToPanel());
+    QVERIFY(ConnectToPanel(client));
     QVERIFY(client.sendOmitInput(2, 1));
     QVERIFY(client.sendUserOutput(1, 0));
 
@@ -261,9 +252,7 @@ void tst_HomeControlSession::eventStreamNeedsValidToken()
 {
     HomeControl client;
     CRecorder rec(&client);
-    QJsonObject eventDetails = EventDetails();
-    client.setEventConnectionDetails(eventDetails);
-    QVERIFY(!client.initEvents());
+    QVERIFY(!InitEvents(client));
     QCOMPARE(client.lastErrorCode(), HomeControl::NotConnected);
     QVERIFY(rec.events.isEmpty());
 
@@ -314,9 +303,7 @@ void tst_HomeControlSession::closeInsideDataHandler()
                          client.closeCloud();
                          client.initEvents();
                      });
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
-    QVERIFY(client.connectToPanel());
+    QVERIFY(ConnectToPanel(client));
     QTRY_VERIFY(rec.HasEvents(HomeControl::eventsConnected));
     QTRY_COMPARE(rec.eventData.size(), 1);
     // The rest of the pass had been sent already; none of it arrived after the close.
@@ -381,15 +368,11 @@ void tst_HomeControlSession::deleteInsideHandler()
                      });
 
     CRecorder rec(pClient);
-    QJsonObject details = LoginDetails();
-    pClient->setConnectionDetails(details);
-    QVERIFY(pClient->connectToPanel());
+    QVERIFY(ConnectToPanel(*pClient));
     if (when.startsWith("event"))
     {
         QTRY_COMPARE(rec.dataTypes.size(), kFullPass.size());
-        QJsonObject eventDetails = EventDetails();
-        pClient->setEventConnectionDetails(eventDetails);
-        QVERIFY(pClient->initEvents());
+        QVERIFY(InitEvents(*pClient));
     }
     QTRY_VERIFY(pClient.isNull());
     QVERIFY(bDeleted);
@@ -429,9 +412,7 @@ void tst_HomeControlSession::credentialsNeverLogged()
         QCOMPARE(m_pCloud->ExecuteControlLine(QString("raw-event %1 {\"msg\":\"nonsense\"}").arg(kPanel)),
                  QStringLiteral("ok"));
         QTRY_VERIFY(rec.HasEvents(HomeControl::eventsErrorUnknownData));
-        QJsonObject wrong = LoginDetails(kPanel, "wrong-secret", "999999");
-        client.setConnectionDetails(wrong);
-        QVERIFY(client.connectToPanel());
+        QVERIFY(ConnectToPanel(client, LoginDetails(kPanel, "wrong-secret", "999999")));
         QTRY_VERIFY(rec.HasProgress(HomeControl::errorAccessDenied));
     }
     qInstallMessageHandler(previous);

@@ -2,6 +2,7 @@
 // that every table with MAX(ID) + 1 shares.
 
 #include "DatabaseTestHome.h"
+#include "SessionTestSupport.h"
 
 #include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
@@ -17,7 +18,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
 Q_DECLARE_METATYPE(std::function<bool(int)>)
 Q_DECLARE_METATYPE(std::function<int()>)
@@ -136,6 +136,14 @@ CElementTable Table(const QString& strKind)
     return table;
 }
 
+// One otherwise default row of an event table, whose sessions insert in batches.
+template <class TSession, class TInfo> bool InsertEventWithID(int iID)
+{
+    TInfo info;
+    info.ID = iID;
+    return TSession::Insert({info});
+}
+
 void AddKindColumn()
 {
     QTest::addColumn<QString>("kind");
@@ -149,18 +157,11 @@ void AddKindRows()
 
 } // namespace
 
-class TestElementSessions : public QObject
+class TestElementSessions : public CSessionTestCase
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_pHome = std::make_unique<CDatabaseTestHome>();
-        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
-    }
-    void cleanup() { m_pHome.reset(); }
-
     void maxId_data()
     {
         QTest::addColumn<std::function<bool(int)>>("insertWithID");
@@ -187,24 +188,9 @@ private slots:
                 },
                 table.getMaxID);
         }
-        addRow(
-            "DeviceEvent",
-            [](int iID)
-            {
-                DeviceEventInfo info;
-                info.ID = iID;
-                return DeviceEventSession::Insert({info});
-            },
-            &DeviceEventSession::GetMaxID);
-        addRow(
-            "ZoneEvent",
-            [](int iID)
-            {
-                ZoneEventInfo info;
-                info.ID = iID;
-                return ZoneEventSession::Insert({info});
-            },
-            &ZoneEventSession::GetMaxID);
+        addRow("DeviceEvent", InsertEventWithID<DeviceEventSession, DeviceEventInfo>,
+               &DeviceEventSession::GetMaxID);
+        addRow("ZoneEvent", InsertEventWithID<ZoneEventSession, ZoneEventInfo>, &ZoneEventSession::GetMaxID);
     }
     // An empty table gives 0, so the first row gets ID 1; otherwise the highest ID, not the last
     // inserted nor the count.
@@ -380,9 +366,6 @@ private slots:
         QCOMPARE(SystemModeSession::Query(), -1);
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM SystemMode"), 0);
     }
-
-private:
-    std::unique_ptr<CDatabaseTestHome> m_pHome;
 };
 
 QTEST_GUILESS_MAIN(TestElementSessions)

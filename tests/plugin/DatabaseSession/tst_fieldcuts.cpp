@@ -2,6 +2,7 @@
 // out, so that a value reads back exactly as it was stored.
 
 #include "DatabaseTestHome.h"
+#include "SessionTestSupport.h"
 
 #include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
@@ -11,8 +12,6 @@
 #include "logical/DatabaseSession/ZoneSession.h"
 
 #include <QtTest>
-
-#include <memory>
 
 using namespace CorvaneDevicePlugin;
 
@@ -30,6 +29,20 @@ std::string Repeat(const std::string& strPiece, int iCount)
 const std::string kTwoBytes = "\xC3\xA9";          // é
 const std::string kThreeBytes = "\xE2\x82\xAC";    // €
 const std::string kFourBytes = "\xF0\x9F\x98\x80"; // 😀
+
+// The name of one element row after update() renamed it; the element tables differ only in
+// their session and in the arguments of Update.
+template <class TSession, class TInfo, class FUpdate> std::string StoreAndReadName(FUpdate update)
+{
+    TInfo info;
+    info.ID = 1;
+    info.DeviceID = 1;
+    TSession::Insert(info);
+    update();
+    std::vector<TInfo> vecRows;
+    TSession::Query(1, vecRows);
+    return vecRows.size() == 1 ? FieldToString(vecRows[0].Name) : "<no row>";
+}
 
 // Writes strText into one field through the operation that stores it, and reads it back.
 std::string StoreAndRead(const QString& strTarget, const std::string& strText)
@@ -62,51 +75,21 @@ std::string StoreAndRead(const QString& strTarget, const std::string& strText)
         return FieldToString(vecPanels[0].LoginServerID);
     }
     if (strTarget == QLatin1String("zone Name"))
-    {
-        ZoneInfo info;
-        info.ID = 1;
-        info.DeviceID = 1;
-        ZoneSession::Insert(info);
-        ZoneSession::Update(strText, 2, 1);
-        std::vector<ZoneInfo> vecZones;
-        ZoneSession::Query(1, vecZones);
-        return vecZones.size() == 1 ? FieldToString(vecZones[0].Name) : "<no row>";
-    }
+        return StoreAndReadName<ZoneSession, ZoneInfo>([&]() { ZoneSession::Update(strText, 2, 1); });
     if (strTarget == QLatin1String("area Name"))
-    {
-        SubSystemInfo info;
-        info.ID = 1;
-        info.DeviceID = 1;
-        SubSystemSession::Insert(info);
-        SubSystemSession::Update(strText, 2, true, 1);
-        std::vector<SubSystemInfo> vecAreas;
-        SubSystemSession::Query(1, vecAreas);
-        return vecAreas.size() == 1 ? FieldToString(vecAreas[0].Name) : "<no row>";
-    }
-    AlarmOutputInfo info;
-    info.ID = 1;
-    info.DeviceID = 1;
-    AlarmOutputSession::Insert(info);
-    AlarmOutputSession::Update(strText, 2, 1);
-    std::vector<AlarmOutputInfo> vecOutputs;
-    AlarmOutputSession::Query(1, vecOutputs);
-    return vecOutputs.size() == 1 ? FieldToString(vecOutputs[0].Name) : "<no row>";
+        return StoreAndReadName<SubSystemSession, SubSystemInfo>(
+            [&]() { SubSystemSession::Update(strText, 2, true, 1); });
+    return StoreAndReadName<AlarmOutputSession, AlarmOutputInfo>(
+        [&]() { AlarmOutputSession::Update(strText, 2, 1); });
 }
 
 } // namespace
 
-class TestFieldCuts : public QObject
+class TestFieldCuts : public CSessionTestCase
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_pHome = std::make_unique<CDatabaseTestHome>();
-        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
-    }
-    void cleanup() { m_pHome.reset(); }
-
     void storedValueIsCut_data()
     {
         QTest::addColumn<QString>("target");
@@ -173,9 +156,6 @@ private slots:
         QCOMPARE(CutUtf8("", 0), std::string());
         QCOMPARE(CutUtf8(kTwoBytes, 1), std::string());
     }
-
-private:
-    std::unique_ptr<CDatabaseTestHome> m_pHome;
 };
 
 QTEST_GUILESS_MAIN(TestFieldCuts)

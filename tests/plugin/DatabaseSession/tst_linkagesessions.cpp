@@ -3,6 +3,7 @@
 // rows along with it.
 
 #include "DatabaseTestHome.h"
+#include "SessionTestSupport.h"
 
 #include "logical/DatabaseSession/CameraIDsText.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
@@ -14,8 +15,6 @@
 #include "logical/DatabaseSession/ZoneSession.h"
 
 #include <QtTest>
-
-#include <memory>
 
 using namespace CorvaneDevicePlugin;
 
@@ -54,11 +53,24 @@ char* toString(const CSettings& s)
             .arg(s.TriggerTVWall));
 }
 
-DeviceEventInfo ToDeviceEvent(const CSettings& s)
+// The two event tables differ in their session and in the column that names the row's owner.
+template <class TInfo> struct CEventTable;
+template <> struct CEventTable<DeviceEventInfo>
 {
-    DeviceEventInfo info;
+    using Session = DeviceEventSession;
+    static constexpr int32_t DeviceEventInfo::*Owner = &DeviceEventInfo::DeviceID;
+};
+template <> struct CEventTable<ZoneEventInfo>
+{
+    using Session = ZoneEventSession;
+    static constexpr int32_t ZoneEventInfo::*Owner = &ZoneEventInfo::ZoneID;
+};
+
+template <class TInfo> TInfo ToEvent(const CSettings& s)
+{
+    TInfo info;
     info.ID = s.ID;
-    info.DeviceID = s.OwnerID;
+    info.*CEventTable<TInfo>::Owner = s.OwnerID;
     info.EventType = s.EventType;
     info.TriggerAlarmSound = s.TriggerAlarmSound;
     info.TriggerSendEmail = s.TriggerSendEmail;
@@ -69,59 +81,34 @@ DeviceEventInfo ToDeviceEvent(const CSettings& s)
     return info;
 }
 
-CSettings FromDeviceEvent(const DeviceEventInfo& i)
+template <class TInfo> CSettings FromEvent(const TInfo& i)
 {
-    return CSettings{i.ID,           i.DeviceID,    i.EventType,    i.TriggerAlarmSound, i.TriggerSendEmail,
-                     i.AlarmSoundID, i.TriggerEMap, i.TriggerVideo, i.TriggerTVWall};
-}
-
-ZoneEventInfo ToZoneEvent(const CSettings& s)
-{
-    ZoneEventInfo info;
-    info.ID = s.ID;
-    info.ZoneID = s.OwnerID;
-    info.EventType = s.EventType;
-    info.TriggerAlarmSound = s.TriggerAlarmSound;
-    info.TriggerSendEmail = s.TriggerSendEmail;
-    info.TriggerEMap = s.TriggerEMap;
-    info.TriggerVideo = s.TriggerVideo;
-    info.TriggerTVWall = s.TriggerTVWall;
-    info.AlarmSoundID = s.AlarmSoundID;
-    return info;
-}
-
-CSettings FromZoneEvent(const ZoneEventInfo& i)
-{
-    return CSettings{i.ID,           i.ZoneID,      i.EventType,    i.TriggerAlarmSound, i.TriggerSendEmail,
+    const int32_t iOwnerID = i.*CEventTable<TInfo>::Owner;
+    return CSettings{i.ID,           iOwnerID,      i.EventType,    i.TriggerAlarmSound, i.TriggerSendEmail,
                      i.AlarmSoundID, i.TriggerEMap, i.TriggerVideo, i.TriggerTVWall};
 }
 
 // Writes one row through the table's session, updates it, and reads what each step left.
+template <class TInfo>
+std::vector<CSettings> InsertUpdateQuery(const CSettings& inserted, const CSettings& updated)
+{
+    using TSession = typename CEventTable<TInfo>::Session;
+    std::vector<TInfo> vecInfo;
+    TSession::Insert({ToEvent<TInfo>(inserted)});
+    TSession::Query(inserted.OwnerID, vecInfo);
+    TSession::Update(ToEvent<TInfo>(updated));
+    TSession::Query(inserted.OwnerID, vecInfo);
+    std::vector<CSettings> vecRead;
+    for (const TInfo& info : vecInfo)
+        vecRead.push_back(FromEvent(info));
+    return vecRead;
+}
+
 std::vector<CSettings> InsertUpdateQuery(const QString& strTable, const CSettings& inserted,
                                          const CSettings& updated)
 {
-    std::vector<CSettings> vecRead;
-    if (strTable == QLatin1String("DeviceEvent"))
-    {
-        std::vector<DeviceEventInfo> vecInfo;
-        DeviceEventSession::Insert({ToDeviceEvent(inserted)});
-        DeviceEventSession::Query(inserted.OwnerID, vecInfo);
-        DeviceEventSession::Update(ToDeviceEvent(updated));
-        DeviceEventSession::Query(inserted.OwnerID, vecInfo);
-        for (const DeviceEventInfo& info : vecInfo)
-            vecRead.push_back(FromDeviceEvent(info));
-    }
-    else
-    {
-        std::vector<ZoneEventInfo> vecInfo;
-        ZoneEventSession::Insert({ToZoneEvent(inserted)});
-        ZoneEventSession::Query(inserted.OwnerID, vecInfo);
-        ZoneEventSession::Update(ToZoneEvent(updated));
-        ZoneEventSession::Query(inserted.OwnerID, vecInfo);
-        for (const ZoneEventInfo& info : vecInfo)
-            vecRead.push_back(FromZoneEvent(info));
-    }
-    return vecRead;
+    return strTable == QLatin1String("DeviceEvent") ? InsertUpdateQuery<DeviceEventInfo>(inserted, updated)
+                                                    : InsertUpdateQuery<ZoneEventInfo>(inserted, updated);
 }
 
 ZoneEventTriggerCameraInfo ZoneCameras(int iZoneEventID, std::vector<int> vecCameraIDs)
@@ -171,18 +158,11 @@ void InsertTwoPanels()
 
 } // namespace
 
-class TestLinkageSessions : public QObject
+class TestLinkageSessions : public CSessionTestCase
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_pHome = std::make_unique<CDatabaseTestHome>();
-        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
-    }
-    void cleanup() { m_pHome.reset(); }
-
     void cameraIdsWrite_data()
     {
         QTest::addColumn<std::vector<int>>("cameraIDs");
@@ -490,7 +470,7 @@ private slots:
             QCOMPARE(mapDeviceEvents[iPanel].size(), vecEvents.size());
             for (size_t i = 0; i < vecEvents.size(); ++i)
             {
-                QCOMPARE(FromDeviceEvent(mapDeviceEvents[iPanel][i]), FromDeviceEvent(vecEvents[i]));
+                QCOMPARE(FromEvent(mapDeviceEvents[iPanel][i]), FromEvent(vecEvents[i]));
                 DeviceEventTriggerCameraInfo camera;
                 const bool bHasCamera = DeviceEventTriggerCameraSession::Query(vecEvents[i].ID, camera);
                 QCOMPARE(mapDeviceCameras.count(vecEvents[i].ID) == 1, bHasCamera);
@@ -512,7 +492,7 @@ private slots:
             QCOMPARE(mapZoneEvents[iZone].size(), vecEvents.size());
             for (size_t i = 0; i < vecEvents.size(); ++i)
             {
-                QCOMPARE(FromZoneEvent(mapZoneEvents[iZone][i]), FromZoneEvent(vecEvents[i]));
+                QCOMPARE(FromEvent(mapZoneEvents[iZone][i]), FromEvent(vecEvents[i]));
                 ZoneEventTriggerCameraInfo cameras;
                 const bool bHasCameras = ZoneEventTriggerCameraSession::Query(vecEvents[i].ID, cameras);
                 QCOMPARE(mapZoneCameras.count(vecEvents[i].ID) == 1, bHasCameras);
@@ -521,9 +501,6 @@ private slots:
             }
         }
     }
-
-private:
-    std::unique_ptr<CDatabaseTestHome> m_pHome;
 };
 
 QTEST_GUILESS_MAIN(TestLinkageSessions)
