@@ -22,6 +22,12 @@ QString Error(const QString& strReason)
 {
     return QStringLiteral("error ") + strReason;
 }
+
+// The "dt" of an event item.
+QString NowText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
+}
 } // namespace
 
 CCloudState::CCloudState(QObject* pParent) : CCloudSignals(pParent) {}
@@ -188,10 +194,7 @@ QJsonObject CCloudState::MakeEventItem(const QString& strSource, int iNumber, co
     QJsonObject source{{QStringLiteral("e"), strE}};
     if (iNumber >= 0)
         source.insert(QStringLiteral("r"), QString::number(iNumber));
-    return {
-        {QStringLiteral("dt"), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss"))},
-        {QStringLiteral("t"), strT},
-        {strSource, source}};
+    return {{QStringLiteral("dt"), NowText()}, {QStringLiteral("t"), strT}, {strSource, source}};
 }
 
 QString CCloudState::DescribeEventItem(const QJsonObject& item)
@@ -317,11 +320,9 @@ QString CCloudState::ExecuteControlLine(const QString& strLine)
             return Error(QStringLiteral("the event item must be one JSON object"));
         QJsonObject item = document.object();
         if (!item.contains(QLatin1String("dt")))
-            item.insert(QStringLiteral("dt"),
-                        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss")));
+            item.insert(QStringLiteral("dt"), NowText());
         pPanel->AddHistory(DescribeEventItem(item));
-        for (CEventConnection* pStream : listStreams)
-            pStream->SendEvents(QJsonArray{item});
+        PublishEvents(strPanelId, QJsonArray{item});
     }
     return QStringLiteral("ok");
 }

@@ -21,7 +21,6 @@ public:
     CEventConnection(std::unique_ptr<QWebSocket> pSocket, CCloudState& state, int iIdleTimeoutMs,
                      QObject* pParent);
 
-    bool IsSubscribed() const { return m_bSubscribed; }
     void SendEvents(const QJsonArray& items);
     // {"count":-1}, then a normal close.
     void EndEvents();

@@ -60,24 +60,6 @@ bool CSimPanel::HealthFromText(const QString& strText, EHealth* pHealth)
     return false;
 }
 
-QString CSimPanel::HealthText(EHealth health)
-{
-    switch (health)
-    {
-    case EHealth::Ok:
-        return QStringLiteral("ok");
-    case EHealth::Busy:
-        return QStringLiteral("busy");
-    case EHealth::NotPolling:
-        return QStringLiteral("notPolling");
-    case EHealth::Comms:
-        return QStringLiteral("comms");
-    case EHealth::Expired:
-        return QStringLiteral("expired");
-    }
-    return {};
-}
-
 bool CSimPanel::CheckAppPassword(const QString& strAppPassword) const
 {
     return SecretEquals(strAppPassword, m_strAppPassword);

@@ -63,7 +63,6 @@ public:
     CSimPanel(const QString& strPanelId, const QString& strAppPassword, const QString& strUserCode);
 
     static bool HealthFromText(const QString& strText, EHealth* pHealth);
-    static QString HealthText(EHealth health);
 
     const QString& PanelId() const { return m_strPanelId; }
     bool CheckAppPassword(const QString& strAppPassword) const;

@@ -16,6 +16,14 @@ int PositiveOr(const char* pszName, int iDefault)
     return bOk && iValue > 0 ? iValue : iDefault;
 }
 
+bool IsLoopbackHost(const QString& strHost)
+{
+    if (strHost.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(strHost) && address.isLoopback();
+}
+
 } // namespace
 
 CCloudSettings CCloudSettings::FromEnvironment()
@@ -26,14 +34,6 @@ CCloudSettings CCloudSettings::FromEnvironment()
     settings.iStepTimeoutMs = PositiveOr("CORVANE_CLOUD_TIMEOUT_MS", kDefaultStepTimeoutMs);
     settings.iHeartbeatMs = PositiveOr("CORVANE_CLOUD_HEARTBEAT_MS", kDefaultHeartbeatMs);
     return settings;
-}
-
-bool CCloudSettings::IsLoopbackHost(const QString& strHost)
-{
-    if (strHost.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    return address.setAddress(strHost) && address.isLoopback();
 }
 
 bool CCloudSettings::EndpointFor(const QString& strPath, QUrl* pUrl) const

@@ -37,8 +37,6 @@ public:
     // in the path must not silently fall back to trusting nobody, or everybody).
     bool MakeSslConfiguration(QSslConfiguration* pConfiguration) const;
 
-    static bool IsLoopbackHost(const QString& strHost);
-
     QString strBaseUrl;
     QString strCaFile;
     int iStepTimeoutMs = kDefaultStepTimeoutMs;

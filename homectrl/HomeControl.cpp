@@ -382,11 +382,8 @@ bool HomeControl::SendCommand(const QJsonObject& body)
     switch (m_ePanelState)
     {
     case PanelState::Ready:
-        if (!m_pPanelSocket->Send(CCloudRequest::Command(body, m_iNextCommandId)))
+        if (!SendNumbered(body))
             return Refuse(SendFailed);
-        ++m_iNextCommandId;
-        if (m_iUnansweredCommands++ == 0)
-            m_pPanelTimer->start(m_iStepTimeoutMs);
         m_eLastError = NoError;
         return true;
     case PanelState::Closed:
@@ -410,18 +407,25 @@ bool HomeControl::FlushCommands()
 {
     while (!m_pendingCommands.isEmpty() && m_ePanelState == PanelState::Ready)
     {
-        const QJsonObject body = m_pendingCommands.takeFirst();
-        if (!m_pPanelSocket->Send(CCloudRequest::Command(body, m_iNextCommandId)))
+        if (!SendNumbered(m_pendingCommands.takeFirst()))
         {
             // The caller was told "queued" long ago; the failed connection reports itself.
             qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "queued command could not be sent";
             m_pendingCommands.clear();
             return false;
         }
-        ++m_iNextCommandId;
-        if (m_iUnansweredCommands++ == 0)
-            m_pPanelTimer->start(m_iStepTimeoutMs);
     }
+    return true;
+}
+
+bool HomeControl::SendNumbered(const QJsonObject& body)
+{
+    if (!m_pPanelSocket->Send(CCloudRequest::Command(body, m_iNextCommandId)))
+        return false;
+    ++m_iNextCommandId;
+    // The timer runs while any command waits for its ack or nak; later sends do not extend it.
+    if (m_iUnansweredCommands++ == 0)
+        m_pPanelTimer->start(m_iStepTimeoutMs);
     return true;
 }
 

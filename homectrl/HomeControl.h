@@ -168,6 +168,8 @@ private:
     bool SendOnPanel(const QByteArray& text);
     bool SendCommand(const QJsonObject& body);
     bool FlushCommands();
+    // Sends on the logged-in connection with the next command id; false when the socket refused.
+    bool SendNumbered(const QJsonObject& body);
 
     void CloseEventSocket();
     void FailEvents(events eValue, Errors eError);

@@ -32,8 +32,7 @@ bool CHostGroupImporter::ImportDevice(nolvek::ID idDevice, const std::string& st
             m_vecImported.push_back(SImportedDevice{idDevice, strPluginName, iDeviceType});
     }
     // Outside the lock: the group tells its observers, which may be the plug-in's own objects.
-    if (CHostGroup* pDefault = m_groupManager.GetDefaultGroup())
-        pDefault->AddDevice(idDevice, strPluginName);
+    m_groupManager.GetDefaultGroup()->AddDevice(idDevice, strPluginName);
     return true;
 }
 

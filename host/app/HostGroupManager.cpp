@@ -73,7 +73,8 @@ bool CHostGroupManager::ReleaseGroup(nolvek::IHostGroup* pGroup)
 CHostGroup* CHostGroupManager::GetDefaultGroup() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_vecGroups.empty() ? nullptr : m_vecGroups.front().pGroup.get();
+    // The constructor made it and DeleteGroup keeps it, so it is always there.
+    return m_vecGroups.front().pGroup.get();
 }
 
 int CHostGroupManager::GetHeldGroupCount() const

@@ -37,6 +37,7 @@ public:
     bool GetGroups(std::vector<nolvek::IHostGroup*>& vecGroups) override;
     bool ReleaseGroup(nolvek::IHostGroup* pGroup) override;
 
+    // Never null: the default group lives as long as the manager.
     CHostGroup* GetDefaultGroup() const;
     // Pointers handed out by GetGroups and not given back yet, over all groups.
     int GetHeldGroupCount() const;

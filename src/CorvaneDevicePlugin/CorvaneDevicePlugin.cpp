@@ -23,21 +23,6 @@ namespace
 const char kLogTag[] = "vbk";
 const char kPluginName[] = "CorvaneDevicePlugin";
 
-// Cuts to the log's limit itself, at a UTF-8 character boundary, so that the entry reads the same
-// whatever the log does with longer text.
-std::string CutToLogLimit(std::string strText)
-{
-    if (strText.size() <= Base::kMaxLogMessage)
-        return strText;
-    std::size_t nKeep = Base::kMaxLogMessage;
-    // strText[nKeep] is the first byte dropped; a continuation byte there means the character
-    // before it would be split.
-    while (nKeep > 0 && (static_cast<unsigned char>(strText[nKeep]) & 0xC0) == 0x80)
-        --nKeep;
-    strText.resize(nKeep);
-    return strText;
-}
-
 } // namespace
 
 CCorvaneDevicePlugin::CCorvaneDevicePlugin()
@@ -168,9 +153,11 @@ bool CCorvaneDevicePlugin::InitDatabase() const
     if (operation.Exec() == 0)
         return true;
 
+    // The message names the file and may pass the log's limit; the log cuts it (on a character
+    // boundary).
     const QString strMessage = operation.Impl()->GetErrorMsg();
     Base::CSingleton<Base::details::CLog>::Instance()->Fatal(
-        kLogTag, CutToLogLimit("InitDatabase error, msg: " + strMessage.toStdString()), LOG4CXX_LOCATION);
+        kLogTag, "InitDatabase error, msg: " + strMessage.toStdString(), LOG4CXX_LOCATION);
     return false;
 }
 

@@ -18,16 +18,6 @@
 #include <memory>
 #include <string>
 
-namespace nolvek
-{
-class IAbstractCorvaneDeviceManager;
-class IAbstractDBOperation;
-class IAbstractEventManager;
-class IAbstractManagerUI;
-class IHostGroupImport;
-class IHostGroupManager;
-} // namespace nolvek
-
 namespace CorvaneDevicePlugin
 {
 
@@ -71,6 +61,8 @@ private:
     // cannot be used.
     bool InitDatabase() const;
 
+    // The root's own copies of what the host hands over; the rest of the plug-in reads them
+    // from CPluginContext.
     void* m_pHostPointerA = nullptr;
     void* m_pHostPointerB = nullptr;
     nolvek::IHostGroupImport* m_pGroupImporter = nullptr;

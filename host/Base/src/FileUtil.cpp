@@ -46,7 +46,9 @@ std::string GetCurExeDirUtf8()
     const char* szHome = std::getenv("NOLVEK_HOME");
     if (szHome && *szHome)
         return WithTrailingSlash(szHome);
-    return ExecutableFolder();
+    // The executable does not move while the process runs: look it up once.
+    static const std::string s_strExecutableFolder = ExecutableFolder();
+    return s_strExecutableFolder;
 }
 
 } // namespace FileUtil

@@ -63,7 +63,8 @@ void Write(const log4cxx::LevelPtr& pLevel, const std::string& strTag, const std
         pLogger->forcedLog(pLevel, strMessage, location);
         return;
     }
-    std::string strCut = strMessage;
+    // One byte past the limit is enough for the cut to see where the last character ends.
+    std::string strCut(strMessage, 0, kMaxLogMessage + 1);
     CutToLogLength(strCut, kMaxLogMessage);
     pLogger->forcedLog(pLevel, strCut, location);
 }

@@ -5,7 +5,6 @@
 #include <climits>
 #include <list>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 namespace Sqlite3DO
@@ -83,8 +82,9 @@ public:
         return stats;
     }
 
+    // Only the thread that called Begin() can see this true: it holds the connection's mutex
+    // until the transaction ends, so every other thread waits at the lock instead.
     bool m_bInTransaction = false;
-    std::thread::id m_transactionOwner;
 
 private:
     struct CEntry
@@ -381,7 +381,6 @@ void CSQLite3Conn::Begin()
             throw CSQlite3Error(SQLITE_MISUSE, "a transaction is already open on this thread");
         Run("BEGIN IMMEDIATE", nullptr, nullptr);
         m_pImpl->m_bInTransaction = true;
-        m_pImpl->m_transactionOwner = std::this_thread::get_id();
     }
     catch (...)
     {
@@ -393,7 +392,7 @@ void CSQLite3Conn::Begin()
 void CSQLite3Conn::Commit()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_pImpl || !m_pImpl->m_bInTransaction || m_pImpl->m_transactionOwner != std::this_thread::get_id())
+    if (!m_pImpl || !m_pImpl->m_bInTransaction)
         throw CSQlite3Error(SQLITE_MISUSE, "no transaction of this thread to commit");
     // A failure throws here with the transaction still open: the caller decides to roll back.
     Run("COMMIT", nullptr, nullptr);
@@ -404,19 +403,16 @@ void CSQLite3Conn::Commit()
 void CSQLite3Conn::Rollback() noexcept
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_pImpl || !m_pImpl->m_bInTransaction || m_pImpl->m_transactionOwner != std::this_thread::get_id())
+    if (!m_pImpl || !m_pImpl->m_bInTransaction)
         return;
     try
     {
         Run("ROLLBACK", nullptr, nullptr);
     }
-    catch (const CSQlite3Error&)
+    catch (...)
     {
         // SQLite may already have rolled back by itself (after an I/O error or a full disk);
         // either way no transaction is left.
-    }
-    catch (const std::exception&)
-    {
     }
     m_pImpl->m_bInTransaction = false;
     m_mutex.unlock(); // the hold taken by Begin()

@@ -17,8 +17,6 @@ namespace UiDataController
 namespace
 {
 
-using detail::FromUtf8;
-
 std::string JoinNames(const std::vector<std::string>& vecNames)
 {
     std::string strList;
@@ -141,8 +139,8 @@ bool CDBCheckImplHelper::CheckSingleDBExisted(QString& strErrorMsg, const std::s
     const CDBTemplate* pTemplate = FindDBTemplate(strDBName);
     if (!pTemplate)
     {
-        strErrorMsg =
-            QStringLiteral("Unknown database '%1': there is no template for it").arg(FromUtf8(strDBName));
+        strErrorMsg = QStringLiteral("Unknown database '%1': there is no template for it")
+                          .arg(QString::fromStdString(strDBName));
         return false;
     }
 
@@ -153,7 +151,7 @@ bool CDBCheckImplHelper::CheckSingleDBExisted(QString& strErrorMsg, const std::s
         switch (detail::CreateFromTemplate(*pTemplate, strPath, strError))
         {
         case detail::ECreateResult::Failed:
-            strErrorMsg = FromUtf8(strError);
+            strErrorMsg = QString::fromStdString(strError);
             return false;
         case detail::ECreateResult::Existing:
             break; // made by someone else meanwhile: check it like any present file
@@ -167,7 +165,8 @@ bool CDBCheckImplHelper::CheckSingleDBExisted(QString& strErrorMsg, const std::s
                 if (!ImportData(strImportError, strSource, strPath))
                 {
                     strErrorMsg = strImportError.isEmpty() ? QStringLiteral("Cannot import '%1' into '%2'")
-                                                                 .arg(FromUtf8(strSource), FromUtf8(strPath))
+                                                                 .arg(QString::fromStdString(strSource),
+                                                                      QString::fromStdString(strPath))
                                                            : strImportError;
                     return false;
                 }
@@ -181,7 +180,7 @@ bool CDBCheckImplHelper::CheckSingleDBExisted(QString& strErrorMsg, const std::s
     const std::string strProblem = VerifyFile(*pTemplate, strPath);
     if (!strProblem.empty())
     {
-        strErrorMsg = FromUtf8(strProblem);
+        strErrorMsg = QString::fromStdString(strProblem);
         return false;
     }
     strErrorMsg.clear();

@@ -1,8 +1,11 @@
 #include "DBFileSupport.h"
 
+#include <Base/StringUtil.h>
+
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,28 +22,23 @@ std::atomic<unsigned> s_iTempCounter{0};
 
 void RemoveQuietly(const std::string& strPath)
 {
-    QFile::remove(FromUtf8(strPath));
-    QFile::remove(FromUtf8(strPath + "-journal"));
+    QFile::remove(QString::fromStdString(strPath));
+    QFile::remove(QString::fromStdString(strPath + "-journal"));
 }
 
 } // namespace
 
-QString FromUtf8(const std::string& strText)
-{
-    return QString::fromUtf8(strText.data(), static_cast<int>(strText.size()));
-}
-
 bool PathExists(const std::string& strPath)
 {
     // A dangling link counts as present: it must not be created through, nor renamed over.
-    const QFileInfo info(FromUtf8(strPath));
+    const QFileInfo info(QString::fromStdString(strPath));
     return info.exists() || info.isSymLink();
 }
 
 bool IsSameFile(const std::string& strPathA, const std::string& strPathB)
 {
-    const QString strA = QFileInfo(FromUtf8(strPathA)).canonicalFilePath();
-    return !strA.isEmpty() && strA == QFileInfo(FromUtf8(strPathB)).canonicalFilePath();
+    const QString strA = QFileInfo(QString::fromStdString(strPathA)).canonicalFilePath();
+    return !strA.isEmpty() && strA == QFileInfo(QString::fromStdString(strPathB)).canonicalFilePath();
 }
 
 ECreateResult CreateFromTemplate(const CDBTemplate& db, const std::string& strPath, std::string& strError)
@@ -79,7 +77,7 @@ ECreateResult CreateFromTemplate(const CDBTemplate& db, const std::string& strPa
     }
 
     // QFile::rename refuses to replace an existing file.
-    if (QFile::rename(FromUtf8(strTemp), FromUtf8(strPath)))
+    if (QFile::rename(QString::fromStdString(strTemp), QString::fromStdString(strPath)))
         return ECreateResult::Created;
     RemoveQuietly(strTemp);
     if (PathExists(strPath))
@@ -101,33 +99,15 @@ std::vector<std::string> ReadColumnNames(Sqlite3DO::CSQLite3Conn& conn, const st
 
 std::string QuoteIdentifier(const std::string& strName)
 {
-    std::string strQuoted = "\"";
-    for (char c : strName)
-    {
-        if (c == '"')
-            strQuoted += '"';
-        strQuoted += c;
-    }
-    strQuoted += '"';
-    return strQuoted;
+    return '"' + Base::StringUtil::StringReplace(strName, "\"", "\"\"") + '"';
 }
 
 bool SameIdentifier(const std::string& strA, const std::string& strB)
 {
-    if (strA.size() != strB.size())
-        return false;
-    for (size_t i = 0; i < strA.size(); ++i)
-    {
-        char a = strA[i];
-        char b = strB[i];
-        if (a >= 'A' && a <= 'Z')
-            a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = static_cast<char>(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
+    // SQLite's own comparison of identifiers (ASCII letters only fold), so a match here is a
+    // match for SQLite.
+    return strA.size() == strB.size() &&
+           sqlite3_strnicmp(strA.data(), strB.data(), static_cast<int>(strA.size())) == 0;
 }
 
 } // namespace detail

@@ -8,8 +8,6 @@
 
 #include <Sqlite3DO/SQLite3Conn.h>
 
-#include <QString>
-
 #include <string>
 #include <vector>
 
@@ -42,8 +40,6 @@ std::string QuoteIdentifier(const std::string& strName);
 
 // SQL identifiers compare without regard to ASCII letter case.
 bool SameIdentifier(const std::string& strA, const std::string& strB);
-
-QString FromUtf8(const std::string& strText);
 
 } // namespace detail
 } // namespace UiDataController

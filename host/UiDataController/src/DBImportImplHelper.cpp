@@ -17,7 +17,7 @@ bool CDBImportImplHelper::ImportSingleDB2x(QString& strErrorMsg, const QString& 
     if (!pTemplate)
     {
         strErrorMsg = QStringLiteral("Unknown database '%1': there is no template for it")
-                          .arg(detail::FromUtf8(strDBName));
+                          .arg(QString::fromStdString(strDBName));
         return false;
     }
 
@@ -27,7 +27,7 @@ bool CDBImportImplHelper::ImportSingleDB2x(QString& strErrorMsg, const QString& 
         std::string strError;
         if (detail::CreateFromTemplate(*pTemplate, strTarget, strError) == detail::ECreateResult::Failed)
         {
-            strErrorMsg = detail::FromUtf8(strError);
+            strErrorMsg = QString::fromStdString(strError);
             return false;
         }
     }

@@ -188,7 +188,7 @@ bool CDBUpdate::ImportData(const std::string& strSourcePath, const std::string& 
     }
     catch (const CImportFailure& failure)
     {
-        m_strLastErrorMsg = detail::FromUtf8(failure.strMessage);
+        m_strLastErrorMsg = QString::fromStdString(failure.strMessage);
         return false;
     }
     return true;

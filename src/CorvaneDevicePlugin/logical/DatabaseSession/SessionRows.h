@@ -17,7 +17,8 @@ namespace CorvaneDevicePlugin
 namespace SessionRows
 {
 
-// Runs the query and appends one record per row, read by readRow(rs, record).
+// Runs the query and appends one record per row, read by readRow(rs, record) straight into its
+// place (records are default-constructed first, so nothing is copied per row).
 template <class TInfo, class FRead>
 void QueryList(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params, std::vector<TInfo>& vecOut,
                FRead readRow)
@@ -26,11 +27,7 @@ void QueryList(const std::string& strSql, const Sqlite3DO::CSQLite3Params& param
     if (!CDatabaseConnection::QuerySql(strSql, params, rs))
         return;
     for (; !rs.IsEOF(); rs.Next())
-    {
-        TInfo info;
-        readRow(rs, info);
-        vecOut.push_back(info);
-    }
+        readRow(rs, vecOut.emplace_back());
 }
 
 // Runs the query and appends each row's record to the list of the owner whose ID is in column
@@ -48,9 +45,7 @@ void QueryGrouped(const std::string& strSql, int iOwnerColumn, std::map<int, std
         const int iOwner = rs.GetInt(iOwnerColumn);
         if (itOwner == mapOut.end() || itOwner->first != iOwner)
             itOwner = mapOut.try_emplace(mapOut.end(), iOwner);
-        TInfo info;
-        readRow(rs, info);
-        itOwner->second.push_back(info);
+        readRow(rs, itOwner->second.emplace_back());
     }
 }
 
@@ -64,12 +59,10 @@ void QueryKeyed(const std::string& strSql, int iKeyColumn, std::map<int, TInfo>&
         return;
     for (; !rs.IsEOF(); rs.Next())
     {
-        const int iKey = rs.GetInt(iKeyColumn);
-        if (mapOut.count(iKey))
-            continue;
-        TInfo info;
-        readRow(rs, info);
-        mapOut.emplace_hint(mapOut.end(), iKey, info);
+        // One lookup: a key met before keeps its record and this row is not read.
+        const auto [itKey, bNew] = mapOut.try_emplace(rs.GetInt(iKeyColumn));
+        if (bNew)
+            readRow(rs, itKey->second);
     }
 }
 
