@@ -14,15 +14,28 @@
 // many times with different values.
 //
 // Every Execute answers true or throws CSQlite3Error: the connection not open, a statement that
-// does not prepare, a step that fails, parameters that do not match the placeholders.
+// does not prepare, a step that fails, parameters that do not match the placeholders. The error's
+// text holds SQLite's message and the statement's text, never a bound value.
+//
+// Transactions nest on one thread: an inner Begin joins the open transaction, and only the
+// outermost Commit stores. A transaction is failed as a whole, and stays failed until its
+// outermost Rollback, when
+//   - SQLite ended it by itself after an error (a full disk, out of memory: it then rolls the
+//     whole transaction back, and the statements that follow would otherwise autocommit one by
+//     one), or
+//   - an inner level was rolled back (its part cannot be taken out alone, so nothing is stored).
+// While it is failed every statement and every Commit throws (SQLITE_ABORT_ROLLBACK); each level
+// still ends with its own Rollback.
 //
 // Thread rules: every call may come from any thread. A transaction belongs to the thread that
 // called Begin(): from Begin() to its Commit() or Rollback() that thread holds the connection,
-// and statements of other threads wait until the transaction ends instead of running inside it.
-// Commit() and Rollback() must be called on the thread that called Begin(). A Commit() that fails
-// leaves the transaction open (and the connection held) so that the caller can Rollback().
+// and statements and Begin() calls of other threads wait until the transaction ends instead of
+// running or nesting inside it. Commit() and Rollback() must be called on the thread that called
+// Begin(). A Commit() that fails leaves its level open (and the connection held) so that the
+// caller can Rollback().
 
 #include <Sqlite3DO/SQLite3Recordset.h>
+#include <Sqlite3DO/SQLite3Row.h>
 #include <Sqlite3DO/SQLite3Value.h>
 #include <Sqlite3DO/SQlite3Error.h>
 #include <Sqlite3DO/Sqlite3DOExport.h>
@@ -30,6 +43,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,15 +81,31 @@ public:
     bool Execute(const std::string& strSql, CSQLite3Recordset& rs);
     bool Execute(const std::string& strSql, const CSQLite3Params& params);
     bool Execute(const std::string& strSql, const CSQLite3Params& params, CSQLite3Recordset& rs);
+    // Runs one statement and answers how many rows it inserted, changed or deleted (rows changed
+    // by triggers not counted; 0 for a statement that changes none by its nature).
+    int64_t ExecuteChanges(const std::string& strSql, const CSQLite3Params& params);
+
+    // Calls onRow for each result row while the statement steps, so that the caller builds its
+    // records without a copy of the whole result in between; onRow answers false to stop early.
+    // onRow must not run statements on this connection (that is refused with SQLITE_MISUSE). An
+    // exception thrown by onRow ends the query and passes through; a failed step throws after the
+    // rows before it were handed over, so a caller that must not keep part of a result discards
+    // what it built when this throws.
+    using FRow = std::function<bool(const CSQLite3Row&)>;
+    void Query(const std::string& strSql, const CSQLite3Params& params, const FRow& onRow);
 
     // Starts a write transaction (the file's write lock is taken at once, so that the
-    // transaction cannot fail half-way because another connection wrote first). Throws when it
-    // cannot start; the connection is then not held.
+    // transaction cannot fail half-way because another connection wrote first), or, on the
+    // thread whose transaction is open, an inner level of it. Throws when it cannot start, also
+    // when the open transaction has failed; the connection is then not held by this call.
     void Begin();
-    // Throws when there is no transaction of this thread or the commit fails; in the second case
-    // the transaction stays open.
+    // Ends the innermost level; the outermost one stores the transaction. Throws when there is no
+    // transaction of this thread, when it has failed, or when the commit fails; except in the
+    // first case the level stays open until Rollback.
     void Commit();
-    // Ends the transaction of this thread, if any, and releases the connection; never throws.
+    // Ends the innermost level of this thread's transaction, if any, and releases its hold of the
+    // connection; never throws. The transaction's changes are undone at once, and an outer level
+    // left open is failed.
     void Rollback() noexcept;
 
     // The path given to the last Open.
@@ -86,11 +116,13 @@ public:
 private:
     class CImpl;
 
-    // Runs one statement with the connection held; pParams and pRs may be null.
-    void Run(const std::string& strSql, const CSQLite3Params* pParams, CSQLite3Recordset* pRs);
+    // Runs one statement with the connection held; pParams, pRs and pOnRow may be null. Answers
+    // the rows the statement changed.
+    int64_t Run(const std::string& strSql, const CSQLite3Params* pParams, CSQLite3Recordset* pRs,
+                const FRow* pOnRow = nullptr);
 
-    // Held for every call and from Begin() to Commit()/Rollback(); recursive so that the
-    // transaction's own statements pass.
+    // Held for every call and by each transaction level from Begin() to Commit()/Rollback();
+    // recursive so that the transaction's own statements and inner levels pass.
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<CImpl> m_pImpl;
     std::atomic<bool> m_bOpen{false};

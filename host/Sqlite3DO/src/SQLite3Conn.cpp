@@ -82,9 +82,29 @@ public:
         return stats;
     }
 
-    // Only the thread that called Begin() can see this true: it holds the connection's mutex
-    // until the transaction ends, so every other thread waits at the lock instead.
-    bool m_bInTransaction = false;
+    // Only the thread that called Begin() can see these: it holds the connection's mutex until
+    // the transaction ends, so every other thread waits at the lock instead.
+    // The levels of the open transaction; 0 when there is none.
+    int m_iDepth = 0;
+    // The open transaction can no longer be stored (see the header); only Rollback ends this.
+    bool m_bFailed = false;
+    // A query is handing a row to its caller, which must not run a statement meanwhile: the
+    // statement might be the one that is stepping.
+    bool m_bInRowCallback = false;
+
+    // After an error inside a transaction: SQLite may have rolled it back by itself.
+    void NoteFailure()
+    {
+        if (m_iDepth > 0 && sqlite3_get_autocommit(m_pDb))
+            m_bFailed = true;
+    }
+
+    // Undoes the open transaction now, unless SQLite has done so already.
+    void RollbackNow()
+    {
+        if (!sqlite3_get_autocommit(m_pDb))
+            sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 
 private:
     struct CEntry
@@ -191,17 +211,6 @@ void Bind(sqlite3* pDb, sqlite3_stmt* pStmt, const CSQLite3Params* pParams, cons
     }
 }
 
-void StartResult(sqlite3_stmt* pStmt, std::vector<std::string>& vecNames)
-{
-    const int iColumns = sqlite3_column_count(pStmt);
-    vecNames.reserve(static_cast<size_t>(iColumns));
-    for (int i = 0; i < iColumns; ++i)
-    {
-        const char* szName = sqlite3_column_name(pStmt, i);
-        vecNames.emplace_back(szName ? szName : "");
-    }
-}
-
 void AppendRow(sqlite3_stmt* pStmt, int iColumns, std::vector<CSQLite3Value>& vecCells)
 {
     for (int i = 0; i < iColumns; ++i)
@@ -237,6 +246,27 @@ void AppendRow(sqlite3_stmt* pStmt, int iColumns, std::vector<CSQLite3Value>& ve
             break;
         }
     }
+}
+
+// Marks the time a row is in the caller's hands.
+class CRowCallbackScope
+{
+public:
+    explicit CRowCallbackScope(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
+    ~CRowCallbackScope() { m_bFlag = false; }
+    CRowCallbackScope(const CRowCallbackScope&) = delete;
+    CRowCallbackScope& operator=(const CRowCallbackScope&) = delete;
+
+private:
+    bool& m_bFlag;
+};
+
+std::string FailedTransactionText(const std::string& strSql)
+{
+    std::string strText = "the transaction has failed and must be rolled back";
+    if (!strSql.empty())
+        strText += " [" + strSql + "]";
+    return strText;
 }
 
 } // namespace
@@ -297,11 +327,11 @@ void CSQLite3Conn::Close()
     if (!m_pImpl)
         return;
     // Only the transaction's own thread gets here while it is open (others wait for the lock).
-    const bool bOwnTransaction = m_pImpl->m_bInTransaction;
+    const int iHolds = m_pImpl->m_iDepth;
     m_bOpen = false;
     m_pImpl.reset();
-    if (bOwnTransaction)
-        m_mutex.unlock(); // the hold taken by Begin()
+    for (int i = 0; i < iHolds; ++i)
+        m_mutex.unlock(); // the holds taken by Begin()
 }
 
 bool CSQLite3Conn::Execute(const std::string& strSql)
@@ -328,45 +358,91 @@ bool CSQLite3Conn::Execute(const std::string& strSql, const CSQLite3Params& para
     return true;
 }
 
-void CSQLite3Conn::Run(const std::string& strSql, const CSQLite3Params* pParams, CSQLite3Recordset* pRs)
+int64_t CSQLite3Conn::ExecuteChanges(const std::string& strSql, const CSQLite3Params& params)
+{
+    return Run(strSql, &params, nullptr);
+}
+
+void CSQLite3Conn::Query(const std::string& strSql, const CSQLite3Params& params, const FRow& onRow)
+{
+    Run(strSql, &params, nullptr, &onRow);
+}
+
+int64_t CSQLite3Conn::Run(const std::string& strSql, const CSQLite3Params* pParams, CSQLite3Recordset* pRs,
+                          const FRow* pOnRow)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (pRs)
         pRs->Reset({});
     if (!m_pImpl)
         throw CSQlite3Error(SQLITE_MISUSE, "the database is not open [" + strSql + "]");
+    if (m_pImpl->m_bInRowCallback)
+        throw CSQlite3Error(SQLITE_MISUSE,
+                            "a statement ran while a query was handing over a row [" + strSql + "]");
+    if (m_pImpl->m_iDepth > 0 && m_pImpl->m_bFailed)
+        throw CSQlite3Error(SQLITE_ABORT_ROLLBACK, FailedTransactionText(strSql));
 
     sqlite3* pDb = m_pImpl->Db();
-    sqlite3_stmt* pStmt = m_pImpl->Acquire(strSql);
-    CStatementReset reset(pStmt);
-    Bind(pDb, pStmt, pParams, strSql);
+    try
+    {
+        sqlite3_stmt* pStmt = m_pImpl->Acquire(strSql);
+        CStatementReset reset(pStmt);
+        Bind(pDb, pStmt, pParams, strSql);
 
-    const int iColumns = sqlite3_column_count(pStmt);
-    if (pRs)
-    {
-        std::vector<std::string> vecNames;
-        StartResult(pStmt, vecNames);
-        pRs->Reset(std::move(vecNames));
-        pRs->m_vecCells.reserve(static_cast<size_t>(iColumns) * 16);
-    }
-    for (;;)
-    {
-        const int iRc = sqlite3_step(pStmt);
-        if (iRc == SQLITE_DONE)
-            break;
-        if (iRc != SQLITE_ROW)
+        const sqlite3_int64 iTotalBefore = sqlite3_total_changes64(pDb);
+        int iColumns = -1;
+        for (;;)
         {
-            // Read the message before the reset, which may replace it.
-            const std::string strText = ErrorText(pDb, "statement failed", strSql);
+            const int iRc = sqlite3_step(pStmt);
+            if (iRc != SQLITE_ROW && iRc != SQLITE_DONE)
+            {
+                // Read the message before the reset, which may replace it.
+                const std::string strText = ErrorText(pDb, "statement failed", strSql);
+                if (pRs)
+                    pRs->Reset({});
+                throw CSQlite3Error(iRc, strText);
+            }
+            if (iColumns < 0)
+            {
+                // A cached statement is compiled again by its first step after a schema change:
+                // only now are its columns those of the result.
+                iColumns = sqlite3_column_count(pStmt);
+                if (pRs)
+                {
+                    std::vector<std::string> vecNames;
+                    vecNames.reserve(static_cast<size_t>(iColumns));
+                    for (int i = 0; i < iColumns; ++i)
+                    {
+                        const char* szName = sqlite3_column_name(pStmt, i);
+                        vecNames.emplace_back(szName ? szName : "");
+                    }
+                    pRs->Reset(std::move(vecNames));
+                    pRs->m_vecCells.reserve(static_cast<size_t>(iColumns) * 16);
+                }
+            }
+            if (iRc == SQLITE_DONE)
+                break;
             if (pRs)
-                pRs->Reset({});
-            throw CSQlite3Error(iRc, strText);
+            {
+                AppendRow(pStmt, iColumns, pRs->m_vecCells);
+                pRs->EndRow();
+            }
+            if (pOnRow)
+            {
+                const CSQLite3Row row(pStmt);
+                CRowCallbackScope scope(m_pImpl->m_bInRowCallback);
+                if (!(*pOnRow)(row))
+                    break;
+            }
         }
-        if (pRs)
-        {
-            AppendRow(pStmt, iColumns, pRs->m_vecCells);
-            pRs->EndRow();
-        }
+        if (sqlite3_total_changes64(pDb) == iTotalBefore)
+            return 0; // sqlite3_changes64 still tells of an earlier statement
+        return sqlite3_changes64(pDb);
+    }
+    catch (...)
+    {
+        m_pImpl->NoteFailure();
+        throw;
     }
 }
 
@@ -377,10 +453,17 @@ void CSQLite3Conn::Begin()
     {
         if (!m_pImpl)
             throw CSQlite3Error(SQLITE_MISUSE, "the database is not open");
-        if (m_pImpl->m_bInTransaction)
-            throw CSQlite3Error(SQLITE_MISUSE, "a transaction is already open on this thread");
+        if (m_pImpl->m_iDepth > 0)
+        {
+            // Only this thread's own transaction is visible here: it joins it.
+            if (m_pImpl->m_bFailed)
+                throw CSQlite3Error(SQLITE_ABORT_ROLLBACK, FailedTransactionText(""));
+            ++m_pImpl->m_iDepth;
+            return;
+        }
         Run("BEGIN IMMEDIATE", nullptr, nullptr);
-        m_pImpl->m_bInTransaction = true;
+        m_pImpl->m_iDepth = 1;
+        m_pImpl->m_bFailed = false;
     }
     catch (...)
     {
@@ -392,30 +475,29 @@ void CSQLite3Conn::Begin()
 void CSQLite3Conn::Commit()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_pImpl || !m_pImpl->m_bInTransaction)
+    if (!m_pImpl || m_pImpl->m_iDepth == 0)
         throw CSQlite3Error(SQLITE_MISUSE, "no transaction of this thread to commit");
+    if (m_pImpl->m_bFailed)
+        throw CSQlite3Error(SQLITE_ABORT_ROLLBACK, FailedTransactionText("COMMIT"));
     // A failure throws here with the transaction still open: the caller decides to roll back.
-    Run("COMMIT", nullptr, nullptr);
-    m_pImpl->m_bInTransaction = false;
-    m_mutex.unlock(); // the hold taken by Begin()
+    if (m_pImpl->m_iDepth == 1)
+        Run("COMMIT", nullptr, nullptr);
+    --m_pImpl->m_iDepth;
+    m_mutex.unlock(); // the hold taken by this level's Begin()
 }
 
 void CSQLite3Conn::Rollback() noexcept
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_pImpl || !m_pImpl->m_bInTransaction)
+    if (!m_pImpl || m_pImpl->m_iDepth == 0)
         return;
-    try
-    {
-        Run("ROLLBACK", nullptr, nullptr);
-    }
-    catch (...)
-    {
-        // SQLite may already have rolled back by itself (after an I/O error or a full disk);
-        // either way no transaction is left.
-    }
-    m_pImpl->m_bInTransaction = false;
-    m_mutex.unlock(); // the hold taken by Begin()
+    // Also after SQLite ended the transaction by itself (a full disk, an I/O error): either way
+    // no transaction is left in the file.
+    m_pImpl->RollbackNow();
+    --m_pImpl->m_iDepth;
+    // An outer level still open cannot store what is left of the transaction.
+    m_pImpl->m_bFailed = m_pImpl->m_iDepth > 0;
+    m_mutex.unlock(); // the hold taken by this level's Begin()
 }
 
 CSQLite3Conn::CStatementStats CSQLite3Conn::StatementStats() const

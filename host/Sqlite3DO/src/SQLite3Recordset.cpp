@@ -1,10 +1,6 @@
 #include <Sqlite3DO/SQLite3Recordset.h>
 
-#include <sqlite3.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <limits>
+#include "ValueConversion.h"
 
 namespace Sqlite3DO
 {
@@ -13,25 +9,6 @@ namespace
 {
 
 const CSQLite3Value s_nullValue{nullptr};
-
-int64_t RealToInt64(double dValue)
-{
-    // Saturates as SQLite does instead of the undefined behaviour of a plain cast.
-    if (std::isnan(dValue))
-        return 0;
-    if (dValue <= static_cast<double>(std::numeric_limits<int64_t>::min()))
-        return std::numeric_limits<int64_t>::min();
-    if (dValue >= static_cast<double>(std::numeric_limits<int64_t>::max()))
-        return std::numeric_limits<int64_t>::max();
-    return static_cast<int64_t>(dValue);
-}
-
-int64_t TextToInt64(const std::string& strValue)
-{
-    // Leading blanks are skipped and reading stops at the first character that is not part of
-    // the number, so "12abc" is 12 and "abc" is 0; strtoll saturates on overflow.
-    return std::strtoll(strValue.c_str(), nullptr, 10);
-}
 
 } // namespace
 
@@ -62,15 +39,15 @@ int64_t CSQLite3Recordset::GetInt64(int iColumn) const
     if (const auto* pInt = std::get_if<int64_t>(pCell))
         return *pInt;
     if (const auto* pReal = std::get_if<double>(pCell))
-        return RealToInt64(*pReal);
+        return ValueConversion::RealToInt64(*pReal);
     if (const auto* pText = std::get_if<std::string>(pCell))
-        return TextToInt64(*pText);
+        return ValueConversion::TextToInt64(pText->c_str());
     return 0;
 }
 
 int CSQLite3Recordset::GetInt(int iColumn) const
 {
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(GetInt64(iColumn))));
+    return ValueConversion::LowBits(GetInt64(iColumn));
 }
 
 std::string CSQLite3Recordset::GetString(int iColumn) const
@@ -83,12 +60,7 @@ std::string CSQLite3Recordset::GetString(int iColumn) const
     if (const auto* pInt = std::get_if<int64_t>(pCell))
         return std::to_string(*pInt);
     if (const auto* pReal = std::get_if<double>(pCell))
-    {
-        // SQLite's own rendering, so that a real reads as the command-line shell shows it.
-        char szBuffer[64];
-        sqlite3_snprintf(sizeof(szBuffer), szBuffer, "%!.15g", *pReal);
-        return szBuffer;
-    }
+        return ValueConversion::RealToText(*pReal);
     return std::string();
 }
 

@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 using namespace Sqlite3DO;
 
 namespace
@@ -61,6 +65,11 @@ private slots:
     void statementsAreReusedAndRebound();
     void statementUsableAfterFailedStep();
     void cacheStaysBounded();
+
+    void queryHandsRowsWhileStepping();
+    void queryEndsCleanly_data();
+    void queryEndsCleanly();
+    void executeChangesCountsOwnRows();
 
 private:
     std::string DbPath() const { return m_pHome->FilePath("test.db").toStdString(); }
@@ -348,6 +357,117 @@ void tst_SQLite3Conn::cacheStaysBounded()
     m_pConn->Execute("SELECT 0", rs);
     QCOMPARE(rs.GetInt(0), 0);
     QCOMPARE(rs.GetString(0), std::string("0"));
+}
+
+// Rows reach the callback one by one, with the same conversions as a recordset's, and the query
+// can be stopped early.
+void tst_SQLite3Conn::queryHandsRowsWhileStepping()
+{
+    for (int64_t i = 1; i <= 5; ++i)
+        m_pConn->Execute("INSERT INTO Zone (ID, DeviceID, Name, No) VALUES (?, ?, ?, ?)",
+                         {i, int64_t(7),
+                          i == 3 ? CSQLite3Value(nullptr) : CSQLite3Value("z" + std::to_string(i)),
+                          4294967296LL + i});
+    std::vector<std::string> vecNames;
+    std::vector<int> vecNo;
+    std::vector<bool> vecNull;
+    bool bRowsRight = true;
+    m_pConn->Query("SELECT * FROM Zone WHERE DeviceID = ? ORDER BY ID", {int64_t(7)},
+                   [&](const CSQLite3Row& row)
+                   {
+                       vecNames.push_back(row.GetString(2));
+                       vecNull.push_back(row.IsNull(2));
+                       vecNo.push_back(row.GetInt(3)); // the low 32 bits
+                       bRowsRight = bRowsRight && row.GetColumnCount() == 4 &&
+                                    row.GetColumnName(2) == "Name" &&
+                                    row.GetInt64(3) == 4294967296LL + row.GetInt(0) &&
+                                    row.GetString(0) == std::to_string(row.GetInt(0)) && row.GetInt(9) == 0 &&
+                                    row.IsNull(-1) && row.GetColumnName(4).empty();
+                       return true;
+                   });
+    QCOMPARE(vecNames, (std::vector<std::string>{"z1", "z2", "", "z4", "z5"}));
+    QCOMPARE(vecNull, (std::vector<bool>{false, false, true, false, false}));
+    QCOMPARE(vecNo, (std::vector<int>{1, 2, 3, 4, 5}));
+    QVERIFY(bRowsRight);
+
+    int iSeen = 0;
+    m_pConn->Query("SELECT ID FROM Zone ORDER BY ID", {}, [&](const CSQLite3Row&) { return ++iSeen < 2; });
+    QCOMPARE(iSeen, 2);
+}
+
+void tst_SQLite3Conn::queryEndsCleanly_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("callback throws") << "throw";
+    QTest::newRow("statement inside callback") << "nested";
+    QTest::newRow("step fails half-way") << "step";
+}
+
+// However a query ends, the error reaches the caller, the rows before it were handed over, and
+// the cached statement runs again afterwards.
+void tst_SQLite3Conn::queryEndsCleanly()
+{
+    QFETCH(QString, how);
+    m_pConn->Execute("CREATE TABLE Numbers (N)");
+    m_pConn->Execute("INSERT INTO Numbers VALUES (1), (2), (0), (4)");
+    const std::string strQuery =
+        "SELECT CASE WHEN N = 0 THEN abs(-9223372036854775807 - ?) ELSE N END FROM Numbers ORDER BY rowid";
+    const int64_t iOverflow = how == QLatin1String("step") ? 1 : 0;
+    std::vector<int> vecSeen;
+    int iCode = 0;
+    bool bRuntimeError = false;
+    try
+    {
+        m_pConn->Query(strQuery, {iOverflow},
+                       [&](const CSQLite3Row& row)
+                       {
+                           vecSeen.push_back(row.GetInt(0));
+                           if (vecSeen.size() == 2 && how == QLatin1String("throw"))
+                               throw std::runtime_error("callback failed");
+                           if (vecSeen.size() == 2 && how == QLatin1String("nested"))
+                               m_pConn->Execute("DELETE FROM Numbers");
+                           return true;
+                       });
+    }
+    catch (const CSQlite3Error& error)
+    {
+        iCode = error.Code();
+    }
+    catch (const std::runtime_error&)
+    {
+        bRuntimeError = true;
+    }
+    QCOMPARE(vecSeen, (std::vector<int>{1, 2}));
+    if (how == QLatin1String("throw"))
+        QVERIFY(bRuntimeError);
+    else if (how == QLatin1String("nested"))
+        QCOMPARE(iCode, SQLITE_MISUSE);
+    else
+        QVERIFY(iCode != 0);
+
+    vecSeen.clear();
+    m_pConn->Query(strQuery, {int64_t(0)},
+                   [&](const CSQLite3Row& row)
+                   {
+                       vecSeen.push_back(row.GetInt(0));
+                       return true;
+                   });
+    QCOMPARE(vecSeen.size(), size_t(4)); // nothing was deleted from inside the callback
+    QVERIFY(m_pConn->Execute("DELETE FROM Numbers WHERE N = ?", {int64_t(4)}));
+}
+
+// Only the statement's own rows count: not an earlier statement's, not a read's.
+void tst_SQLite3Conn::executeChangesCountsOwnRows()
+{
+    const std::string strInsert = "INSERT INTO Zone (ID, DeviceID) VALUES (?, ?)";
+    QCOMPARE(m_pConn->ExecuteChanges(strInsert, {int64_t(1), int64_t(5)}), int64_t(1));
+    QCOMPARE(m_pConn->ExecuteChanges(strInsert, {int64_t(2), int64_t(5)}), int64_t(1));
+    QCOMPARE(m_pConn->ExecuteChanges("UPDATE Zone SET No = 1 WHERE DeviceID = ?", {int64_t(5)}), int64_t(2));
+    QCOMPARE(m_pConn->ExecuteChanges("UPDATE Zone SET No = 1 WHERE ID = ?", {int64_t(9)}), int64_t(0));
+    QCOMPARE(m_pConn->ExecuteChanges("DELETE FROM Zone WHERE ID = ?", {int64_t(1)}), int64_t(1));
+    QCOMPARE(m_pConn->ExecuteChanges("SELECT * FROM Zone WHERE ID = ?", {int64_t(2)}), int64_t(0));
+    QCOMPARE(m_pConn->ExecuteChanges("CREATE TABLE Other (A)", {}), int64_t(0));
+    QCOMPARE(m_pConn->ExecuteChanges("DELETE FROM Zone WHERE ID = ?", {int64_t(1)}), int64_t(0));
 }
 
 QTEST_GUILESS_MAIN(tst_SQLite3Conn)

@@ -24,6 +24,8 @@ private slots:
     void conversions_data();
     void conversions();
     void columnNames();
+    void columnNamesAfterSchemaChange_data();
+    void columnNamesAfterSchemaChange();
     void newQueryReplacesRows();
 
 private:
@@ -158,6 +160,58 @@ void tst_SQLite3Recordset::columnNames()
     QCOMPARE(rs.GetColumnName(0), std::string("ID"));
     QCOMPARE(rs.GetColumnName(3), std::string("No"));
     QCOMPARE(rs.GetColumnName(4), std::string());
+}
+
+void tst_SQLite3Recordset::columnNamesAfterSchemaChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("withRow");
+    QTest::newRow("column added, rows") << "ALTER TABLE Zone ADD COLUMN Visible INTEGER DEFAULT 1"
+                                        << QStringList{"ID", "DeviceID", "Name", "No", "Visible"} << true;
+    QTest::newRow("column added, no rows") << "ALTER TABLE Zone ADD COLUMN Visible INTEGER DEFAULT 1"
+                                           << QStringList{"ID", "DeviceID", "Name", "No", "Visible"} << false;
+    QTest::newRow("table made again")
+        << "CREATE TABLE Zone (Key INTEGER, Label TEXT)" << QStringList{"Key", "Label"} << true;
+}
+
+// The cached statement of "SELECT *" is compiled again by SQLite at its first step after the
+// schema changed, so its columns are known only after that step.
+void tst_SQLite3Recordset::columnNamesAfterSchemaChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, names);
+    QFETCH(bool, withRow);
+
+    m_pConn->Execute("INSERT INTO Zone (ID, DeviceID, Name, No) VALUES (1, 2, 'a', 3)");
+    CSQLite3Recordset rs;
+    m_pConn->Execute("SELECT * FROM Zone", rs);
+    QCOMPARE(rs.GetColumnCount(), 4);
+
+    if (change.startsWith(QLatin1String("CREATE")))
+        m_pConn->Execute("DROP TABLE Zone");
+    m_pConn->Execute(change.toStdString());
+    if (change.startsWith(QLatin1String("CREATE")))
+        m_pConn->Execute("INSERT INTO Zone VALUES (7, 'seven')");
+    if (!withRow)
+        m_pConn->Execute("DELETE FROM Zone");
+
+    const CSQLite3Conn::CStatementStats before = m_pConn->StatementStats();
+    m_pConn->Execute("SELECT * FROM Zone", rs);
+    QCOMPARE(m_pConn->StatementStats().iReused, before.iReused + 1); // the cached statement
+    QStringList listRead;
+    for (int i = 0; i < rs.GetColumnCount(); ++i)
+        listRead << QString::fromStdString(rs.GetColumnName(i));
+    QCOMPARE(listRead, names);
+    QCOMPARE(rs.IsEOF(), !withRow);
+    if (withRow)
+    {
+        // Every column of the row came along, the new last one too.
+        const int iLast = rs.GetColumnCount() - 1;
+        QVERIFY(!rs.IsNull(iLast));
+        QCOMPARE(QString::fromStdString(rs.GetString(iLast)),
+                 change.startsWith(QLatin1String("CREATE")) ? QStringLiteral("seven") : QStringLiteral("1"));
+    }
 }
 
 void tst_SQLite3Recordset::newQueryReplacesRows()

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace Sqlite3DO;
 
@@ -77,6 +79,11 @@ private slots:
     void otherThreadWaitsForTransaction();
     void misuseIsRefusedAndReleases();
     void closeInsideTransactionRollsBack();
+    void transactionEndedBySqliteStaysFailed();
+    void nestedCommitsWithOuter();
+    void nestedRollbackFailsOuter_data();
+    void nestedRollbackFailsOuter();
+    void otherThreadNeverJoinsNested();
 
 private:
     int Count(CSQLite3Conn& conn, const std::string& strWhere = "1");
@@ -222,24 +229,19 @@ void tst_SQLite3Transaction::misuseIsRefusedAndReleases()
     }
     m_pConn->Rollback(); // nothing to roll back: harmless
 
-    m_pConn->Begin();
-    m_pConn->Execute("INSERT INTO Zone (ID) VALUES (1)");
+    // A Begin refused because the database is not open takes no hold of its own.
+    CSQLite3Conn closed;
     try
     {
-        m_pConn->Begin();
-        QFAIL("a nested Begin succeeded");
+        closed.Begin();
+        QFAIL("Begin on a closed connection succeeded");
     }
     catch (const CSQlite3Error& error)
     {
         QCOMPARE(error.Code(), SQLITE_MISUSE);
     }
-    m_pConn->Commit();
-    QCOMPARE(Count(*m_pConn), 1);
-
-    // The refused Begin took no hold of its own: other threads get the connection.
-    COtherThread other([this] { m_pConn->Execute("INSERT INTO Zone (ID) VALUES (2)"); });
+    COtherThread other([&closed] { closed.Rollback(); });
     QTRY_VERIFY(other.Finished());
-    QCOMPARE(Count(*m_pConn), 2);
 }
 
 void tst_SQLite3Transaction::closeInsideTransactionRollsBack()
@@ -252,6 +254,162 @@ void tst_SQLite3Transaction::closeInsideTransactionRollsBack()
     QTRY_VERIFY(other.Finished());
     QCOMPARE(other.ErrorCode(), 0);
     QCOMPARE(Count(*m_pConn), 0);
+}
+
+// A full disk makes SQLite roll the whole transaction back by itself. The connection must not go
+// on as if it were still inside it: later statements would autocommit one by one and part of a
+// transaction that its caller sees fail would be stored.
+void tst_SQLite3Transaction::transactionEndedBySqliteStaysFailed()
+{
+    m_pConn->Begin();
+    CSQLite3Recordset rs;
+    m_pConn->Execute("PRAGMA page_count", rs);
+    // The file may not grow beyond what it holds now: the pages the inserts need are refused.
+    m_pConn->Execute("PRAGMA max_page_count = " + std::to_string(rs.GetInt64(0) + 2));
+    const std::string strPadding(200, 'x');
+    int iFailed = 0;
+    int iFirstCode = 0;
+    std::vector<int> vecLaterCodes;
+    for (int64_t i = 1; i <= 1024; ++i)
+    {
+        try
+        {
+            m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (?, ?)", {i, strPadding});
+        }
+        catch (const CSQlite3Error& error)
+        {
+            if (iFailed++ == 0)
+                iFirstCode = error.Code();
+            else
+                vecLaterCodes.push_back(error.Code());
+        }
+    }
+    QCOMPARE(iFirstCode & 0xff, SQLITE_FULL);
+    QVERIFY2(iFailed > 1, "statements after the failure ran on their own");
+    for (int iCode : vecLaterCodes)
+        QCOMPARE(iCode, SQLITE_ABORT_ROLLBACK);
+    // Reads are refused as well: they would see a state the transaction never had.
+    QVERIFY_EXCEPTION_THROWN(m_pConn->Execute("SELECT count(*) FROM Zone", rs), CSQlite3Error);
+    QVERIFY_EXCEPTION_THROWN(m_pConn->Commit(), CSQlite3Error);
+    m_pConn->Rollback();
+
+    m_pConn->Execute("PRAGMA max_page_count = 1073741823");
+    CSQLite3Conn reader;
+    reader.Open(DbPath(), false, "");
+    QCOMPARE(Count(reader), 0);
+    // After the rollback the connection works normally again.
+    m_pConn->Begin();
+    m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (1, 'after')");
+    m_pConn->Commit();
+    QCOMPARE(Count(reader), 1);
+}
+
+// An inner Begin on the transaction's own thread joins the transaction; only the outer Commit
+// stores, and the connection is free once the outer one ends.
+void tst_SQLite3Transaction::nestedCommitsWithOuter()
+{
+    m_pConn->Begin();
+    m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (1, 'outer')");
+    m_pConn->Begin();
+    m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (2, 'inner')");
+    m_pConn->Commit();
+
+    CSQLite3Conn reader;
+    reader.Open(DbPath(), false, "");
+    QCOMPARE(Count(reader), 0); // the inner commit stored nothing yet
+    m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (3, 'outer again')");
+    m_pConn->Commit();
+    QCOMPARE(Count(reader), 3);
+
+    COtherThread other([this] { m_pConn->Execute("INSERT INTO Zone (ID) VALUES (4)"); });
+    QTRY_VERIFY(other.Finished());
+    QCOMPARE(other.ErrorCode(), 0);
+    QCOMPARE(Count(reader), 4);
+}
+
+void tst_SQLite3Transaction::nestedRollbackFailsOuter_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("inner") << 2;
+    QTest::newRow("innermost of three") << 3;
+}
+
+// An inner rollback fails the whole transaction: the outer one's statements and its Commit fail,
+// and nothing of either level is stored.
+void tst_SQLite3Transaction::nestedRollbackFailsOuter()
+{
+    QFETCH(int, depth);
+    m_pConn->Begin();
+    m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (1, 'outer')");
+    for (int i = 1; i < depth; ++i)
+        m_pConn->Begin();
+    m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (2, 'inner')");
+    m_pConn->Rollback();
+    for (int i = 2; i < depth; ++i)
+    {
+        // The levels between are failed too: their Commit refuses, their Rollback ends them.
+        QVERIFY_EXCEPTION_THROWN(m_pConn->Commit(), CSQlite3Error);
+        m_pConn->Rollback();
+    }
+
+    try
+    {
+        m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (3, 'outer after inner failed')");
+        QFAIL("a statement ran after the inner transaction failed");
+    }
+    catch (const CSQlite3Error& error)
+    {
+        QCOMPARE(error.Code(), SQLITE_ABORT_ROLLBACK);
+    }
+    QVERIFY_EXCEPTION_THROWN(m_pConn->Commit(), CSQlite3Error);
+    m_pConn->Rollback();
+
+    CSQLite3Conn reader;
+    reader.Open(DbPath(), false, "");
+    QCOMPARE(Count(reader), 0);
+    COtherThread other([this] { m_pConn->Execute("INSERT INTO Zone (ID) VALUES (4)"); });
+    QTRY_VERIFY(other.Finished());
+    QCOMPARE(other.ErrorCode(), 0);
+    QCOMPARE(Count(reader), 1);
+}
+
+// Nesting is per thread: a Begin of another thread waits for the whole transaction, inner levels
+// included, instead of nesting into it.
+void tst_SQLite3Transaction::otherThreadNeverJoinsNested()
+{
+    m_pConn->Begin();
+    m_pConn->Begin();
+    m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (1, 'mine')");
+
+    COtherThread other(
+        [this]
+        {
+            m_pConn->Begin();
+            m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (2, 'other')");
+            m_pConn->Rollback();
+        });
+    QTRY_VERIFY(other.Started());
+    for (int64_t i = 100; i < 200; ++i)
+    {
+        m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (?, 'mine')", {i});
+        std::this_thread::yield();
+    }
+    m_pConn->Commit(); // the inner level
+    for (int64_t i = 200; i < 300; ++i)
+    {
+        m_pConn->Execute("INSERT INTO Zone (ID, Name) VALUES (?, 'mine')", {i});
+        std::this_thread::yield();
+    }
+    QVERIFY2(!other.Finished(), "another thread's transaction ran inside this one");
+    m_pConn->Commit();
+    QTRY_VERIFY(other.Finished());
+    QCOMPARE(other.ErrorCode(), 0);
+
+    // The other thread's rollback took only its own row.
+    CSQLite3Conn reader;
+    reader.Open(DbPath(), false, "");
+    QCOMPARE(Count(reader), 201);
+    QCOMPARE(Count(reader, "ID = 2"), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SQLite3Transaction)
