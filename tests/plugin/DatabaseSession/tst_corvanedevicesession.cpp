@@ -51,8 +51,16 @@ void CompareRecords(const CorvaneDeviceInfo& actual, const CorvaneDeviceInfo& ex
 std::vector<CorvaneDeviceInfo> QueryAllPanels()
 {
     std::vector<CorvaneDeviceInfo> vecPanels;
-    CorvaneDeviceSession::Query(vecPanels);
+    if (!CorvaneDeviceSession::Query(vecPanels))
+        vecPanels.assign(7, CorvaneDeviceInfo()); // a failed read must not look like any table
     return vecPanels;
+}
+
+// MAX(ID) of the table; -1 when it cannot be read.
+int MaxID()
+{
+    int iMaxID = -1;
+    return CorvaneDeviceSession::GetMaxID(iMaxID) ? iMaxID : -1;
 }
 
 // Points the credential key at a file for the lifetime of the object.
@@ -81,7 +89,7 @@ private slots:
     void emptyTable()
     {
         QVERIFY(QueryAllPanels().empty());
-        QCOMPARE(CorvaneDeviceSession::GetMaxID(), 0);
+        QCOMPARE(MaxID(), 0);
     }
 
     void roundTrip_data()
@@ -110,14 +118,14 @@ private slots:
         QCOMPARE(vecPanels.size(), size_t(2));
         CompareRecords(vecPanels[0], MakePanel(1));
         CompareRecords(vecPanels[1], info);
-        QCOMPARE(CorvaneDeviceSession::GetMaxID(), 2);
+        QCOMPARE(MaxID(), 2);
     }
 
     void queryAppends()
     {
         QVERIFY(CorvaneDeviceSession::Insert(MakePanel(4)));
         std::vector<CorvaneDeviceInfo> vecPanels{MakePanel(99, "kept")};
-        CorvaneDeviceSession::Query(vecPanels);
+        QVERIFY(CorvaneDeviceSession::Query(vecPanels));
         QCOMPARE(vecPanels.size(), size_t(2));
         CompareRecords(vecPanels[0], MakePanel(99, "kept"));
         CompareRecords(vecPanels[1], MakePanel(4));
@@ -231,11 +239,12 @@ private slots:
         CompareRecords(vecPanels[1], expected);
     }
 
-    void updateOrDeleteOfMissingRowChangesNothing()
+    // A change of a row that is gone did not happen: it is reported as failed.
+    void updateOrDeleteOfMissingRowFails()
     {
         QVERIFY(CorvaneDeviceSession::Insert(MakePanel(1)));
-        QVERIFY(CorvaneDeviceSession::UpdateBasicInfo("x", 0, "y", 0, "u", "p", "s", 5));
-        QVERIFY(CorvaneDeviceSession::Delete(5));
+        QVERIFY(!CorvaneDeviceSession::UpdateBasicInfo("x", 0, "y", 0, "u", "p", "s", 5));
+        QVERIFY(!CorvaneDeviceSession::Delete(5));
         const std::vector<CorvaneDeviceInfo> vecPanels = QueryAllPanels();
         QCOMPARE(vecPanels.size(), size_t(1));
         CompareRecords(vecPanels[0], MakePanel(1));
@@ -251,7 +260,7 @@ private slots:
         CompareRecords(vecPanels[0], MakePanel(1));
         CompareRecords(vecPanels[1], MakePanel(2));
         // The highest ID went, so the next panel is given it again.
-        QCOMPARE(CorvaneDeviceSession::GetMaxID(), 2);
+        QCOMPARE(MaxID(), 2);
     }
 
     // The same ID twice is refused and the first row stays.

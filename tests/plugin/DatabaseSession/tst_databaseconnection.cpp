@@ -6,7 +6,12 @@
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
+#include "logical/DatabaseSession/FixedText.h"
+#include "logical/DatabaseSession/SqlValue.h"
 #include "logical/DatabaseSession/SystemModeSession.h"
+#include "logical/DatabaseSession/ZoneSession.h"
+
+#include <Base/LogCapture.h>
 
 #include <QDir>
 #include <QFile>
@@ -29,11 +34,34 @@ CorvaneDeviceInfo Panel(int iID)
     return info;
 }
 
+// The stored panels; -1 when the table cannot be read.
 int PanelCount()
 {
     std::vector<CorvaneDeviceInfo> vecPanels;
-    CorvaneDeviceSession::Query(vecPanels);
+    if (!CorvaneDeviceSession::Query(vecPanels))
+        return -1;
     return static_cast<int>(vecPanels.size());
+}
+
+int ZoneCount()
+{
+    return QueryNumber("SELECT COUNT(*) FROM Zone");
+}
+
+ZoneInfo Zone(int iID, const std::string& strName = "zone")
+{
+    ZoneInfo info;
+    info.ID = iID;
+    info.DeviceID = 1;
+    CopyToField(info.Name, strName);
+    info.No = iID;
+    return info;
+}
+
+int MaxID()
+{
+    int iMaxID = -1;
+    return CorvaneDeviceSession::GetMaxID(iMaxID) ? iMaxID : -1;
 }
 
 // Runs fn on a thread of its own and answers whether it finished within the time: a statement of
@@ -125,10 +153,11 @@ private slots:
         }
 
         QVERIFY(CDatabaseConnection::Instance() != nullptr);
-        QCOMPARE(PanelCount(), 0);
-        QCOMPARE(CorvaneDeviceSession::GetMaxID(), 0);
+        // Reads fail rather than show an empty table (a missing file is made, but without tables).
+        QCOMPARE(PanelCount(), -1);
+        QCOMPARE(MaxID(), -1);
         QVERIFY(!CorvaneDeviceSession::Insert(Panel(1)));
-        QCOMPARE(PanelCount(), 0);
+        QCOMPARE(PanelCount(), -1);
         QCOMPARE(SystemModeSession::Query(), -1);
 
         if (kind != QLatin1String("missing"))
@@ -191,7 +220,189 @@ private slots:
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM Child"), 0);
         QVERIFY(RunOnOtherThread([] { CorvaneDeviceSession::Insert(Panel(2)); }));
         QCOMPARE(PanelCount(), 1);
-        QCOMPARE(CorvaneDeviceSession::GetMaxID(), 2);
+        QCOMPARE(MaxID(), 2);
+    }
+
+    // A full disk makes SQLite roll the transaction back by itself half-way through. The rest of
+    // it must not be stored row by row while its caller is told it failed.
+    void fullDiskFailsWholeTransaction()
+    {
+        m_pHome = std::make_unique<CDatabaseTestHome>();
+        QVERIFY(m_pHome->IsReady());
+        QVERIFY(ZoneSession::Insert(Zone(1, "stored before")));
+        {
+            CDatabaseTransaction transaction;
+            QVERIFY(transaction.IsActive());
+            const int iPages = QueryNumber("PRAGMA page_count");
+            QVERIFY(CDatabaseConnection::ExecuteSql("PRAGMA max_page_count = " + std::to_string(iPages + 2)));
+            int iStored = 0;
+            int iRefused = 0;
+            for (int iID = 2; iID <= 1025; ++iID)
+            {
+                if (ZoneSession::Insert(Zone(iID, std::string(60, 'z'))))
+                    QVERIFY2(iRefused == 0, "a statement ran after the transaction had failed");
+                else
+                    ++iRefused;
+                iStored += iRefused == 0;
+            }
+            QVERIFY(iStored > 0);
+            QVERIFY(iRefused > 1);
+            QCOMPARE(QueryNumber("SELECT COUNT(*) FROM Zone"), -1); // reads are refused too
+            QVERIFY(!transaction.Commit());
+        }
+        QVERIFY(CDatabaseConnection::ExecuteSql("PRAGMA max_page_count = 1073741823"));
+        QCOMPARE(ZoneCount(), 1);
+        // Nothing holds the connection, and the next transaction works.
+        QVERIFY(RunOnOtherThread([] { ZoneSession::Insert(Zone(2)); }));
+        QCOMPARE(ZoneCount(), 2);
+    }
+
+    void nestedTransactions_data()
+    {
+        QTest::addColumn<bool>("innerCommits");
+        QTest::addColumn<bool>("outerCommits");
+        QTest::addColumn<int>("zones");
+        QTest::newRow("both commit") << true << true << 3;
+        QTest::newRow("inner fails") << false << false << 0;
+    }
+    // An inner transaction joins the outer one: only the outer Commit stores, and an inner one that
+    // fails fails the whole (the outer one's rows go too, and so does what it runs afterwards).
+    void nestedTransactions()
+    {
+        QFETCH(bool, innerCommits);
+        QFETCH(bool, outerCommits);
+        QFETCH(int, zones);
+        m_pHome = std::make_unique<CDatabaseTestHome>();
+        QVERIFY(m_pHome->IsReady());
+        {
+            CDatabaseTransaction outer;
+            QVERIFY(outer.IsActive());
+            QVERIFY(ZoneSession::Insert(Zone(1)));
+            {
+                CDatabaseTransaction inner;
+                QVERIFY(inner.IsActive());
+                QVERIFY(ZoneSession::Insert(Zone(2)));
+                if (innerCommits)
+                    QVERIFY(inner.Commit());
+            }
+            QCOMPARE(ZoneSession::Insert(Zone(3)), innerCommits);
+            CDatabaseTransaction afterInner;
+            QCOMPARE(afterInner.IsActive(), innerCommits);
+            QCOMPARE(afterInner.Commit(), innerCommits);
+            QCOMPARE(outer.Commit(), outerCommits);
+        }
+        QCOMPARE(ZoneCount(), zones);
+        QVERIFY(RunOnOtherThread([] { ZoneSession::Insert(Zone(9)); }));
+        QCOMPARE(ZoneCount(), zones + 1);
+    }
+
+    // Nesting is per thread: another thread's transaction waits for the whole of this one instead
+    // of joining it, and its failure takes none of this one's rows.
+    void otherThreadWaitsForNestedTransaction()
+    {
+        m_pHome = std::make_unique<CDatabaseTestHome>();
+        QVERIFY(m_pHome->IsReady());
+        std::atomic<bool> bOtherStarted{false};
+        std::atomic<bool> bOtherDone{false};
+        std::atomic<bool> bOtherWasActive{false};
+        std::unique_ptr<QThread> pOther;
+        {
+            CDatabaseTransaction outer;
+            CDatabaseTransaction inner;
+            QVERIFY(inner.IsActive());
+            QVERIFY(ZoneSession::Insert(Zone(1)));
+            pOther.reset(QThread::create(
+                [&]
+                {
+                    bOtherStarted = true;
+                    CDatabaseTransaction other; // destroyed without Commit: rolls back
+                    bOtherWasActive = other.IsActive();
+                    ZoneSession::Insert(Zone(2));
+                    bOtherDone = true;
+                }));
+            pOther->start();
+            QTRY_VERIFY(bOtherStarted);
+            for (int iID = 10; iID < 110; ++iID)
+            {
+                QVERIFY(ZoneSession::Insert(Zone(iID)));
+                QThread::yieldCurrentThread();
+            }
+            QVERIFY(inner.Commit());
+            QVERIFY(!bOtherDone);
+            QVERIFY(outer.Commit());
+        }
+        QVERIFY(pOther->wait(10000));
+        QVERIFY(bOtherWasActive);
+        QCOMPARE(ZoneCount(), 101);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM Zone WHERE ID = 2"), 0);
+    }
+
+    void failedStatementIsLogged_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("constraint") << "INSERT INTO Zone (ID, DeviceID, Name, No) VALUES (?, 1, ?, 1)"
+                                    << "UNIQUE constraint failed: Zone.ID";
+        QTest::newRow("no such table") << "INSERT INTO NoSuchTable (ID, Name) VALUES (?, ?)"
+                                       << "no such table: NoSuchTable";
+        QTest::newRow("type") << "INSERT INTO Zone (Name, ID) VALUES (?, ?)"
+                              << "datatype mismatch";
+    }
+    // One Error entry per failed statement, with the statement's text and SQLite's message; the
+    // values bound to it (a name a user typed, a credential) never reach the log.
+    void failedStatementIsLogged()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        m_pHome = std::make_unique<CDatabaseTestHome>();
+        QVERIFY(m_pHome->IsReady());
+        QVERIFY(ZoneSession::Insert(Zone(1)));
+        const std::string strSecret = "secret-4711-value";
+        const bool bNameFirst = sql.contains(QLatin1String("(Name, ID)"));
+
+        Base::test::CLogCapture capture("vbk");
+        const Sqlite3DO::CSQLite3Params params =
+            bNameFirst ? Sqlite3DO::CSQLite3Params{SqlValue::Text(strSecret), SqlValue::Text(strSecret)}
+                       : Sqlite3DO::CSQLite3Params{SqlValue::Int(1), SqlValue::Text(strSecret)};
+        QVERIFY(!CDatabaseConnection::ExecuteSql(sql.toStdString(), params));
+        const auto vecEntries = capture.Entries();
+        QCOMPARE(vecEntries.size(), size_t(1));
+        const QString strLogged = QString::fromStdString(vecEntries[0].message);
+        QCOMPARE(QString::fromStdString(vecEntries[0].level), QStringLiteral("ERROR"));
+        QVERIFY2(strLogged.contains(sql), qPrintable(strLogged));
+        QVERIFY2(strLogged.contains(message), qPrintable(strLogged));
+        QVERIFY2(!strLogged.contains(QString::fromStdString(strSecret)), qPrintable(strLogged));
+        QVERIFY(QString::fromStdString(vecEntries[0].file).endsWith(QLatin1String("DatabaseConnection.cpp")));
+    }
+
+    // Reads, queries and transaction calls that fail are logged the same way, each once; what
+    // did not fail (a change that found no row) is not.
+    void everyFailureLoggedOnce()
+    {
+        m_pHome = std::make_unique<CDatabaseTestHome>();
+        QVERIFY(m_pHome->IsReady());
+        Base::test::CLogCapture capture("vbk");
+        QVERIFY(!ZoneSession::Update("nobody", 1, 42));
+        QVERIFY(capture.Entries().empty());
+
+        QVERIFY(CDatabaseConnection::ExecuteSql("ALTER TABLE Zone RENAME TO Away"));
+        std::vector<ZoneInfo> vecZones;
+        QVERIFY(!ZoneSession::Query(1, vecZones));
+        int iMaxID = 0;
+        QVERIFY(!ZoneSession::GetMaxID(iMaxID));
+        {
+            CDatabaseTransaction outer;
+            QVERIFY(CDatabaseConnection::ExecuteSql("DELETE FROM Away"));
+            outer.Rollback(); // nothing failed yet: no entry
+        }
+        QVERIFY(!CDatabaseConnection::Commit());
+        const auto vecEntries = capture.Entries();
+        QCOMPARE(vecEntries.size(), size_t(3));
+        QVERIFY(QString::fromStdString(vecEntries[0].message)
+                    .contains(QLatin1String("FROM Zone WHERE DeviceID")));
+        QVERIFY(QString::fromStdString(vecEntries[1].message)
+                    .contains(QLatin1String("SELECT MAX(ID) FROM Zone")));
+        QVERIFY(QString::fromStdString(vecEntries[2].message).contains(QLatin1String("no transaction")));
     }
 
 private:

@@ -20,7 +20,7 @@
 #include <functional>
 
 Q_DECLARE_METATYPE(std::function<bool(int)>)
-Q_DECLARE_METATYPE(std::function<int()>)
+Q_DECLARE_METATYPE(std::function<bool(int&)>)
 
 using namespace CorvaneDevicePlugin;
 
@@ -79,9 +79,10 @@ template <class TInfo> std::vector<CElement> FromInfos(const std::vector<TInfo>&
 struct CElementTable
 {
     std::function<bool(const CElement&)> insert;
-    std::function<std::vector<CElement>(int, std::vector<CElement>)> query; // appends to the given list
-    std::function<std::map<int, std::vector<CElement>>()> queryAll;
-    std::function<int()> getMaxID;
+    // Append to the given list or map; false when the read failed.
+    std::function<bool(int, std::vector<CElement>&)> query;
+    std::function<bool(std::map<int, std::vector<CElement>>&)> queryAll;
+    std::function<bool(int&)> getMaxID;
     std::function<bool(const std::string&, int, int)> update;
     std::function<bool(int)> deleteByID;
     std::function<bool(int)> deleteByDevice;
@@ -91,24 +92,28 @@ template <class TSession, class TInfo> CElementTable MakeTable()
 {
     CElementTable table;
     table.insert = [](const CElement& element) { return TSession::Insert(ToInfo<TInfo>(element)); };
-    table.query = [](int iDeviceID, std::vector<CElement> vecStart)
+    table.query = [](int iDeviceID, std::vector<CElement>& vecElements)
     {
         std::vector<TInfo> vecInfo;
-        for (const CElement& element : vecStart)
+        for (const CElement& element : vecElements)
             vecInfo.push_back(ToInfo<TInfo>(element));
-        TSession::Query(iDeviceID, vecInfo);
-        return FromInfos(vecInfo);
+        const bool bRead = TSession::Query(iDeviceID, vecInfo);
+        vecElements = FromInfos(vecInfo);
+        return bRead;
     };
-    table.queryAll = []()
+    table.queryAll = [](std::map<int, std::vector<CElement>>& mapElements)
     {
         std::map<int, std::vector<TInfo>> mapInfo;
-        TSession::QueryAll(mapInfo);
-        std::map<int, std::vector<CElement>> mapElements;
+        for (const auto& entry : mapElements)
+            for (const CElement& element : entry.second)
+                mapInfo[entry.first].push_back(ToInfo<TInfo>(element));
+        const bool bRead = TSession::QueryAll(mapInfo);
+        mapElements.clear();
         for (const auto& entry : mapInfo)
             mapElements[entry.first] = FromInfos(entry.second);
-        return mapElements;
+        return bRead;
     };
-    table.getMaxID = []() { return TSession::GetMaxID(); };
+    table.getMaxID = [](int& iMaxID) { return TSession::GetMaxID(iMaxID); };
     table.deleteByID = [](int iID) { return TSession::DeleteByID(iID); };
     table.deleteByDevice = [](int iDeviceID) { return TSession::DeleteByDevice(iDeviceID); };
     return table;
@@ -155,6 +160,14 @@ void AddKindRows()
         QTest::newRow(szKind) << QString::fromLatin1(szKind);
 }
 
+// The panel's rows as its own query reads them; a failed read shows as a marker row.
+std::vector<CElement> Rows(const CElementTable& table, int iDeviceID, std::vector<CElement> vecStart = {})
+{
+    if (!table.query(iDeviceID, vecStart))
+        return {CElement{-99, -99, "<read failed>", -99}};
+    return vecStart;
+}
+
 } // namespace
 
 class TestElementSessions : public CSessionTestCase
@@ -165,9 +178,9 @@ private slots:
     void maxId_data()
     {
         QTest::addColumn<std::function<bool(int)>>("insertWithID");
-        QTest::addColumn<std::function<int()>>("getMaxID");
+        QTest::addColumn<std::function<bool(int&)>>("getMaxID");
         auto addRow =
-            [](const char* szName, std::function<bool(int)> insertWithID, std::function<int()> getMaxID)
+            [](const char* szName, std::function<bool(int)> insertWithID, std::function<bool(int&)> getMaxID)
         { QTest::newRow(szName) << insertWithID << getMaxID; };
         addRow(
             "CorvaneDevice",
@@ -193,15 +206,26 @@ private slots:
         addRow("ZoneEvent", InsertEventWithID<ZoneEventSession, ZoneEventInfo>, &ZoneEventSession::GetMaxID);
     }
     // An empty table gives 0, so the first row gets ID 1; otherwise the highest ID, not the last
-    // inserted nor the count.
+    // inserted nor the count. A table that cannot be read is a failure, not a 0 from which new
+    // IDs would count up over the rows that are there.
     void maxId()
     {
         QFETCH(std::function<bool(int)>, insertWithID);
-        QFETCH(std::function<int()>, getMaxID);
-        QCOMPARE(getMaxID(), 0);
+        QFETCH(std::function<bool(int&)>, getMaxID);
+        int iMaxID = -1;
+        QVERIFY(getMaxID(iMaxID));
+        QCOMPARE(iMaxID, 0);
         QVERIFY(insertWithID(41));
         QVERIFY(insertWithID(7));
-        QCOMPARE(getMaxID(), 41);
+        QVERIFY(getMaxID(iMaxID));
+        QCOMPARE(iMaxID, 41);
+
+        // The row names are the table names.
+        QVERIFY(CDatabaseConnection::ExecuteSql(std::string("ALTER TABLE ") + QTest::currentDataTag() +
+                                                " RENAME TO Away"));
+        iMaxID = 12345;
+        QVERIFY(!getMaxID(iMaxID));
+        QCOMPARE(iMaxID, 12345);
     }
 
     void namesStoredUnchanged_data()
@@ -226,7 +250,7 @@ private slots:
         QVERIFY(table.insert(CElement{1, 5, strName, 3}));
         QVERIFY(table.insert(CElement{2, 5, "plain", 4}));
         QVERIFY(table.update(strName, 9, 2));
-        QCOMPARE(table.query(5, {}), (std::vector<CElement>{{1, 5, strName, 3}, {2, 5, strName, 9}}));
+        QCOMPARE(Rows(table, 5, {}), (std::vector<CElement>{{1, 5, strName, 3}, {2, 5, strName, 9}}));
     }
 
     // Rows come back ordered by ID (the order the panel's data created them), only the panel's,
@@ -245,9 +269,9 @@ private slots:
             QVERIFY(table.insert(CElement{iID, 5, "e" + std::to_string(iID), iID / 10}));
         QVERIFY(table.insert(CElement{15, 6, "other panel", 1}));
         const CElement kept{99, 5, "kept", 0};
-        QCOMPARE(table.query(5, {kept}),
+        QCOMPARE(Rows(table, 5, {kept}),
                  (std::vector<CElement>{kept, {10, 5, "e10", 1}, {20, 5, "e20", 2}, {30, 5, "e30", 3}}));
-        QCOMPARE(table.query(7, {}), std::vector<CElement>());
+        QCOMPARE(Rows(table, 7, {}), std::vector<CElement>());
     }
 
     // The bulk read of the loading path gives every panel exactly what its own query gives.
@@ -265,14 +289,61 @@ private slots:
         for (const auto& row : vecRows)
             QVERIFY(
                 table.insert(CElement{row.first, row.second, "e" + std::to_string(row.first), row.first}));
-        const std::map<int, std::vector<CElement>> mapAll = table.queryAll();
+        std::map<int, std::vector<CElement>> mapAll;
+        QVERIFY(table.queryAll(mapAll));
         QCOMPARE(mapAll.size(), size_t(3));
         for (int iDeviceID = 1; iDeviceID <= 3; ++iDeviceID)
         {
             QVERIFY(mapAll.count(iDeviceID));
-            QCOMPARE(mapAll.at(iDeviceID), table.query(iDeviceID, {}));
+            QCOMPARE(mapAll.at(iDeviceID), Rows(table, iDeviceID));
         }
         QCOMPARE(mapAll.at(2), (std::vector<CElement>{{2, 2, "e2", 2}, {5, 2, "e5", 5}, {8, 2, "e8", 8}}));
+    }
+
+    void failedReadIsNotEmpty_data()
+    {
+        AddKindColumn();
+        QTest::addColumn<bool>("halfWay");
+        for (const char* szKind : {"Zone", "SubSystem", "AlarmOutput"})
+        {
+            QTest::newRow(qPrintable(QStringLiteral("%1 unreadable").arg(szKind)))
+                << QString::fromLatin1(szKind) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 fails half-way").arg(szKind)))
+                << QString::fromLatin1(szKind) << true;
+        }
+    }
+    // A read that fails, at once or after some rows, answers false and hands over none of its
+    // rows: the caller's list and map keep what they held.
+    void failedReadIsNotEmpty()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, halfWay);
+        const std::string strTable = kind.toStdString();
+        const CElementTable table = Table(kind);
+        for (int iID = 1; iID <= 4; ++iID)
+            QVERIFY(table.insert(CElement{iID, 5, "e", iID}));
+        QVERIFY(CDatabaseConnection::ExecuteSql("ALTER TABLE " + strTable + " RENAME TO Stored"));
+        if (halfWay)
+        {
+            // The table's place is taken by a view whose third row cannot be computed.
+            QVERIFY(CDatabaseConnection::ExecuteSql(
+                "CREATE VIEW " + strTable +
+                " AS SELECT ID, DeviceID, Name, CASE WHEN ID = 3 THEN abs(-9223372036854775807 - (ID - 2)) "
+                "ELSE No "
+                "END AS No" +
+                (kind == QLatin1String("SubSystem") ? std::string(", Visible") : std::string()) +
+                " FROM Stored ORDER BY ID"));
+        }
+        const CElement kept{99, 5, "kept", 0};
+        std::vector<CElement> vecRows{kept};
+        QVERIFY(!table.query(5, vecRows));
+        QCOMPARE(vecRows, std::vector<CElement>{kept});
+        std::map<int, std::vector<CElement>> mapAll{{5, {kept}}};
+        QVERIFY(!table.queryAll(mapAll));
+        QCOMPARE(mapAll, (std::map<int, std::vector<CElement>>{{5, {kept}}}));
+        mapAll.clear();
+        QVERIFY(!table.queryAll(mapAll));
+        QVERIFY(mapAll.empty());
     }
 
     void updateChangesNameAndNumberOnly_data()
@@ -287,8 +358,8 @@ private slots:
         QVERIFY(table.insert(CElement{1, 5, "first", 1}));
         QVERIFY(table.insert(CElement{2, 5, "second", 2}));
         QVERIFY(table.update("renamed", 7, 1));
-        QVERIFY(table.update("nobody", 8, 3)); // no such row: changes nothing
-        QCOMPARE(table.query(5, {}), (std::vector<CElement>{{1, 5, "renamed", 7}, {2, 5, "second", 2}}));
+        QVERIFY(!table.update("nobody", 8, 3)); // no such row: a change that did not happen
+        QCOMPARE(Rows(table, 5, {}), (std::vector<CElement>{{1, 5, "renamed", 7}, {2, 5, "second", 2}}));
     }
 
     void deletesKeepOtherRows_data()
@@ -305,10 +376,12 @@ private slots:
         QVERIFY(table.insert(CElement{3, 6, "c", 1}));
         QVERIFY(table.insert(CElement{4, 6, "d", 2}));
         QVERIFY(table.deleteByID(2));
-        QCOMPARE(table.query(5, {}), (std::vector<CElement>{{1, 5, "a", 1}}));
+        QVERIFY(!table.deleteByID(2)); // gone already: nothing was removed
+        QCOMPARE(Rows(table, 5, {}), (std::vector<CElement>{{1, 5, "a", 1}}));
         QVERIFY(table.deleteByDevice(6));
-        QCOMPARE(table.query(6, {}), std::vector<CElement>());
-        QCOMPARE(table.query(5, {}), (std::vector<CElement>{{1, 5, "a", 1}}));
+        QCOMPARE(Rows(table, 6, {}), std::vector<CElement>());
+        QCOMPARE(Rows(table, 5, {}), (std::vector<CElement>{{1, 5, "a", 1}}));
+        QVERIFY(table.deleteByDevice(6)); // a panel without elements: nothing to remove is no failure
     }
 
     void areaVisible_data()
@@ -357,12 +430,12 @@ private slots:
         QCOMPARE(SystemModeSession::Query(), 1);
     }
 
-    // Without its row the table reads -1, and Update does not make one.
+    // Without its row the table reads -1, and Update does not make one (and says it stored nothing).
     void systemModeWithoutRow()
     {
         QVERIFY(CDatabaseConnection::ExecuteSql("DELETE FROM SystemMode"));
         QCOMPARE(SystemModeSession::Query(), -1);
-        QVERIFY(SystemModeSession::Update(3));
+        QVERIFY(!SystemModeSession::Update(3)); // not stored: there is no row to hold it
         QCOMPARE(SystemModeSession::Query(), -1);
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM SystemMode"), 0);
     }

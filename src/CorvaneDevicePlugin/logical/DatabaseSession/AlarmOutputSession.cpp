@@ -11,30 +11,30 @@ namespace CorvaneDevicePlugin
 namespace
 {
 
-void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, AlarmOutputInfo& info)
+void ReadRow(const Sqlite3DO::CSQLite3Row& row, AlarmOutputInfo& info)
 {
-    info.ID = rs.GetInt(0);
-    info.DeviceID = rs.GetInt(1);
-    CopyToField(info.Name, rs.GetString(2));
-    info.No = rs.GetInt(3);
+    info.ID = row.GetInt(0);
+    info.DeviceID = row.GetInt(1);
+    CopyToField(info.Name, row.GetString(2));
+    info.No = row.GetInt(3);
 }
 
 } // namespace
 
-void AlarmOutputSession::Query(int iDeviceID, std::vector<AlarmOutputInfo>& vecOut)
+bool AlarmOutputSession::Query(int iDeviceID, std::vector<AlarmOutputInfo>& vecOut)
 {
-    SessionRows::QueryList("SELECT * FROM AlarmOutput WHERE DeviceID = ? ORDER BY ID",
-                           {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
+    return SessionRows::QueryList("SELECT * FROM AlarmOutput WHERE DeviceID = ? ORDER BY ID",
+                                  {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
 }
 
-void AlarmOutputSession::QueryAll(std::map<int, std::vector<AlarmOutputInfo>>& mapOut)
+bool AlarmOutputSession::QueryAll(std::map<int, std::vector<AlarmOutputInfo>>& mapOut)
 {
-    SessionRows::QueryGrouped("SELECT * FROM AlarmOutput ORDER BY DeviceID, ID", 1, mapOut, ReadRow);
+    return SessionRows::QueryGrouped("SELECT * FROM AlarmOutput ORDER BY DeviceID, ID", 1, mapOut, ReadRow);
 }
 
-int AlarmOutputSession::GetMaxID()
+bool AlarmOutputSession::GetMaxID(int& iMaxID)
 {
-    return CDatabaseConnection::QueryFirstInt("SELECT MAX(ID) FROM AlarmOutput", 0);
+    return SessionRows::QueryMaxID("SELECT MAX(ID) FROM AlarmOutput", iMaxID);
 }
 
 bool AlarmOutputSession::Insert(const AlarmOutputInfo& info)
@@ -49,14 +49,14 @@ bool AlarmOutputSession::Update(const std::string& strName, int iNo, int iID)
 {
     AlarmOutputInfo cut;
     CopyToField(cut.Name, strName);
-    return CDatabaseConnection::ExecuteSql(
+    return CDatabaseConnection::ChangeRow(
         "UPDATE AlarmOutput SET Name = ?, No = ? WHERE ID = ?",
         {SqlValue::Text(FieldToString(cut.Name)), SqlValue::Int(iNo), SqlValue::Int(iID)});
 }
 
 bool AlarmOutputSession::DeleteByID(int iID)
 {
-    return CDatabaseConnection::ExecuteSql("DELETE FROM AlarmOutput WHERE ID = ?", {SqlValue::Int(iID)});
+    return CDatabaseConnection::ChangeRow("DELETE FROM AlarmOutput WHERE ID = ?", {SqlValue::Int(iID)});
 }
 
 bool AlarmOutputSession::DeleteByDevice(int iDeviceID)

@@ -1,6 +1,9 @@
 #include "logical/DatabaseSession/DatabaseConnection.h"
 
 #include <Base/FileUtil.h>
+#include <Base/Log.h>
+#include <Base/LogFormat.h>
+#include <Base/Singleton.h>
 #include <Sqlite3DO/SQlite3Error.h>
 
 #include <atomic>
@@ -37,6 +40,28 @@ CConnectionOwner& Owner()
     return owner;
 }
 
+// The one place a database error is written down. The error's text holds SQLite's message and
+// the statement's text with its placeholders; the bound values are not part of it.
+void LogError(const Sqlite3DO::CSQlite3Error& error)
+{
+    Base::CSingleton<Base::details::CLog>::Instance()->Error(
+        "vbk", Base::FormatLogMessage("database error %d: %s", error.Code(), error.what()), LOG4CXX_LOCATION);
+}
+
+// Runs fn; a database error becomes false and a log entry.
+template <class FRun> bool Guarded(FRun fn)
+{
+    try
+    {
+        return fn();
+    }
+    catch (const Sqlite3DO::CSQlite3Error& error)
+    {
+        LogError(error);
+        return false;
+    }
+}
+
 } // namespace
 
 const char* const CDatabaseConnection::kDatabaseName = "CorvaneDevice";
@@ -60,9 +85,10 @@ Sqlite3DO::CSQLite3Conn* CDatabaseConnection::Instance()
     {
         pNew->Open(DatabasePath(), true, "");
     }
-    catch (const Sqlite3DO::CSQlite3Error&)
+    catch (const Sqlite3DO::CSQlite3Error& error)
     {
         // Kept all the same: every statement on it fails, which the sessions already handle.
+        LogError(error);
     }
     CConnectionOwner& owner = Owner();
     owner.pConnection = std::move(pNew);
@@ -73,26 +99,17 @@ Sqlite3DO::CSQLite3Conn* CDatabaseConnection::Instance()
 
 bool CDatabaseConnection::ExecuteSql(const std::string& strSql)
 {
-    try
-    {
-        return Instance()->Execute(strSql);
-    }
-    catch (const Sqlite3DO::CSQlite3Error&)
-    {
-        return false;
-    }
+    return Guarded([&] { return Instance()->Execute(strSql); });
 }
 
 bool CDatabaseConnection::ExecuteSql(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params)
 {
-    try
-    {
-        return Instance()->Execute(strSql, params);
-    }
-    catch (const Sqlite3DO::CSQlite3Error&)
-    {
-        return false;
-    }
+    return Guarded([&] { return Instance()->Execute(strSql, params); });
+}
+
+bool CDatabaseConnection::ChangeRow(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params)
+{
+    return Guarded([&] { return Instance()->ExecuteChanges(strSql, params) > 0; });
 }
 
 bool CDatabaseConnection::QuerySql(const std::string& strSql, Sqlite3DO::CSQLite3Recordset& rs)
@@ -103,24 +120,56 @@ bool CDatabaseConnection::QuerySql(const std::string& strSql, Sqlite3DO::CSQLite
 bool CDatabaseConnection::QuerySql(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params,
                                    Sqlite3DO::CSQLite3Recordset& rs)
 {
-    try
-    {
-        return Instance()->Execute(strSql, params, rs);
-    }
-    catch (const Sqlite3DO::CSQlite3Error&)
-    {
-        // A query that failed half-way must not hand its partial rows to a session.
-        rs = Sqlite3DO::CSQLite3Recordset();
-        return false;
-    }
+    const bool bDone = Guarded([&] { return Instance()->Execute(strSql, params, rs); });
+    if (!bDone)
+        rs = Sqlite3DO::CSQLite3Recordset(); // a query that failed half-way hands over no rows
+    return bDone;
 }
 
-int CDatabaseConnection::QueryFirstInt(const std::string& strSql, int iWhenNoRow)
+bool CDatabaseConnection::QueryRows(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params,
+                                    const Sqlite3DO::CSQLite3Conn::FRow& onRow)
 {
-    Sqlite3DO::CSQLite3Recordset rs;
-    if (!QuerySql(strSql, rs) || rs.IsEOF())
-        return iWhenNoRow;
-    return rs.GetInt(0);
+    return Guarded(
+        [&]
+        {
+            Instance()->Query(strSql, params, onRow);
+            return true;
+        });
+}
+
+bool CDatabaseConnection::QueryFirstInt(const std::string& strSql, int& iValue)
+{
+    return QueryRows(strSql, {},
+                     [&iValue](const Sqlite3DO::CSQLite3Row& row)
+                     {
+                         iValue = row.GetInt(0);
+                         return false;
+                     });
+}
+
+bool CDatabaseConnection::Begin()
+{
+    return Guarded(
+        []
+        {
+            Instance()->Begin();
+            return true;
+        });
+}
+
+bool CDatabaseConnection::Commit()
+{
+    return Guarded(
+        []
+        {
+            Instance()->Commit();
+            return true;
+        });
+}
+
+void CDatabaseConnection::Rollback()
+{
+    Instance()->Rollback();
 }
 
 void CDatabaseConnection::ResetForTest()

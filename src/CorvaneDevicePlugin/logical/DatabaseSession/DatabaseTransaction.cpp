@@ -2,23 +2,10 @@
 
 #include "logical/DatabaseSession/DatabaseConnection.h"
 
-#include <Sqlite3DO/SQlite3Error.h>
-
 namespace CorvaneDevicePlugin
 {
 
-CDatabaseTransaction::CDatabaseTransaction()
-{
-    try
-    {
-        CDatabaseConnection::Instance()->Begin();
-        m_bActive = true;
-    }
-    catch (const Sqlite3DO::CSQlite3Error&)
-    {
-        m_bActive = false;
-    }
-}
+CDatabaseTransaction::CDatabaseTransaction() : m_bActive(CDatabaseConnection::Begin()) {}
 
 CDatabaseTransaction::~CDatabaseTransaction()
 {
@@ -29,17 +16,13 @@ bool CDatabaseTransaction::Commit()
 {
     if (!m_bActive)
         return false;
-    try
-    {
-        CDatabaseConnection::Instance()->Commit();
-        m_bActive = false;
-        return true;
-    }
-    catch (const Sqlite3DO::CSQlite3Error&)
+    if (!CDatabaseConnection::Commit())
     {
         Rollback();
         return false;
     }
+    m_bActive = false;
+    return true;
 }
 
 void CDatabaseTransaction::Rollback()
@@ -47,7 +30,7 @@ void CDatabaseTransaction::Rollback()
     if (!m_bActive)
         return;
     m_bActive = false;
-    CDatabaseConnection::Instance()->Rollback();
+    CDatabaseConnection::Rollback();
 }
 
 } // namespace CorvaneDevicePlugin

@@ -10,36 +10,36 @@ namespace CorvaneDevicePlugin
 namespace
 {
 
-void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, DeviceEventInfo& info)
+void ReadRow(const Sqlite3DO::CSQLite3Row& row, DeviceEventInfo& info)
 {
-    info.ID = rs.GetInt(0);
-    info.DeviceID = rs.GetInt(1);
-    info.EventType = rs.GetInt(2);
-    info.TriggerAlarmSound = rs.GetInt(3) != 0;
-    info.TriggerSendEmail = rs.GetInt(4) != 0;
-    info.AlarmSoundID = rs.GetInt(5);
-    info.TriggerEMap = rs.GetInt(6) != 0;
-    info.TriggerVideo = rs.GetInt(7) != 0;
-    info.TriggerTVWall = rs.GetInt(8) != 0;
+    info.ID = row.GetInt(0);
+    info.DeviceID = row.GetInt(1);
+    info.EventType = row.GetInt(2);
+    info.TriggerAlarmSound = row.GetInt(3) != 0;
+    info.TriggerSendEmail = row.GetInt(4) != 0;
+    info.AlarmSoundID = row.GetInt(5);
+    info.TriggerEMap = row.GetInt(6) != 0;
+    info.TriggerVideo = row.GetInt(7) != 0;
+    info.TriggerTVWall = row.GetInt(8) != 0;
 }
 
 } // namespace
 
-void DeviceEventSession::Query(int iDeviceID, std::vector<DeviceEventInfo>& vecOut)
+bool DeviceEventSession::Query(int iDeviceID, std::vector<DeviceEventInfo>& vecOut)
 {
-    SessionRows::QueryList("SELECT * FROM DeviceEvent WHERE DeviceID = ? ORDER BY EventType ASC",
-                           {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
+    return SessionRows::QueryList("SELECT * FROM DeviceEvent WHERE DeviceID = ? ORDER BY EventType ASC",
+                                  {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
 }
 
-void DeviceEventSession::QueryAll(std::map<int, std::vector<DeviceEventInfo>>& mapOut)
+bool DeviceEventSession::QueryAll(std::map<int, std::vector<DeviceEventInfo>>& mapOut)
 {
-    SessionRows::QueryGrouped("SELECT * FROM DeviceEvent ORDER BY DeviceID, EventType, ID", 1, mapOut,
-                              ReadRow);
+    return SessionRows::QueryGrouped("SELECT * FROM DeviceEvent ORDER BY DeviceID, EventType, ID", 1, mapOut,
+                                     ReadRow);
 }
 
-int DeviceEventSession::GetMaxID()
+bool DeviceEventSession::GetMaxID(int& iMaxID)
 {
-    return CDatabaseConnection::QueryFirstInt("SELECT MAX(ID) FROM DeviceEvent", 0);
+    return SessionRows::QueryMaxID("SELECT MAX(ID) FROM DeviceEvent", iMaxID);
 }
 
 bool DeviceEventSession::Insert(const std::vector<DeviceEventInfo>& vecInfo)
@@ -60,7 +60,7 @@ bool DeviceEventSession::Insert(const std::vector<DeviceEventInfo>& vecInfo)
 
 bool DeviceEventSession::Update(const DeviceEventInfo& info)
 {
-    return CDatabaseConnection::ExecuteSql(
+    return CDatabaseConnection::ChangeRow(
         "UPDATE DeviceEvent SET EventType = ?, TriggerAlarmSound = ?, TriggerSendEmail = ?, AlarmSoundID = "
         "?, "
         "TriggerEMap = ?, TriggerVideo = ?, TriggerTVWall = ? WHERE ID = ?",

@@ -10,29 +10,24 @@ namespace CorvaneDevicePlugin
 namespace
 {
 
-void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, DeviceEventTriggerCameraInfo& info)
+void ReadRow(const Sqlite3DO::CSQLite3Row& row, DeviceEventTriggerCameraInfo& info)
 {
-    info.DeviceEventID = rs.GetInt(0);
-    info.CameraID = rs.GetInt(1);
+    info.DeviceEventID = row.GetInt(0);
+    info.CameraID = row.GetInt(1);
 }
 
 } // namespace
 
 bool DeviceEventTriggerCameraSession::Query(int iDeviceEventID, DeviceEventTriggerCameraInfo& info)
 {
-    Sqlite3DO::CSQLite3Recordset rs;
-    if (!CDatabaseConnection::QuerySql("SELECT * FROM DeviceEventTriggerCamera WHERE DeviceEventID = ?",
-                                       {SqlValue::Int(iDeviceEventID)}, rs) ||
-        rs.IsEOF())
-        return false;
-    ReadRow(rs, info);
-    return true;
+    return SessionRows::QueryFirst("SELECT * FROM DeviceEventTriggerCamera WHERE DeviceEventID = ?",
+                                   {SqlValue::Int(iDeviceEventID)}, info, ReadRow);
 }
 
-void DeviceEventTriggerCameraSession::QueryAll(std::map<int, DeviceEventTriggerCameraInfo>& mapOut)
+bool DeviceEventTriggerCameraSession::QueryAll(std::map<int, DeviceEventTriggerCameraInfo>& mapOut)
 {
-    SessionRows::QueryKeyed("SELECT * FROM DeviceEventTriggerCamera ORDER BY DeviceEventID", 0, mapOut,
-                            ReadRow);
+    return SessionRows::QueryKeyed("SELECT * FROM DeviceEventTriggerCamera ORDER BY DeviceEventID", 0, mapOut,
+                                   ReadRow);
 }
 
 bool DeviceEventTriggerCameraSession::Insert(const DeviceEventTriggerCameraInfo& info)
@@ -44,15 +39,15 @@ bool DeviceEventTriggerCameraSession::Insert(const DeviceEventTriggerCameraInfo&
 
 bool DeviceEventTriggerCameraSession::Update(const DeviceEventTriggerCameraInfo& info)
 {
-    return CDatabaseConnection::ExecuteSql(
+    return CDatabaseConnection::ChangeRow(
         "UPDATE DeviceEventTriggerCamera SET CameraID = ? WHERE DeviceEventID = ?",
         {SqlValue::Int(info.CameraID), SqlValue::Int(info.DeviceEventID)});
 }
 
 bool DeviceEventTriggerCameraSession::DeleteByEvent(int iDeviceEventID)
 {
-    return CDatabaseConnection::ExecuteSql("DELETE FROM DeviceEventTriggerCamera WHERE DeviceEventID = ?",
-                                           {SqlValue::Int(iDeviceEventID)});
+    return CDatabaseConnection::ChangeRow("DELETE FROM DeviceEventTriggerCamera WHERE DeviceEventID = ?",
+                                          {SqlValue::Int(iDeviceEventID)});
 }
 
 bool DeviceEventTriggerCameraSession::DeleteByDevice(int iDeviceID)

@@ -4,7 +4,7 @@
 //
 // A panel's rows go with the panel (DeleteByDevice), which finds them through the panel's
 // DeviceEvent rows: call it before DeviceEventSession::DeleteByDevice. Writers answer whether
-// their statement ran; no database error leaves the session.
+// they did their work (see each); no database error leaves the session.
 //
 // Thread rules: static operations on the shared connection, callable from any thread.
 
@@ -21,14 +21,19 @@ public:
     DeviceEventTriggerCameraSession() = delete;
 
     // Fills info from the event row's camera row and answers true; without one, info stays as
-    // it was and the answer is false.
+    // it was and the answer is false. A read that fails also answers false (and is logged): the
+    // linkage then shows no camera, which the next change of the setting writes again.
     static bool Query(int iDeviceEventID, DeviceEventTriggerCameraInfo& info);
-    // Every camera row in one query, under its DeviceEvent row's ID.
-    static void QueryAll(std::map<int, DeviceEventTriggerCameraInfo>& mapOut);
+    // Every camera row in one query, under its DeviceEvent row's ID. False when the read failed;
+    // mapOut is then as it was.
+    [[nodiscard]] static bool QueryAll(std::map<int, DeviceEventTriggerCameraInfo>& mapOut);
     static bool Insert(const DeviceEventTriggerCameraInfo& info);
+    // Changed a row: false when the statement failed or the event has no camera row.
     static bool Update(const DeviceEventTriggerCameraInfo& info);
+    // Changed a row: false when the statement failed or the event has no camera row.
     static bool DeleteByEvent(int iDeviceEventID);
-    // The camera rows of every DeviceEvent row of the panel.
+    // The camera rows of every DeviceEvent row of the panel. Ran: true when none is left, also
+    // when there was none.
     static bool DeleteByDevice(int iDeviceID);
 };
 

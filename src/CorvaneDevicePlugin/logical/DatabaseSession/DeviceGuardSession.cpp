@@ -7,22 +7,25 @@
 namespace CorvaneDevicePlugin
 {
 
-bool DeviceGuardSession::Query(int iDeviceID, bool& bAutoGuard)
+namespace
 {
-    Sqlite3DO::CSQLite3Recordset rs;
-    if (!CDatabaseConnection::QuerySql("SELECT * FROM DeviceGuard WHERE DeviceID = ?",
-                                       {SqlValue::Int(iDeviceID)}, rs) ||
-        rs.IsEOF())
-        return false;
-    bAutoGuard = rs.GetInt(1) != 0;
-    return true;
+
+void ReadAutoGuard(const Sqlite3DO::CSQLite3Row& row, bool& bAutoGuard)
+{
+    bAutoGuard = row.GetInt(1) != 0;
 }
 
-void DeviceGuardSession::QueryAll(std::map<int, bool>& mapOut)
+} // namespace
+
+bool DeviceGuardSession::Query(int iDeviceID, bool& bAutoGuard)
 {
-    SessionRows::QueryKeyed("SELECT * FROM DeviceGuard ORDER BY DeviceID", 0, mapOut,
-                            [](const Sqlite3DO::CSQLite3Recordset& rs, bool& bAutoGuard)
-                            { bAutoGuard = rs.GetInt(1) != 0; });
+    return SessionRows::QueryFirst("SELECT * FROM DeviceGuard WHERE DeviceID = ?", {SqlValue::Int(iDeviceID)},
+                                   bAutoGuard, ReadAutoGuard);
+}
+
+bool DeviceGuardSession::QueryAll(std::map<int, bool>& mapOut)
+{
+    return SessionRows::QueryKeyed("SELECT * FROM DeviceGuard ORDER BY DeviceID", 0, mapOut, ReadAutoGuard);
 }
 
 bool DeviceGuardSession::Insert(bool bAutoGuard, int iDeviceID)
@@ -33,8 +36,8 @@ bool DeviceGuardSession::Insert(bool bAutoGuard, int iDeviceID)
 
 bool DeviceGuardSession::Update(bool bAutoGuard, int iDeviceID)
 {
-    return CDatabaseConnection::ExecuteSql("UPDATE DeviceGuard SET AutoGuard = ? WHERE DeviceID = ?",
-                                           {SqlValue::Flag(bAutoGuard), SqlValue::Int(iDeviceID)});
+    return CDatabaseConnection::ChangeRow("UPDATE DeviceGuard SET AutoGuard = ? WHERE DeviceID = ?",
+                                          {SqlValue::Flag(bAutoGuard), SqlValue::Int(iDeviceID)});
 }
 
 bool DeviceGuardSession::Delete(int iDeviceID)

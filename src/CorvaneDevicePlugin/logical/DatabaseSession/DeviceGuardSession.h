@@ -15,13 +15,18 @@ class DeviceGuardSession
 public:
     DeviceGuardSession() = delete;
 
-    // bAutoGuard from the panel's row and true; false (bAutoGuard untouched) without a row.
+    // bAutoGuard from the panel's row and true; false (bAutoGuard untouched) without a row, and
+    // when the read failed (logged).
     static bool Query(int iDeviceID, bool& bAutoGuard);
-    // Every panel's switch in one query, under the panel's ID.
-    static void QueryAll(std::map<int, bool>& mapOut);
+    // Every panel's switch in one query, under the panel's ID. False when the read failed; mapOut
+    // is then as it was.
+    [[nodiscard]] static bool QueryAll(std::map<int, bool>& mapOut);
     // Fails when the panel has a row already.
     static bool Insert(bool bAutoGuard, int iDeviceID);
+    // Changed a row: false when the statement failed or the panel has no row.
     static bool Update(bool bAutoGuard, int iDeviceID);
+    // Ran: true when the panel has no row left, also when it had none (a panel whose row was
+    // never written can still be deleted).
     static bool Delete(int iDeviceID);
 };
 

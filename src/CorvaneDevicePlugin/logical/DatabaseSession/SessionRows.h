@@ -1,15 +1,22 @@
 #pragma once
-// How the sessions turn a query's rows into records: one list in row order, or lists grouped by
-// an owner's ID for the bulk reads of the loading path. The bulk queries order their rows by that
-// ID, so consecutive rows of one owner share one map lookup and new owners are added at the end of
-// the map without a search.
+// How the sessions turn a query's rows into records: one list in row order, lists grouped by an
+// owner's ID for the bulk reads of the loading path, or the first row of each key. Each record is
+// read straight from the row SQLite is stepping, so a result is never held twice (the loading
+// path reads tables of a hundred thousand rows and more).
 //
-// Thread rules: works on the caller's recordset and containers only.
+// The grouped reads' queries order their rows by the owner's ID, so consecutive rows of one owner
+// share one map lookup and new owners are added at the end of the map without a search.
+//
+// A read that fails answers false and leaves the caller's container as it was: rows read before
+// the failure are dropped, so that part of a table is never taken for all of it.
+//
+// Thread rules: works on the caller's containers only.
 
 #include "logical/DatabaseSession/DatabaseConnection.h"
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CorvaneDevicePlugin
@@ -17,53 +24,111 @@ namespace CorvaneDevicePlugin
 namespace SessionRows
 {
 
-// Runs the query and appends one record per row, read by readRow(rs, record) straight into its
-// place (records are default-constructed first, so nothing is copied per row).
+// Appends one record per row, read by readRow(row, record) straight into its place.
 template <class TInfo, class FRead>
-void QueryList(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params, std::vector<TInfo>& vecOut,
+bool QueryList(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params, std::vector<TInfo>& vecOut,
                FRead readRow)
 {
-    Sqlite3DO::CSQLite3Recordset rs;
-    if (!CDatabaseConnection::QuerySql(strSql, params, rs))
-        return;
-    for (; !rs.IsEOF(); rs.Next())
-        readRow(rs, vecOut.emplace_back());
+    const size_t nBefore = vecOut.size();
+    const bool bDone = CDatabaseConnection::QueryRows(strSql, params,
+                                                      [&](const Sqlite3DO::CSQLite3Row& row)
+                                                      {
+                                                          readRow(row, vecOut.emplace_back());
+                                                          return true;
+                                                      });
+    if (!bDone)
+        vecOut.erase(vecOut.begin() + static_cast<std::ptrdiff_t>(nBefore), vecOut.end());
+    return bDone;
 }
 
-// Runs the query and appends each row's record to the list of the owner whose ID is in column
-// iOwnerColumn.
+// Appends each row's record to the list of the owner whose ID is in column iOwnerColumn.
 template <class TInfo, class FRead>
-void QueryGrouped(const std::string& strSql, int iOwnerColumn, std::map<int, std::vector<TInfo>>& mapOut,
+bool QueryGrouped(const std::string& strSql, int iOwnerColumn, std::map<int, std::vector<TInfo>>& mapOut,
                   FRead readRow)
 {
-    Sqlite3DO::CSQLite3Recordset rs;
-    if (!CDatabaseConnection::QuerySql(strSql, rs))
-        return;
-    auto itOwner = mapOut.end();
-    for (; !rs.IsEOF(); rs.Next())
+    // Read into a map of its own, so that a failure leaves mapOut untouched; the loading path
+    // passes an empty map, which then simply takes the result.
+    std::map<int, std::vector<TInfo>> mapRead;
+    auto itOwner = mapRead.end();
+    const bool bDone =
+        CDatabaseConnection::QueryRows(strSql, {},
+                                       [&](const Sqlite3DO::CSQLite3Row& row)
+                                       {
+                                           const int iOwner = row.GetInt(iOwnerColumn);
+                                           if (itOwner == mapRead.end() || itOwner->first != iOwner)
+                                               itOwner = mapRead.try_emplace(mapRead.end(), iOwner);
+                                           readRow(row, itOwner->second.emplace_back());
+                                           return true;
+                                       });
+    if (!bDone)
+        return false;
+    if (mapOut.empty())
     {
-        const int iOwner = rs.GetInt(iOwnerColumn);
-        if (itOwner == mapOut.end() || itOwner->first != iOwner)
-            itOwner = mapOut.try_emplace(mapOut.end(), iOwner);
-        readRow(rs, itOwner->second.emplace_back());
+        mapOut.swap(mapRead);
+        return true;
     }
+    for (auto& [iOwner, vecRead] : mapRead)
+    {
+        std::vector<TInfo>& vecOwner = mapOut[iOwner];
+        vecOwner.insert(vecOwner.end(), std::make_move_iterator(vecRead.begin()),
+                        std::make_move_iterator(vecRead.end()));
+    }
+    return true;
 }
 
-// Runs the query and keeps the first row's record of each key in column iKeyColumn, as the
-// per-key queries do.
+// Keeps the first row's record of each key in column iKeyColumn, as the per-key queries do; a key
+// that mapOut holds already keeps its record.
 template <class TInfo, class FRead>
-void QueryKeyed(const std::string& strSql, int iKeyColumn, std::map<int, TInfo>& mapOut, FRead readRow)
+bool QueryKeyed(const std::string& strSql, int iKeyColumn, std::map<int, TInfo>& mapOut, FRead readRow)
 {
-    Sqlite3DO::CSQLite3Recordset rs;
-    if (!CDatabaseConnection::QuerySql(strSql, rs))
-        return;
-    for (; !rs.IsEOF(); rs.Next())
-    {
-        // One lookup: a key met before keeps its record and this row is not read.
-        const auto [itKey, bNew] = mapOut.try_emplace(rs.GetInt(iKeyColumn));
-        if (bNew)
-            readRow(rs, itKey->second);
-    }
+    std::map<int, TInfo> mapRead;
+    const bool bDone = CDatabaseConnection::QueryRows(strSql, {},
+                                                      [&](const Sqlite3DO::CSQLite3Row& row)
+                                                      {
+                                                          // One lookup: a key met before keeps its
+                                                          // record and this row is not read.
+                                                          const auto [itKey, bNew] =
+                                                              mapRead.try_emplace(row.GetInt(iKeyColumn));
+                                                          if (bNew)
+                                                              readRow(row, itKey->second);
+                                                          return true;
+                                                      });
+    if (!bDone)
+        return false;
+    if (mapOut.empty())
+        mapOut.swap(mapRead);
+    else
+        for (auto& [iKey, info] : mapRead)
+            mapOut.try_emplace(iKey, std::move(info));
+    return true;
+}
+
+// Reads the first row into record with readRow(row, record) and answers whether there was one;
+// false as well when the query failed (the record is then untouched).
+template <class TInfo, class FRead>
+bool QueryFirst(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params, TInfo& record,
+                FRead readRow)
+{
+    bool bFound = false;
+    CDatabaseConnection::QueryRows(strSql, params,
+                                   [&](const Sqlite3DO::CSQLite3Row& row)
+                                   {
+                                       readRow(row, record);
+                                       bFound = true;
+                                       return false;
+                                   });
+    return bFound;
+}
+
+// MAX(ID) of a table into iMaxID (0 when the table is empty); false, iMaxID untouched, when the
+// query failed.
+inline bool QueryMaxID(const std::string& strSql, int& iMaxID)
+{
+    int iMax = 0;
+    if (!CDatabaseConnection::QueryFirstInt(strSql, iMax))
+        return false;
+    iMaxID = iMax;
+    return true;
 }
 
 } // namespace SessionRows

@@ -11,31 +11,31 @@ namespace CorvaneDevicePlugin
 namespace
 {
 
-void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, SubSystemInfo& info)
+void ReadRow(const Sqlite3DO::CSQLite3Row& row, SubSystemInfo& info)
 {
-    info.ID = rs.GetInt(0);
-    info.DeviceID = rs.GetInt(1);
-    CopyToField(info.Name, rs.GetString(2));
-    info.No = rs.GetInt(3);
-    info.Visible = rs.GetInt(4) != 0;
+    info.ID = row.GetInt(0);
+    info.DeviceID = row.GetInt(1);
+    CopyToField(info.Name, row.GetString(2));
+    info.No = row.GetInt(3);
+    info.Visible = row.GetInt(4) != 0;
 }
 
 } // namespace
 
-void SubSystemSession::Query(int iDeviceID, std::vector<SubSystemInfo>& vecOut)
+bool SubSystemSession::Query(int iDeviceID, std::vector<SubSystemInfo>& vecOut)
 {
-    SessionRows::QueryList("SELECT * FROM SubSystem WHERE DeviceID = ? ORDER BY ID",
-                           {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
+    return SessionRows::QueryList("SELECT * FROM SubSystem WHERE DeviceID = ? ORDER BY ID",
+                                  {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
 }
 
-void SubSystemSession::QueryAll(std::map<int, std::vector<SubSystemInfo>>& mapOut)
+bool SubSystemSession::QueryAll(std::map<int, std::vector<SubSystemInfo>>& mapOut)
 {
-    SessionRows::QueryGrouped("SELECT * FROM SubSystem ORDER BY DeviceID, ID", 1, mapOut, ReadRow);
+    return SessionRows::QueryGrouped("SELECT * FROM SubSystem ORDER BY DeviceID, ID", 1, mapOut, ReadRow);
 }
 
-int SubSystemSession::GetMaxID()
+bool SubSystemSession::GetMaxID(int& iMaxID)
 {
-    return CDatabaseConnection::QueryFirstInt("SELECT MAX(ID) FROM SubSystem", 0);
+    return SessionRows::QueryMaxID("SELECT MAX(ID) FROM SubSystem", iMaxID);
 }
 
 bool SubSystemSession::Insert(const SubSystemInfo& info)
@@ -50,14 +50,14 @@ bool SubSystemSession::Update(const std::string& strName, int iNo, bool bVisible
 {
     SubSystemInfo cut;
     CopyToField(cut.Name, strName);
-    return CDatabaseConnection::ExecuteSql("UPDATE SubSystem SET Name = ?, No = ?, Visible = ? WHERE ID = ?",
-                                           {SqlValue::Text(FieldToString(cut.Name)), SqlValue::Int(iNo),
-                                            SqlValue::Flag(bVisible), SqlValue::Int(iID)});
+    return CDatabaseConnection::ChangeRow("UPDATE SubSystem SET Name = ?, No = ?, Visible = ? WHERE ID = ?",
+                                          {SqlValue::Text(FieldToString(cut.Name)), SqlValue::Int(iNo),
+                                           SqlValue::Flag(bVisible), SqlValue::Int(iID)});
 }
 
 bool SubSystemSession::DeleteByID(int iID)
 {
-    return CDatabaseConnection::ExecuteSql("DELETE FROM SubSystem WHERE ID = ?", {SqlValue::Int(iID)});
+    return CDatabaseConnection::ChangeRow("DELETE FROM SubSystem WHERE ID = ?", {SqlValue::Int(iID)});
 }
 
 bool SubSystemSession::DeleteByDevice(int iDeviceID)

@@ -23,16 +23,22 @@ class SubSystemSession
 public:
     SubSystemSession() = delete;
 
-    // Appends the panel's areas ordered by ID; vecOut is not cleared first.
-    static void Query(int iDeviceID, std::vector<SubSystemInfo>& vecOut);
+    // Appends the panel's areas ordered by ID; vecOut is not cleared first. False when the
+    // read failed; vecOut is then as it was.
+    static bool Query(int iDeviceID, std::vector<SubSystemInfo>& vecOut);
     // Every panel's areas in one query, appended under the panel's ID, each list ordered by ID.
-    static void QueryAll(std::map<int, std::vector<SubSystemInfo>>& mapOut);
-    // MAX(ID) of the table: 0 when it is empty or cannot be read.
-    static int GetMaxID();
+    // False when the read failed; mapOut is then as it was.
+    [[nodiscard]] static bool QueryAll(std::map<int, std::vector<SubSystemInfo>>& mapOut);
+    // MAX(ID) of the table into iMaxID, 0 when it is empty. False when it cannot be read (iMaxID
+    // untouched): a caller must not count from 0 then, or it would reuse IDs.
+    [[nodiscard]] static bool GetMaxID(int& iMaxID);
     static bool Insert(const SubSystemInfo& info);
+    // Changed a row: false when the statement failed or row iID is gone.
     static bool Update(const std::string& strName, int iNo, bool bVisible, int iID);
+    // Changed a row: false when the statement failed or row iID is gone.
     static bool DeleteByID(int iID);
-    // Removes every area of the panel.
+    // Removes every area of the panel. True when none is left, also when the panel had
+    // none: deleting a panel that has no areas is no failure.
     static bool DeleteByDevice(int iDeviceID);
 };
 

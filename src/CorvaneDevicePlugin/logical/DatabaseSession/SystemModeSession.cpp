@@ -8,12 +8,14 @@ namespace CorvaneDevicePlugin
 
 int SystemModeSession::Query()
 {
-    return CDatabaseConnection::QueryFirstInt("SELECT * FROM SystemMode", -1);
+    int iMode = -1;
+    CDatabaseConnection::QueryFirstInt("SELECT * FROM SystemMode", iMode);
+    return iMode;
 }
 
 bool SystemModeSession::Update(int iMode)
 {
-    return CDatabaseConnection::ExecuteSql("UPDATE SystemMode SET Mode = ?", {SqlValue::Int(iMode)});
+    return CDatabaseConnection::ChangeRow("UPDATE SystemMode SET Mode = ?", {SqlValue::Int(iMode)});
 }
 
 } // namespace CorvaneDevicePlugin

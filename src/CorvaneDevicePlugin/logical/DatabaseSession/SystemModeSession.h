@@ -14,7 +14,8 @@ public:
 
     // The stored mode; -1 when the table has no row or cannot be read.
     static int Query();
-    // Sets the mode of every row; a table without a row stays without one.
+    // Sets the mode of every row; a table without a row stays without one, and the answer is
+    // then false: the mode was not stored.
     static bool Update(int iMode);
 };
 

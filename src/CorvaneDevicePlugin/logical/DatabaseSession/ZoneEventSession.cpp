@@ -10,35 +10,36 @@ namespace CorvaneDevicePlugin
 namespace
 {
 
-void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, ZoneEventInfo& info)
+void ReadRow(const Sqlite3DO::CSQLite3Row& row, ZoneEventInfo& info)
 {
-    info.ID = rs.GetInt(0);
-    info.ZoneID = rs.GetInt(1);
-    info.EventType = rs.GetInt(2);
-    info.TriggerAlarmSound = rs.GetInt(3) != 0;
-    info.TriggerSendEmail = rs.GetInt(4) != 0;
-    info.TriggerEMap = rs.GetInt(5) != 0;
-    info.TriggerVideo = rs.GetInt(6) != 0;
-    info.TriggerTVWall = rs.GetInt(7) != 0;
-    info.AlarmSoundID = rs.GetInt(8);
+    info.ID = row.GetInt(0);
+    info.ZoneID = row.GetInt(1);
+    info.EventType = row.GetInt(2);
+    info.TriggerAlarmSound = row.GetInt(3) != 0;
+    info.TriggerSendEmail = row.GetInt(4) != 0;
+    info.TriggerEMap = row.GetInt(5) != 0;
+    info.TriggerVideo = row.GetInt(6) != 0;
+    info.TriggerTVWall = row.GetInt(7) != 0;
+    info.AlarmSoundID = row.GetInt(8);
 }
 
 } // namespace
 
-void ZoneEventSession::Query(int iZoneID, std::vector<ZoneEventInfo>& vecOut)
+bool ZoneEventSession::Query(int iZoneID, std::vector<ZoneEventInfo>& vecOut)
 {
-    SessionRows::QueryList("SELECT * FROM ZoneEvent WHERE ZoneID = ? ORDER BY EventType ASC",
-                           {SqlValue::Int(iZoneID)}, vecOut, ReadRow);
+    return SessionRows::QueryList("SELECT * FROM ZoneEvent WHERE ZoneID = ? ORDER BY EventType ASC",
+                                  {SqlValue::Int(iZoneID)}, vecOut, ReadRow);
 }
 
-void ZoneEventSession::QueryAll(std::map<int, std::vector<ZoneEventInfo>>& mapOut)
+bool ZoneEventSession::QueryAll(std::map<int, std::vector<ZoneEventInfo>>& mapOut)
 {
-    SessionRows::QueryGrouped("SELECT * FROM ZoneEvent ORDER BY ZoneID, EventType, ID", 1, mapOut, ReadRow);
+    return SessionRows::QueryGrouped("SELECT * FROM ZoneEvent ORDER BY ZoneID, EventType, ID", 1, mapOut,
+                                     ReadRow);
 }
 
-int ZoneEventSession::GetMaxID()
+bool ZoneEventSession::GetMaxID(int& iMaxID)
 {
-    return CDatabaseConnection::QueryFirstInt("SELECT MAX(ID) FROM ZoneEvent", 0);
+    return SessionRows::QueryMaxID("SELECT MAX(ID) FROM ZoneEvent", iMaxID);
 }
 
 bool ZoneEventSession::Insert(const std::vector<ZoneEventInfo>& vecInfo)
@@ -60,7 +61,7 @@ bool ZoneEventSession::Insert(const std::vector<ZoneEventInfo>& vecInfo)
 
 bool ZoneEventSession::Update(const ZoneEventInfo& info)
 {
-    return CDatabaseConnection::ExecuteSql(
+    return CDatabaseConnection::ChangeRow(
         "UPDATE ZoneEvent SET EventType = ?, TriggerAlarmSound = ?, TriggerSendEmail = ?, TriggerEMap = ?, "
         "TriggerVideo = ?, TriggerTVWall = ?, AlarmSoundID = ? WHERE ID = ?",
         {SqlValue::Int(info.EventType), SqlValue::Flag(info.TriggerAlarmSound),

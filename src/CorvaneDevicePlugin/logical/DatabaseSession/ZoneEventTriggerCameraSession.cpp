@@ -11,28 +11,24 @@ namespace CorvaneDevicePlugin
 namespace
 {
 
-void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, ZoneEventTriggerCameraInfo& info)
+void ReadRow(const Sqlite3DO::CSQLite3Row& row, ZoneEventTriggerCameraInfo& info)
 {
-    info.ZoneEventID = rs.GetInt(0);
-    info.CameraIDs = CameraIDsText::Read(rs.GetString(1));
+    info.ZoneEventID = row.GetInt(0);
+    info.CameraIDs = CameraIDsText::Read(row.GetString(1));
 }
 
 } // namespace
 
 bool ZoneEventTriggerCameraSession::Query(int iZoneEventID, ZoneEventTriggerCameraInfo& info)
 {
-    Sqlite3DO::CSQLite3Recordset rs;
-    if (!CDatabaseConnection::QuerySql("SELECT * FROM ZoneEventTriggerCamera WHERE ZoneEventID = ?",
-                                       {SqlValue::Int(iZoneEventID)}, rs) ||
-        rs.IsEOF())
-        return false;
-    ReadRow(rs, info);
-    return true;
+    return SessionRows::QueryFirst("SELECT * FROM ZoneEventTriggerCamera WHERE ZoneEventID = ?",
+                                   {SqlValue::Int(iZoneEventID)}, info, ReadRow);
 }
 
-void ZoneEventTriggerCameraSession::QueryAll(std::map<int, ZoneEventTriggerCameraInfo>& mapOut)
+bool ZoneEventTriggerCameraSession::QueryAll(std::map<int, ZoneEventTriggerCameraInfo>& mapOut)
 {
-    SessionRows::QueryKeyed("SELECT * FROM ZoneEventTriggerCamera ORDER BY ZoneEventID", 0, mapOut, ReadRow);
+    return SessionRows::QueryKeyed("SELECT * FROM ZoneEventTriggerCamera ORDER BY ZoneEventID", 0, mapOut,
+                                   ReadRow);
 }
 
 bool ZoneEventTriggerCameraSession::Insert(const ZoneEventTriggerCameraInfo& info)
@@ -44,15 +40,15 @@ bool ZoneEventTriggerCameraSession::Insert(const ZoneEventTriggerCameraInfo& inf
 
 bool ZoneEventTriggerCameraSession::Update(const ZoneEventTriggerCameraInfo& info)
 {
-    return CDatabaseConnection::ExecuteSql(
+    return CDatabaseConnection::ChangeRow(
         "UPDATE ZoneEventTriggerCamera SET CameraIDs = ? WHERE ZoneEventID = ?",
         {SqlValue::Text(CameraIDsText::Write(info.CameraIDs)), SqlValue::Int(info.ZoneEventID)});
 }
 
 bool ZoneEventTriggerCameraSession::DeleteByEvent(int iZoneEventID)
 {
-    return CDatabaseConnection::ExecuteSql("DELETE FROM ZoneEventTriggerCamera WHERE ZoneEventID = ?",
-                                           {SqlValue::Int(iZoneEventID)});
+    return CDatabaseConnection::ChangeRow("DELETE FROM ZoneEventTriggerCamera WHERE ZoneEventID = ?",
+                                          {SqlValue::Int(iZoneEventID)});
 }
 
 bool ZoneEventTriggerCameraSession::DeleteByZone(int iZoneID)

@@ -5,7 +5,9 @@
 //
 // A zone's rows go with the zone (DeleteByZone; all zones of a panel: DeleteByDevice), found
 // through the ZoneEvent and Zone rows: call these before removing those. Writers answer whether
-// their statement ran; no database error leaves the session.
+// they did their work (see each); no database error leaves the session. The deletes by zone,
+// by panel and above an ID remove sets of rows: true when none of the set is left, also when
+// there was none.
 //
 // Thread rules: static operations on the shared connection, callable from any thread.
 
@@ -22,12 +24,16 @@ public:
     ZoneEventTriggerCameraSession() = delete;
 
     // Fills info from the event row's camera row (its list replaces info's) and answers true;
-    // without one, info stays as it was and the answer is false.
+    // without one, info stays as it was and the answer is false. A read that fails also answers
+    // false (and is logged): the linkage then shows no camera.
     static bool Query(int iZoneEventID, ZoneEventTriggerCameraInfo& info);
-    // Every camera row in one query, under its ZoneEvent row's ID.
-    static void QueryAll(std::map<int, ZoneEventTriggerCameraInfo>& mapOut);
+    // Every camera row in one query, under its ZoneEvent row's ID. False when the read failed;
+    // mapOut is then as it was.
+    [[nodiscard]] static bool QueryAll(std::map<int, ZoneEventTriggerCameraInfo>& mapOut);
     static bool Insert(const ZoneEventTriggerCameraInfo& info);
+    // Changed a row: false when the statement failed or the event has no camera row.
     static bool Update(const ZoneEventTriggerCameraInfo& info);
+    // Changed a row: false when the statement failed or the event has no camera row.
     static bool DeleteByEvent(int iZoneEventID);
     // The camera rows of every ZoneEvent row of the zone.
     static bool DeleteByZone(int iZoneID);

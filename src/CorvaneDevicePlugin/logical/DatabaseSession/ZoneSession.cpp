@@ -11,30 +11,30 @@ namespace CorvaneDevicePlugin
 namespace
 {
 
-void ReadRow(const Sqlite3DO::CSQLite3Recordset& rs, ZoneInfo& info)
+void ReadRow(const Sqlite3DO::CSQLite3Row& row, ZoneInfo& info)
 {
-    info.ID = rs.GetInt(0);
-    info.DeviceID = rs.GetInt(1);
-    CopyToField(info.Name, rs.GetString(2));
-    info.No = rs.GetInt(3);
+    info.ID = row.GetInt(0);
+    info.DeviceID = row.GetInt(1);
+    CopyToField(info.Name, row.GetString(2));
+    info.No = row.GetInt(3);
 }
 
 } // namespace
 
-void ZoneSession::Query(int iDeviceID, std::vector<ZoneInfo>& vecOut)
+bool ZoneSession::Query(int iDeviceID, std::vector<ZoneInfo>& vecOut)
 {
-    SessionRows::QueryList("SELECT * FROM Zone WHERE DeviceID = ? ORDER BY ID", {SqlValue::Int(iDeviceID)},
-                           vecOut, ReadRow);
+    return SessionRows::QueryList("SELECT * FROM Zone WHERE DeviceID = ? ORDER BY ID",
+                                  {SqlValue::Int(iDeviceID)}, vecOut, ReadRow);
 }
 
-void ZoneSession::QueryAll(std::map<int, std::vector<ZoneInfo>>& mapOut)
+bool ZoneSession::QueryAll(std::map<int, std::vector<ZoneInfo>>& mapOut)
 {
-    SessionRows::QueryGrouped("SELECT * FROM Zone ORDER BY DeviceID, ID", 1, mapOut, ReadRow);
+    return SessionRows::QueryGrouped("SELECT * FROM Zone ORDER BY DeviceID, ID", 1, mapOut, ReadRow);
 }
 
-int ZoneSession::GetMaxID()
+bool ZoneSession::GetMaxID(int& iMaxID)
 {
-    return CDatabaseConnection::QueryFirstInt("SELECT MAX(ID) FROM Zone", 0);
+    return SessionRows::QueryMaxID("SELECT MAX(ID) FROM Zone", iMaxID);
 }
 
 bool ZoneSession::Insert(const ZoneInfo& info)
@@ -49,14 +49,14 @@ bool ZoneSession::Update(const std::string& strName, int iNo, int iID)
 {
     ZoneInfo cut;
     CopyToField(cut.Name, strName);
-    return CDatabaseConnection::ExecuteSql(
+    return CDatabaseConnection::ChangeRow(
         "UPDATE Zone SET Name = ?, No = ? WHERE ID = ?",
         {SqlValue::Text(FieldToString(cut.Name)), SqlValue::Int(iNo), SqlValue::Int(iID)});
 }
 
 bool ZoneSession::DeleteByID(int iID)
 {
-    return CDatabaseConnection::ExecuteSql("DELETE FROM Zone WHERE ID = ?", {SqlValue::Int(iID)});
+    return CDatabaseConnection::ChangeRow("DELETE FROM Zone WHERE ID = ?", {SqlValue::Int(iID)});
 }
 
 bool ZoneSession::DeleteByDevice(int iDeviceID)

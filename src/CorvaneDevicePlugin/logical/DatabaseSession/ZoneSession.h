@@ -4,7 +4,8 @@
 // Rows are read ordered by ID, which is the order in which the panel's data created them, so the
 // panel's lists keep that order across runs. Names are stored and read at most 63 bytes long, cut
 // on a UTF-8 character boundary, so a name reads back exactly as it was written. Writers answer
-// whether their statement ran; no database error leaves the session.
+// whether they did their work (see each); no database error leaves the session, and a failed
+// read is never taken for an empty table.
 //
 // The linkage rows of a zone live in ZoneEvent and ZoneEventTriggerCamera; whoever removes zones
 // removes those first (ZoneEventTriggerCameraSession, then ZoneEventSession), since they are
@@ -26,17 +27,23 @@ class ZoneSession
 public:
     ZoneSession() = delete;
 
-    // Appends the panel's zones ordered by ID; vecOut is not cleared first.
-    static void Query(int iDeviceID, std::vector<ZoneInfo>& vecOut);
+    // Appends the panel's zones ordered by ID; vecOut is not cleared first. False when the
+    // read failed; vecOut is then as it was.
+    static bool Query(int iDeviceID, std::vector<ZoneInfo>& vecOut);
     // Every panel's zones in one query, appended under the panel's ID, each list ordered by ID.
     // Loading all panels this way costs one query instead of one per panel.
-    static void QueryAll(std::map<int, std::vector<ZoneInfo>>& mapOut);
-    // MAX(ID) of the table: 0 when it is empty or cannot be read.
-    static int GetMaxID();
+    // False when the read failed; mapOut is then as it was.
+    [[nodiscard]] static bool QueryAll(std::map<int, std::vector<ZoneInfo>>& mapOut);
+    // MAX(ID) of the table into iMaxID, 0 when it is empty. False when it cannot be read (iMaxID
+    // untouched): a caller must not count from 0 then, or it would reuse IDs.
+    [[nodiscard]] static bool GetMaxID(int& iMaxID);
     static bool Insert(const ZoneInfo& info);
+    // Changed a row: false when the statement failed or row iID is gone.
     static bool Update(const std::string& strName, int iNo, int iID);
+    // Changed a row: false when the statement failed or row iID is gone.
     static bool DeleteByID(int iID);
-    // Removes every zone of the panel.
+    // Removes every zone of the panel. True when none is left, also when the panel had
+    // none: deleting a panel that has no zones is no failure.
     static bool DeleteByDevice(int iDeviceID);
 };
 

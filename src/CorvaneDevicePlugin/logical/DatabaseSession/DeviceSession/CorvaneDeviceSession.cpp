@@ -1,8 +1,18 @@
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
 
+#include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
+#include "logical/DatabaseSession/DatabaseTransaction.h"
+#include "logical/DatabaseSession/DeviceEventSession.h"
+#include "logical/DatabaseSession/DeviceEventTriggerCameraSession.h"
+#include "logical/DatabaseSession/DeviceGuardSession.h"
 #include "logical/DatabaseSession/FixedText.h"
+#include "logical/DatabaseSession/SessionRows.h"
 #include "logical/DatabaseSession/SqlValue.h"
+#include "logical/DatabaseSession/SubSystemSession.h"
+#include "logical/DatabaseSession/ZoneEventSession.h"
+#include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
+#include "logical/DatabaseSession/ZoneSession.h"
 
 #include <Base/Encrypt.h>
 #include <Base/Log.h>
@@ -63,45 +73,49 @@ bool EncodeCredentials(CEncodedCredentials& encoded, const std::string& strUserN
 
 } // namespace
 
-void CorvaneDeviceSession::Query(std::vector<CorvaneDeviceInfo>& vecOut)
+bool CorvaneDeviceSession::Query(std::vector<CorvaneDeviceInfo>& vecOut)
 {
-    Sqlite3DO::CSQLite3Recordset rs;
-    if (!CDatabaseConnection::QuerySql("SELECT * FROM CorvaneDevice", rs))
-        return;
-    for (; !rs.IsEOF(); rs.Next())
-    {
-        CorvaneDeviceInfo info;
-        info.ID = rs.GetInt(kColumnID);
-        CopyToField(info.Name, rs.GetString(kColumnName));
-        info.LoginMode = rs.GetInt(kColumnLoginMode);
-        CopyToField(info.LoginAddress, rs.GetString(kColumnLoginAddress));
-        info.LoginPort = static_cast<uint16_t>(rs.GetInt(kColumnLoginPort));
-
-        std::string strPlain[3];
-        bool bDecoded = true;
-        for (int i = 0; i < 3 && bDecoded; ++i)
+    const size_t nBefore = vecOut.size();
+    const bool bDone = CDatabaseConnection::QueryRows(
+        "SELECT * FROM CorvaneDevice", {},
+        [&vecOut](const Sqlite3DO::CSQLite3Row& row)
         {
-            const std::string strStored = rs.GetString(kColumnUserName + i);
-            if (!Base::Encrypt::AESBase64Decode(strPlain[i], strStored))
+            CorvaneDeviceInfo info;
+            info.ID = row.GetInt(kColumnID);
+            CopyToField(info.Name, row.GetString(kColumnName));
+            info.LoginMode = row.GetInt(kColumnLoginMode);
+            CopyToField(info.LoginAddress, row.GetString(kColumnLoginAddress));
+            info.LoginPort = static_cast<uint16_t>(row.GetInt(kColumnLoginPort));
+
+            std::string strPlain[3];
+            bool bDecoded = true;
+            for (int i = 0; i < 3 && bDecoded; ++i)
             {
-                LogError(Base::FormatLogMessage("Base64Corvane error, [%s]", strStored.c_str()),
-                         LOG4CXX_LOCATION);
-                bDecoded = false;
+                const std::string strStored = row.GetString(kColumnUserName + i);
+                if (!Base::Encrypt::AESBase64Decode(strPlain[i], strStored))
+                {
+                    LogError(Base::FormatLogMessage("Base64Corvane error, [%s]", strStored.c_str()),
+                             LOG4CXX_LOCATION);
+                    bDecoded = false;
+                }
             }
-        }
-        if (!bDecoded)
-            continue;
-        CopyToField(info.UserName, strPlain[0]);
-        CopyToField(info.UserPwd, strPlain[1]);
-        CopyToField(info.LoginServerID, strPlain[2]);
-        CopyToField(info.SN, rs.GetString(kColumnSN));
-        vecOut.push_back(info);
-    }
+            if (!bDecoded)
+                return true;
+            CopyToField(info.UserName, strPlain[0]);
+            CopyToField(info.UserPwd, strPlain[1]);
+            CopyToField(info.LoginServerID, strPlain[2]);
+            CopyToField(info.SN, row.GetString(kColumnSN));
+            vecOut.push_back(info);
+            return true;
+        });
+    if (!bDone)
+        vecOut.erase(vecOut.begin() + static_cast<std::ptrdiff_t>(nBefore), vecOut.end());
+    return bDone;
 }
 
-int CorvaneDeviceSession::GetMaxID()
+bool CorvaneDeviceSession::GetMaxID(int& iMaxID)
 {
-    return CDatabaseConnection::QueryFirstInt("SELECT MAX(ID) FROM CorvaneDevice", 0);
+    return SessionRows::QueryMaxID("SELECT MAX(ID) FROM CorvaneDevice", iMaxID);
 }
 
 bool CorvaneDeviceSession::Insert(const CorvaneDeviceInfo& info)
@@ -136,7 +150,7 @@ bool CorvaneDeviceSession::UpdateBasicInfo(const std::string& strName, int iLogi
     if (!EncodeCredentials(encoded, FieldToString(cut.UserName), FieldToString(cut.UserPwd),
                            FieldToString(cut.LoginServerID)))
         return false;
-    return CDatabaseConnection::ExecuteSql(
+    return CDatabaseConnection::ChangeRow(
         "UPDATE CorvaneDevice SET Name = ?, LoginMode = ?, LoginAddress = ?, LoginPort = ?, UserName = ?, "
         "UserPwd = ?, LoginServerID = ? WHERE ID = ?",
         {SqlValue::Text(FieldToString(cut.Name)), SqlValue::Int(iLoginMode),
@@ -147,7 +161,23 @@ bool CorvaneDeviceSession::UpdateBasicInfo(const std::string& strName, int iLogi
 
 bool CorvaneDeviceSession::Delete(int iID)
 {
-    return CDatabaseConnection::ExecuteSql("DELETE FROM CorvaneDevice WHERE ID = ?", {SqlValue::Int(iID)});
+    return CDatabaseConnection::ChangeRow("DELETE FROM CorvaneDevice WHERE ID = ?", {SqlValue::Int(iID)});
+}
+
+bool CorvaneDeviceSession::DeleteDeviceRows(int iDeviceID)
+{
+    CDatabaseTransaction transaction;
+    // The panel row may be gone already (nothing keeps a panel in memory then): the statement
+    // only has to run, unlike Delete's.
+    return transaction.IsActive() && ZoneEventTriggerCameraSession::DeleteByDevice(iDeviceID) &&
+           ZoneEventSession::DeleteByDevice(iDeviceID) &&
+           DeviceEventTriggerCameraSession::DeleteByDevice(iDeviceID) &&
+           DeviceEventSession::DeleteByDevice(iDeviceID) && ZoneSession::DeleteByDevice(iDeviceID) &&
+           SubSystemSession::DeleteByDevice(iDeviceID) && AlarmOutputSession::DeleteByDevice(iDeviceID) &&
+           DeviceGuardSession::Delete(iDeviceID) &&
+           CDatabaseConnection::ExecuteSql("DELETE FROM CorvaneDevice WHERE ID = ?",
+                                           {SqlValue::Int(iDeviceID)}) &&
+           transaction.Commit();
 }
 
 } // namespace CorvaneDevicePlugin
