@@ -5,12 +5,22 @@
 // linkage, and its outputs, read through the sessions
 //   - per row, as the loading path reads them one owner at a time (one query per panel, per zone
 //     and per linkage row), and
-//   - in bulk, one query per table, grouped in memory,
-// against one plain "SELECT *" scan of each table with the raw SQLite API. Target: within 5x.
+//   - in bulk, one query per table, grouped in memory (target: within 3x),
+// against one plain "SELECT *" scan of each table with the raw SQLite API.
+//
+// Memory of the bulk read: the peak of the heap while the largest table (ZoneEvent) is read into
+// its records, as the sessions read it (records filled while the statement steps) and, for
+// comparison, through a copy of the whole result in a recordset first. Counted by this program's
+// own operator new, so SQLite's page cache is not part of it.
 //
 // Store: one new panel's 512 zones with their default linkage in one transaction through the
 // sessions (as the panel-data synchronisation stores them), against a bare batch insert of the same
 // rows with raw prepared statements in one transaction. Target: within 2x.
+//
+// After the table, one line per figure for scripts:
+//   RESULT db_load_bulk <ms> ms bare <ms> ms ratio <r>
+//   RESULT db_load_per_row <ms> ms bare <ms> ms ratio <r>
+//   RESULT db_store_pass <ms> ms bare <ms> ms ratio <r>
 //
 // Usage: bench_database [repetitions]   (default 3; the best run of each figure is printed)
 
@@ -33,17 +43,87 @@
 
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 using namespace CorvaneDevicePlugin;
+
+// ---- heap accounting: every allocation of this program through operator new ---------------------
+
+namespace
+{
+
+std::atomic<size_t> g_nHeapBytes{0};
+std::atomic<size_t> g_nHeapPeak{0};
+
+void* CountedAlloc(size_t nBytes)
+{
+    void* p = std::malloc(nBytes ? nBytes : 1);
+    if (!p)
+        throw std::bad_alloc();
+    const size_t nNow =
+        g_nHeapBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
+    size_t nPeak = g_nHeapPeak.load(std::memory_order_relaxed);
+    while (nNow > nPeak && !g_nHeapPeak.compare_exchange_weak(nPeak, nNow, std::memory_order_relaxed))
+    {
+    }
+    return p;
+}
+
+void CountedFree(void* p) noexcept
+{
+    if (!p)
+        return;
+    g_nHeapBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    std::free(p);
+}
+
+// The peak of the heap above its level at the start, while fn runs.
+size_t PeakHeapOf(const std::function<void()>& fn)
+{
+    const size_t nStart = g_nHeapBytes.load();
+    g_nHeapPeak.store(nStart);
+    fn();
+    return g_nHeapPeak.load() - nStart;
+}
+
+} // namespace
+
+void* operator new(size_t nBytes)
+{
+    return CountedAlloc(nBytes);
+}
+void* operator new[](size_t nBytes)
+{
+    return CountedAlloc(nBytes);
+}
+void operator delete(void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    CountedFree(p);
+}
 
 namespace
 {
@@ -283,23 +363,23 @@ template <class TMap> typename TMap::mapped_type Take(TMap& map, int iKey)
 std::vector<CLoadedPanel> LoadBulk()
 {
     std::vector<CorvaneDeviceInfo> vecInfo;
-    CorvaneDeviceSession::Query(vecInfo);
     std::map<int, std::vector<DeviceEventInfo>> mapDeviceEvents;
-    DeviceEventSession::QueryAll(mapDeviceEvents);
     std::map<int, DeviceEventTriggerCameraInfo> mapDeviceCameras;
-    DeviceEventTriggerCameraSession::QueryAll(mapDeviceCameras);
     std::map<int, bool> mapGuards;
-    DeviceGuardSession::QueryAll(mapGuards);
     std::map<int, std::vector<SubSystemInfo>> mapAreas;
-    SubSystemSession::QueryAll(mapAreas);
     std::map<int, std::vector<ZoneInfo>> mapZones;
-    ZoneSession::QueryAll(mapZones);
     std::map<int, std::vector<ZoneEventInfo>> mapZoneEvents;
-    ZoneEventSession::QueryAll(mapZoneEvents);
     std::map<int, ZoneEventTriggerCameraInfo> mapZoneCameras;
-    ZoneEventTriggerCameraSession::QueryAll(mapZoneCameras);
     std::map<int, std::vector<AlarmOutputInfo>> mapOutputs;
-    AlarmOutputSession::QueryAll(mapOutputs);
+    if (!CorvaneDeviceSession::Query(vecInfo) || !DeviceEventSession::QueryAll(mapDeviceEvents) ||
+        !DeviceEventTriggerCameraSession::QueryAll(mapDeviceCameras) ||
+        !DeviceGuardSession::QueryAll(mapGuards) || !SubSystemSession::QueryAll(mapAreas) ||
+        !ZoneSession::QueryAll(mapZones) || !ZoneEventSession::QueryAll(mapZoneEvents) ||
+        !ZoneEventTriggerCameraSession::QueryAll(mapZoneCameras) || !AlarmOutputSession::QueryAll(mapOutputs))
+    {
+        std::fprintf(stderr, "a bulk read failed\n");
+        std::exit(1);
+    }
 
     std::vector<CLoadedPanel> vecPanels(vecInfo.size());
     for (size_t p = 0; p < vecInfo.size(); ++p)
@@ -335,6 +415,37 @@ std::vector<CLoadedPanel> LoadBulk()
         panel.vecOutputs = Take(mapOutputs, iPanel);
     }
     return vecPanels;
+}
+
+// The ZoneEvent table into its records the way the sessions read before they read while stepping:
+// the whole result copied into a recordset first, then the records made from the copy.
+size_t ZoneEventsThroughRecordset(std::map<int, std::vector<ZoneEventInfo>>& mapOut)
+{
+    Sqlite3DO::CSQLite3Recordset rs;
+    if (!CDatabaseConnection::QuerySql("SELECT * FROM ZoneEvent ORDER BY ZoneID, EventType, ID", rs))
+        return 0;
+    for (; !rs.IsEOF(); rs.Next())
+    {
+        ZoneEventInfo& info = mapOut[rs.GetInt(1)].emplace_back();
+        info.ID = rs.GetInt(0);
+        info.ZoneID = rs.GetInt(1);
+        info.EventType = rs.GetInt(2);
+        info.TriggerAlarmSound = rs.GetInt(3) != 0;
+        info.TriggerSendEmail = rs.GetInt(4) != 0;
+        info.TriggerEMap = rs.GetInt(5) != 0;
+        info.TriggerVideo = rs.GetInt(6) != 0;
+        info.TriggerTVWall = rs.GetInt(7) != 0;
+        info.AlarmSoundID = rs.GetInt(8);
+    }
+    return rs.GetRowCount();
+}
+
+size_t RecordCount(const std::map<int, std::vector<ZoneEventInfo>>& mapEvents)
+{
+    size_t n = 0;
+    for (const auto& entry : mapEvents)
+        n += entry.second.size();
+    return n;
 }
 
 // A digest of everything loaded, so that both ways are shown to load the same.
@@ -394,7 +505,9 @@ bool StoreZonesThroughSessions(EClear clear)
     CDatabaseTransaction transaction;
     if (!transaction.IsActive())
         return false;
-    int iNext = ZoneSession::GetMaxID();
+    int iNext = 0;
+    if (!ZoneSession::GetMaxID(iNext))
+        return false;
     if (clear == EClear::OnceAbove && (!ZoneEventTriggerCameraSession::DeleteByZoneAbove(iNext) ||
                                        !ZoneEventSession::DeleteByZoneAbove(iNext)))
         return false;
@@ -411,7 +524,9 @@ bool StoreZonesThroughSessions(EClear clear)
         if (!ZoneSession::Insert(zone))
             return false;
         ZoneEventInfo event;
-        event.ID = ZoneEventSession::GetMaxID() + 1;
+        if (!ZoneEventSession::GetMaxID(event.ID))
+            return false;
+        ++event.ID;
         event.ZoneID = zone.ID;
         event.EventType = kZoneEventType;
         event.TriggerAlarmSound = event.TriggerSendEmail = event.TriggerEMap = event.TriggerVideo =
@@ -474,8 +589,21 @@ double Milliseconds(const std::function<void()>& fn)
 void PrintRatio(const char* szWhat, double dMs, double dLimitMs, double dTarget)
 {
     const double dRatio = dMs / dLimitMs;
-    std::printf("  %-44s %9.2f ms   %6.2fx the bare limit   target %.0fx: %s\n", szWhat, dMs, dRatio, dTarget,
-                dRatio <= dTarget ? "met" : "MISSED");
+    if (dTarget > 0)
+        std::printf("  %-44s %9.2f ms   %6.2fx the bare limit   target %.0fx: %s\n", szWhat, dMs, dRatio,
+                    dTarget, dRatio <= dTarget ? "met" : "MISSED");
+    else
+        std::printf("  %-44s %9.2f ms   %6.2fx the bare limit\n", szWhat, dMs, dRatio);
+}
+
+void PrintResult(const char* szFigure, double dMs, double dBareMs)
+{
+    std::printf("RESULT %s %.2f ms bare %.2f ms ratio %.2f\n", szFigure, dMs, dBareMs, dMs / dBareMs);
+}
+
+double Megabytes(size_t nBytes)
+{
+    return static_cast<double>(nBytes) / (1024.0 * 1024.0);
 }
 
 } // namespace
@@ -559,10 +687,40 @@ int main(int argc, char** argv)
     const size_t nQueriesPerRow = 1 + static_cast<size_t>(kPanels) * (6 + 2 * kZonesPerPanel);
     std::printf("load all %d panels (%zu rows; best of %d):\n", kPanels, nBareRows, iRepetitions);
     std::printf("  %-44s %9.2f ms\n", "bare limit: one raw SELECT * scan per table", dBareMs);
-    PrintRatio("sessions, per row", dPerRowMs, dBareMs, 5);
-    PrintRatio("sessions, per row, inside one transaction", dPerRowInTransactionMs, dBareMs, 5);
-    PrintRatio("sessions, bulk (9 queries)", dBulkMs, dBareMs, 5);
+    PrintRatio("sessions, per row", dPerRowMs, dBareMs, 0);
+    PrintRatio("sessions, per row, inside one transaction", dPerRowInTransactionMs, dBareMs, 0);
+    PrintRatio("sessions, bulk (9 queries)", dBulkMs, dBareMs, 3);
     std::printf("  (per row: %zu queries; bulk: one per table)\n\n", nQueriesPerRow);
+
+    // Memory of the largest bulk read. The records are kept until the peak is taken, as the
+    // loading path keeps them until it hands them to the panels.
+    size_t nStepped = 0, nCopied = 0, nCopiedRows = 0;
+    std::map<int, std::vector<ZoneEventInfo>> mapStepped, mapCopied;
+    const size_t nSteppedPeak = PeakHeapOf(
+        [&]
+        {
+            if (!ZoneEventSession::QueryAll(mapStepped))
+                std::exit(1);
+        });
+    nStepped = RecordCount(mapStepped);
+    const size_t nCopiedPeak = PeakHeapOf([&] { nCopiedRows = ZoneEventsThroughRecordset(mapCopied); });
+    nCopied = RecordCount(mapCopied);
+    const size_t nRecordsBytes = PeakHeapOf(
+        [&]
+        {
+            // What the records alone take: the same map built again from memory.
+            std::map<int, std::vector<ZoneEventInfo>> mapAgain = mapStepped;
+            g_iSink = mapAgain.size();
+        });
+    if (nStepped != nCopied || nCopiedRows != nStepped)
+    {
+        std::fprintf(stderr, "the two reads of ZoneEvent differ (%zu / %zu rows)\n", nStepped, nCopied);
+        return 1;
+    }
+    std::printf("memory of the bulk read of ZoneEvent (%zu rows; peak heap of this program):\n", nStepped);
+    std::printf("  %-44s %9.1f MB\n", "the records themselves", Megabytes(nRecordsBytes));
+    std::printf("  %-44s %9.1f MB\n", "sessions, records filled while stepping", Megabytes(nSteppedPeak));
+    std::printf("  %-44s %9.1f MB\n\n", "through a copy of the result (recordset)", Megabytes(nCopiedPeak));
 
     // Store one panel's zones.
     double dStoreBareMs = 1e300, dStoreSessionMs = 1e300, dStoreClearingMs = 1e300,
@@ -578,8 +736,12 @@ int main(int argc, char** argv)
         const double dClearingOnce =
             Milliseconds([&] { bStored = bStored && StoreZonesThroughSessions(EClear::OnceAbove); });
         RemoveNewPanel(raw);
-        const int iFirstZone = ZoneSession::GetMaxID() + 1;
-        const int iFirstEvent = ZoneEventSession::GetMaxID() + 1;
+        int iFirstZone = 0;
+        int iFirstEvent = 0;
+        if (!ZoneSession::GetMaxID(iFirstZone) || !ZoneEventSession::GetMaxID(iFirstEvent))
+            return 1;
+        ++iFirstZone;
+        ++iFirstEvent;
         const double dBare = Milliseconds([&] { StoreZonesBare(raw, iFirstZone, iFirstEvent); });
         RemoveNewPanel(raw);
         if (!bStored)
@@ -601,8 +763,13 @@ int main(int argc, char** argv)
     PrintRatio("sessions, clearing leftovers per zone", dStoreClearingMs, dStoreBareMs, 2);
     PrintRatio("sessions, clearing leftovers once above max", dStoreClearingOnceMs, dStoreBareMs, 2);
     const auto stats = CDatabaseConnection::Instance()->StatementStats();
-    std::printf("\nstatement cache: %llu prepared, %llu reused, %zu held\n",
+    std::printf("\nstatement cache: %llu prepared, %llu reused, %zu held\n\n",
                 static_cast<unsigned long long>(stats.iPrepared),
                 static_cast<unsigned long long>(stats.iReused), stats.iCached);
+
+    // The store of a first data pass clears what older versions left above the highest zone.
+    PrintResult("db_load_bulk", dBulkMs, dBareMs);
+    PrintResult("db_load_per_row", dPerRowMs, dBareMs);
+    PrintResult("db_store_pass", dStoreClearingOnceMs, dStoreBareMs);
     return 0;
 }

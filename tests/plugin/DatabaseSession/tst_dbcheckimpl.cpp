@@ -143,7 +143,9 @@ private slots:
         QVERIFY(op.Impl()->GetErrorMsg().isEmpty());
         QVERIFY(QFile::exists(m_pHome->DatabasePath()));
         QCOMPARE(SystemModeSession::Query(), 0);
-        QCOMPARE(CorvaneDeviceSession::GetMaxID(), 0);
+        int iMaxID = -1;
+        QVERIFY(CorvaneDeviceSession::GetMaxID(iMaxID));
+        QCOMPARE(iMaxID, 0);
         CorvaneDeviceInfo panel;
         panel.ID = 1;
         QVERIFY(CorvaneDeviceSession::Insert(panel));

@@ -5,11 +5,15 @@
 #include "DatabaseTestHome.h"
 #include "SessionTestSupport.h"
 
+#include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/CameraIDsText.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
+#include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceEventSession.h"
 #include "logical/DatabaseSession/DeviceEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
+#include "logical/DatabaseSession/SubSystemSession.h"
 #include "logical/DatabaseSession/ZoneEventSession.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/ZoneSession.h"
@@ -88,16 +92,19 @@ template <class TInfo> CSettings FromEvent(const TInfo& i)
                      i.AlarmSoundID, i.TriggerEMap, i.TriggerVideo, i.TriggerTVWall};
 }
 
-// Writes one row through the table's session, updates it, and reads what each step left.
+// Writes one row through the table's session, updates it, and reads what each step left; nothing
+// when a step did not answer as it should (an update of a row that is not there must fail).
 template <class TInfo>
 std::vector<CSettings> InsertUpdateQuery(const CSettings& inserted, const CSettings& updated)
 {
     using TSession = typename CEventTable<TInfo>::Session;
     std::vector<TInfo> vecInfo;
-    TSession::Insert({ToEvent<TInfo>(inserted)});
-    TSession::Query(inserted.OwnerID, vecInfo);
-    TSession::Update(ToEvent<TInfo>(updated));
-    TSession::Query(inserted.OwnerID, vecInfo);
+    CSettings missing = updated;
+    missing.ID += 1000;
+    if (!TSession::Insert({ToEvent<TInfo>(inserted)}) || !TSession::Query(inserted.OwnerID, vecInfo) ||
+        !TSession::Update(ToEvent<TInfo>(updated)) || TSession::Update(ToEvent<TInfo>(missing)) ||
+        !TSession::Query(inserted.OwnerID, vecInfo))
+        return {};
     std::vector<CSettings> vecRead;
     for (const TInfo& info : vecInfo)
         vecRead.push_back(FromEvent(info));
@@ -124,13 +131,24 @@ int Count(const char* szTable)
     return QueryNumber(std::string("SELECT COUNT(*) FROM ") + szTable);
 }
 
-// Two panels (1, 2), each with one device event row (10 + panel) with its camera, its guard row,
-// and two zones (panel * 10 + 1, + 2) with one zone event row each (the zone ID + 100) and its
-// camera list.
+// Two panels (1, 2), each with its panel row, one device event row (10 + panel) with its camera,
+// its guard row, an area and an output (both ID = panel), and two zones (panel * 10 + 1, + 2) with
+// one zone event row each (the zone ID + 100) and its camera list.
 void InsertTwoPanels()
 {
     for (int iPanel : {1, 2})
     {
+        CorvaneDeviceInfo panel;
+        panel.ID = iPanel;
+        QVERIFY(CorvaneDeviceSession::Insert(panel));
+        SubSystemInfo area;
+        area.ID = iPanel;
+        area.DeviceID = iPanel;
+        QVERIFY(SubSystemSession::Insert(area));
+        AlarmOutputInfo output;
+        output.ID = iPanel;
+        output.DeviceID = iPanel;
+        QVERIFY(AlarmOutputSession::Insert(output));
         DeviceEventInfo deviceEvent;
         deviceEvent.ID = 10 + iPanel;
         deviceEvent.DeviceID = iPanel;
@@ -314,6 +332,9 @@ private slots:
         QCOMPARE(info.CameraID, 23);
 
         QVERIFY(DeviceEventTriggerCameraSession::DeleteByEvent(5));
+        // The row is gone: neither a change nor a removal of it happens.
+        QVERIFY(!DeviceEventTriggerCameraSession::Update(DeviceEventTriggerCameraInfo{5, 24}));
+        QVERIFY(!DeviceEventTriggerCameraSession::DeleteByEvent(5));
         DeviceEventTriggerCameraInfo after;
         QVERIFY(!DeviceEventTriggerCameraSession::Query(5, after));
         QCOMPARE(after.CameraID, -1);
@@ -339,6 +360,9 @@ private slots:
                  std::string("7"));
 
         QVERIFY(ZoneEventTriggerCameraSession::DeleteByEvent(5));
+        QVERIFY(!ZoneEventTriggerCameraSession::Query(5, info));
+        QVERIFY(!ZoneEventTriggerCameraSession::Update(ZoneCameras(5, {8})));
+        QVERIFY(!ZoneEventTriggerCameraSession::DeleteByEvent(5));
         QVERIFY(!ZoneEventTriggerCameraSession::Query(5, info));
     }
 
@@ -366,6 +390,11 @@ private slots:
         QVERIFY(DeviceGuardSession::Delete(3));
         QVERIFY(!DeviceGuardSession::Query(3, bAutoGuard));
         QVERIFY(DeviceGuardSession::Query(4, bAutoGuard));
+        // The switch of a panel without a row is not stored; deleting the row it lacks is no
+        // failure, so that such a panel can still be deleted.
+        QVERIFY(!DeviceGuardSession::Update(true, 3));
+        QVERIFY(!DeviceGuardSession::Query(3, bAutoGuard));
+        QVERIFY(DeviceGuardSession::Delete(3));
     }
 
     // A zone's linkage goes with it; the panel's other zones and the other panel keep theirs.
@@ -400,7 +429,9 @@ private slots:
             QVERIFY(ZoneEventSession::Insert({leftover}));
             QVERIFY(ZoneEventTriggerCameraSession::Insert(ZoneCameras(iLeftZone + 100, {5})));
         }
-        QCOMPARE(ZoneSession::GetMaxID(), 22);
+        int iMaxZoneID = 0;
+        QVERIFY(ZoneSession::GetMaxID(iMaxZoneID));
+        QCOMPARE(iMaxZoneID, 22);
         QVERIFY(ZoneEventTriggerCameraSession::DeleteByZoneAbove(22));
         QVERIFY(ZoneEventSession::DeleteByZoneAbove(22));
         QCOMPARE(Count("ZoneEvent"), 4);
@@ -409,30 +440,65 @@ private slots:
         QCOMPARE(QueryNumber("SELECT MAX(ZoneEventID) FROM ZoneEventTriggerCamera"), 122);
     }
 
-    // Every linkage and guard row of a panel goes; the other panel keeps all of its rows.
-    void deletePanelLinkage()
+    // Every row of a panel goes in one call; the other panel keeps all of its rows. A panel whose
+    // rows are gone already (its panel row too) is deleted without a failure.
+    void deleteDeviceRows()
     {
         InsertTwoPanels();
-        QVERIFY(ZoneEventTriggerCameraSession::DeleteByDevice(1));
-        QVERIFY(ZoneEventSession::DeleteByDevice(1));
-        QVERIFY(ZoneSession::DeleteByDevice(1));
-        QVERIFY(DeviceEventTriggerCameraSession::DeleteByDevice(1));
-        QVERIFY(DeviceEventSession::DeleteByDevice(1));
-        QVERIFY(DeviceGuardSession::Delete(1));
+        QVERIFY(CorvaneDeviceSession::DeleteDeviceRows(1));
 
-        QCOMPARE(Count("ZoneEventTriggerCamera"), 2);
-        QCOMPARE(Count("ZoneEvent"), 2);
-        QCOMPARE(Count("Zone"), 2);
-        QCOMPARE(Count("DeviceEventTriggerCamera"), 1);
-        QCOMPARE(Count("DeviceEvent"), 1);
-        QCOMPARE(Count("DeviceGuard"), 1);
+        for (const char* szTable :
+             {"CorvaneDevice", "DeviceEvent", "DeviceEventTriggerCamera", "DeviceGuard", "SubSystem", "Zone",
+              "ZoneEvent", "ZoneEventTriggerCamera", "AlarmOutput"})
+            QVERIFY2(Count(szTable) == (QByteArray(szTable).startsWith("Zone") ? 2 : 1), szTable);
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEvent WHERE ZoneID IN (21, 22)"), 2);
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEventTriggerCamera WHERE ZoneEventID IN (121, 122)"),
                  2);
         QCOMPARE(QueryNumber("SELECT CameraID FROM DeviceEventTriggerCamera WHERE DeviceEventID = 12"), 72);
+        QCOMPARE(QueryNumber("SELECT ID FROM CorvaneDevice"), 2);
         bool bAutoGuard = false;
         QVERIFY(DeviceGuardSession::Query(2, bAutoGuard));
         QVERIFY(bAutoGuard);
+
+        QVERIFY(CorvaneDeviceSession::DeleteDeviceRows(1));
+        QCOMPARE(Count("CorvaneDevice"), 1);
+    }
+
+    void deleteDeviceRowsFailsWhole_data()
+    {
+        QTest::addColumn<QString>("table");
+        // The first and the last statement, and one between.
+        QTest::newRow("zone cameras") << "ZoneEventTriggerCamera";
+        QTest::newRow("areas") << "SubSystem";
+        QTest::newRow("panel row") << "CorvaneDevice";
+    }
+    // A statement that fails part-way leaves every row of the panel in place, those that earlier
+    // statements had removed too; and inside a caller's transaction it fails that as well.
+    void deleteDeviceRowsFailsWhole()
+    {
+        QFETCH(QString, table);
+        InsertTwoPanels();
+        const std::string strTable = table.toStdString();
+        QVERIFY(CDatabaseConnection::ExecuteSql("CREATE TRIGGER Refuse BEFORE DELETE ON " + strTable +
+                                                " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        const char* const aTables[] = {
+            "CorvaneDevice", "DeviceEvent", "DeviceEventTriggerCamera", "DeviceGuard", "SubSystem",
+            "Zone",          "ZoneEvent",   "ZoneEventTriggerCamera",   "AlarmOutput"};
+        std::map<std::string, int> mapBefore;
+        for (const char* szTable : aTables)
+            mapBefore[szTable] = Count(szTable);
+
+        QVERIFY(!CorvaneDeviceSession::DeleteDeviceRows(1));
+        for (const char* szTable : aTables)
+            QVERIFY2(Count(szTable) == mapBefore[szTable], szTable);
+
+        {
+            CDatabaseTransaction outer;
+            QVERIFY(ZoneSession::DeleteByID(22));
+            QVERIFY(!CorvaneDeviceSession::DeleteDeviceRows(1));
+            QVERIFY(!outer.Commit());
+        }
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM Zone WHERE ID = 22"), 1);
     }
 
     // The bulk reads of the loading path give what the per-owner queries give.
@@ -454,11 +520,11 @@ private slots:
         QVERIFY(ZoneEventSession::Insert({extraZone}));
 
         std::map<int, std::vector<DeviceEventInfo>> mapDeviceEvents;
-        DeviceEventSession::QueryAll(mapDeviceEvents);
+        QVERIFY(DeviceEventSession::QueryAll(mapDeviceEvents));
         std::map<int, DeviceEventTriggerCameraInfo> mapDeviceCameras;
-        DeviceEventTriggerCameraSession::QueryAll(mapDeviceCameras);
+        QVERIFY(DeviceEventTriggerCameraSession::QueryAll(mapDeviceCameras));
         std::map<int, bool> mapGuards;
-        DeviceGuardSession::QueryAll(mapGuards);
+        QVERIFY(DeviceGuardSession::QueryAll(mapGuards));
         QCOMPARE(mapDeviceEvents.size(), size_t(2));
         QCOMPARE(mapDeviceEvents[1].size(), size_t(2));
         QCOMPARE(mapDeviceEvents[1][0].EventType, 100);
@@ -480,9 +546,9 @@ private slots:
         }
 
         std::map<int, std::vector<ZoneEventInfo>> mapZoneEvents;
-        ZoneEventSession::QueryAll(mapZoneEvents);
+        QVERIFY(ZoneEventSession::QueryAll(mapZoneEvents));
         std::map<int, ZoneEventTriggerCameraInfo> mapZoneCameras;
-        ZoneEventTriggerCameraSession::QueryAll(mapZoneCameras);
+        QVERIFY(ZoneEventTriggerCameraSession::QueryAll(mapZoneCameras));
         QCOMPARE(mapZoneEvents.size(), size_t(4));
         QCOMPARE(mapZoneCameras.size(), size_t(4));
         for (int iZone : {11, 12, 21, 22})
