@@ -2,6 +2,8 @@
 // CSQLite3Recordset holds the result rows of one query, copied out of SQLite when the query ran,
 // so that the connection's statement is free again at once and the rows can be read at leisure.
 // After a query it stands on the first row, or at its end when there is none; Next() walks on.
+// The copy costs memory in proportion to the result: a caller that turns many rows into records
+// of its own reads them with CSQLite3Conn::Query instead, while the statement steps.
 //
 //   CSQLite3Recordset rs;
 //   conn.Execute("SELECT ID, Name FROM Zone WHERE DeviceID = ?", {int64_t(3)}, rs);
