@@ -30,8 +30,8 @@ using nolvek::IClientManagerPluginAPI;
 class CCorvaneDevicePlugin : public QObject, public IClientManagerPluginAPI, private Base::CNonThreadSafe
 {
     Q_OBJECT
-    // The file holds {}: the metadata's "MetaData" is an empty object, as hosts expect to find it.
-    Q_PLUGIN_METADATA(IID "CorvaneDevicePlugin" FILE "CorvaneDevicePlugin.json")
+    // No Q_PLUGIN_METADATA: the metadata block and the entry points are written in
+    // PluginMetaData.cpp, because moc leaves an empty "MetaData" object out of the block.
     Q_INTERFACES(nolvek::IClientManagerPluginAPI)
 
 public:
