@@ -22,8 +22,8 @@ bool CAbstractDBOperation::ImportDB(const QString& strDBPath)
     if (CPluginContext::Instance()->ArePanelsLoaded())
     {
         m_strErrorMsg = QStringLiteral("The import of '%1' is refused while the plug-in's panels are loaded: "
-                                       "it would replace the rows under them. Import after Uninit, or at a "
-                                       "start before they load")
+                                       "it would replace the rows under them. Import after Uninit, when no "
+                                       "panel is loaded")
                             .arg(strDBPath);
     }
     else if (ImportSingleDB2x(m_strErrorMsg, strDBPath, CDatabaseConnection::kDatabaseName))
