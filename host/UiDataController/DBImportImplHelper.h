@@ -18,10 +18,11 @@ class UIDATACONTROLLER_EXPORT CDBImportImplHelper
 {
 protected:
     // Copies every row of every template table of strDBName from the file strSourcePath into the
-    // current database file (the data folder followed by strDBName), which is made from the
-    // template first when missing. The current rows of the imported tables are replaced, all in
-    // one transaction. False with strErrorMsg set when it fails; the current file is then as it
-    // was.
+    // current database file (the data folder followed by strDBName). A missing current file is
+    // made from the template and filled before it is put in place. The current rows of the
+    // imported tables are replaced, all in one transaction, and credentials are re-encrypted from
+    // the key beside the source to the current key (see DatabaseUpdate::CDBUpdate). False with
+    // strErrorMsg set when it fails; the current file is then as it was (or still missing).
     bool ImportSingleDB2x(QString& strErrorMsg, const QString& strSourcePath, const std::string& strDBName);
 };
 

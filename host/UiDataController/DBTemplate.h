@@ -23,6 +23,15 @@ struct CDBColumnTemplate
 {
     std::string strName;
     std::string strType;
+    // Holds credentials encoded with Base::Encrypt under the installation's key: an import
+    // re-encodes them under the current key, and a file holding any needs that key to be usable.
+    bool bCredential = false;
+};
+
+struct CDBIndexTemplate
+{
+    std::string strName;
+    std::string strCreateSql;
 };
 
 struct CDBTableTemplate
@@ -30,17 +39,18 @@ struct CDBTableTemplate
     std::string strName;
     std::vector<CDBColumnTemplate> vecColumns;
     std::string strCreateSql;
-    std::vector<std::string> vecIndexSql;
-    // A settings table that always holds exactly one row (seeded by the template): an import
-    // replaces that row rather than adding rows to it.
+    std::vector<CDBIndexTemplate> vecIndexes;
+    // A settings table that always holds exactly one row: an import replaces that row rather than
+    // adding rows to it, and the check puts the seed row back into a table that lost it.
     bool bSingleRow = false;
+    // The rows a new file starts with.
+    std::vector<std::string> vecSeedSql;
 };
 
 struct CDBTemplate
 {
     std::string strName;
     std::vector<CDBTableTemplate> vecTables;
-    std::vector<std::string> vecSeedSql;
 };
 
 // The template of the database strDBName (case-sensitive), or null when there is none.

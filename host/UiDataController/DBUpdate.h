@@ -12,6 +12,14 @@
 // target as it was. A one-row settings table keeps exactly one row. The target file is never
 // replaced, only written through SQLite, so other connections to it stay valid.
 //
+// Credential columns of the template (see CDBColumnTemplate::bCredential) are encrypted under each
+// installation's own key: every value is decoded with the source's key file and encoded again
+// with the current one (Base::Encrypt::KeyFilePath()), so that imported rows can be read here. The
+// source's key file is "credential.key" in the source file's folder, the way an installation keeps
+// it, unless the caller names one. A source that holds credentials without a usable key file, or a
+// value that does not decode under it, fails the import: rows whose credentials cannot be read
+// would load as nothing.
+//
 // Thread rules: one thread at a time per object; it opens its own connections.
 
 #include <UiDataController/UiDataControllerExport.h>
@@ -32,7 +40,9 @@ public:
     CDBUpdate& operator=(const CDBUpdate&) = delete;
 
     // Both paths are UTF-8 file paths; the target must exist. False with a message otherwise.
-    bool ImportData(const std::string& strSourcePath, const std::string& strTargetPath);
+    // strSourceKeyFile names the source's key file; empty: "credential.key" beside the source.
+    bool ImportData(const std::string& strSourcePath, const std::string& strTargetPath,
+                    const std::string& strSourceKeyFile = std::string());
     // The reason of the last failure; empty after a success.
     QString GetLastErrorMsg() const { return m_strLastErrorMsg; }
 

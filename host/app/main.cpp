@@ -123,7 +123,8 @@ int Import(nolvek::IClientManagerPluginAPI* pApi, const QString& strFile, const 
                 QStringLiteral("import of %1 failed: the plug-in imports only its own database files (%2)")
                     .arg(file.absoluteFilePath(), listNames.join(QStringLiteral(", "))));
         else
-            PrintError(QStringLiteral("import of %1 failed: the plug-in could not read it as its database")
+            PrintError(QStringLiteral("import of %1 failed: the plug-in could not import it as its database; "
+                                      "its reason is in the log entry above (tag \"vbk\")")
                            .arg(file.absoluteFilePath()));
         return kExitImportFailed;
     }
@@ -222,8 +223,12 @@ int Run(const SOptions& options, const QString& strDataFolder)
     }
 
     int iExit = kExitOk;
-    if (!options.strImport.isEmpty())
+    const bool bImport = !options.strImport.isEmpty();
+    if (bImport)
     {
+        // The plug-in refuses to import under loaded panels (their rows would be replaced), so the
+        // import runs after Uninit: the database operation lives until the root object goes.
+        pApi->Uninit();
         iExit = Import(pApi, options.strImport, strDataFolder);
     }
     else if (options.bHeadless)
@@ -245,7 +250,8 @@ int Run(const SOptions& options, const QString& strDataFolder)
         iExit = RunWindow(pApi);
     }
 
-    pApi->Uninit();
+    if (!bImport)
+        pApi->Uninit();
     ReportGroupBalance(groupManager);
     pluginHost.DestroyRoot();
     return iExit;
@@ -271,7 +277,9 @@ int main(int argc, char* argv[])
         QStringLiteral("No window: print what was loaded and the Init result, then exit."));
     const QCommandLineOption importOption(
         QStringLiteral("import"),
-        QStringLiteral("After Init, import an older installation's plug-in database file, then exit."),
+        QStringLiteral("Import an older installation's plug-in database file (its credentials are read with "
+                       "the credential.key beside it), then exit. The import runs after the plug-in's Init "
+                       "and Uninit, while no panel is loaded."),
         QStringLiteral("FILE"));
     const QCommandLineOption pluginOption(
         QStringLiteral("plugin"),

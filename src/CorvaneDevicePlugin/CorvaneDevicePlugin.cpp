@@ -70,7 +70,8 @@ bool CCorvaneDevicePlugin::Init()
     if (!InitDatabase())
         return false;
 
-    m_pDBOperation = std::make_unique<CAbstractDBOperation>();
+    if (!m_pDBOperation)
+        m_pDBOperation = std::make_unique<CAbstractDBOperation>();
 
     // The network data hub is made here, as a Qt child of this object, and its interface stored in
     // the context, before the worker starts: worker tasks emit through it.
@@ -78,7 +79,9 @@ bool CCorvaneDevicePlugin::Init()
     // A worker that cannot start only disables the alarm guard; Init goes on.
     CWorkerThread::Instance()->Start();
 
-    // The device registry loads the stored panels here.
+    // The device registry loads the stored panels here. From here on they are loaded, and the
+    // database operation refuses to import under them (the registry's Load will set this).
+    CPluginContext::Instance()->SetPanelsLoaded(true);
 
     // The device-manager and event-manager delegates are made here.
 
@@ -93,21 +96,26 @@ void CCorvaneDevicePlugin::Uninit()
     // returns none of its tasks runs any more.
     CWorkerThread::Instance()->Stop();
 
-    // The device registry unloads here.
+    // The device registry unloads here; no panel is loaded after it (the registry's Unload will
+    // clear this).
+    CPluginContext::Instance()->SetPanelsLoaded(false);
 
     // The network data hub is deleted here.
 
-    m_pDBOperation.reset();
+    // The database operation stays: the host may import now that no panel is loaded. It goes
+    // with the root object.
 }
 
 nolvek::IAbstractCorvaneDeviceManager* CCorvaneDevicePlugin::GetDeviceManager()
 {
-    return m_pDeviceManager;
+    // The device-manager delegate, once it exists.
+    return nullptr;
 }
 
 nolvek::IAbstractEventManager* CCorvaneDevicePlugin::GetEventManager()
 {
-    return m_pEventManager;
+    // The event-manager delegate, once it exists.
+    return nullptr;
 }
 
 nolvek::IAbstractDBOperation* CCorvaneDevicePlugin::GetDBOperation()

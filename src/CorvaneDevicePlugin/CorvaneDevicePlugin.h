@@ -30,13 +30,14 @@ using nolvek::IClientManagerPluginAPI;
 class CCorvaneDevicePlugin : public QObject, public IClientManagerPluginAPI, private Base::CNonThreadSafe
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "CorvaneDevicePlugin")
+    // No Q_PLUGIN_METADATA: the metadata block and the entry points are written in
+    // PluginMetaData.cpp, because moc leaves an empty "MetaData" object out of the block.
     Q_INTERFACES(nolvek::IClientManagerPluginAPI)
 
 public:
     CCorvaneDevicePlugin();
     // The host calls Uninit and DestroyManagerUI first; what they would have freed is freed here
-    // all the same.
+    // all the same, and the database operation, which outlives Uninit, goes here.
     ~CCorvaneDevicePlugin() override;
 
     std::string GetPluginName() override;
@@ -61,20 +62,23 @@ private:
     // cannot be used.
     bool InitDatabase() const;
 
-    // The root's own copies of what the host hands over; the rest of the plug-in reads them
-    // from CPluginContext.
+    // The root's own copies of what the host hands over (the host's, not owned); the rest of the
+    // plug-in reads them from CPluginContext.
     void* m_pHostPointerA = nullptr;
     void* m_pHostPointerB = nullptr;
     nolvek::IHostGroupImport* m_pGroupImporter = nullptr;
     nolvek::IHostGroupManager* m_pGroupManager = nullptr;
+    // Everything below is owned, each in a std::unique_ptr of its own class (the delegates'
+    // interfaces have no public destructor), in the order of the plug-in's fields:
     // The page wrapper, built by CreateManagerUI.
     std::unique_ptr<nolvek::IAbstractManagerUI> m_pManagerUI;
-    // The event-manager delegate, made by Init (null until the delegate exists).
-    nolvek::IAbstractEventManager* m_pEventManager = nullptr;
-    // The network data hub (a Qt child of this object, made by Init) goes here.
-    // The device-manager delegate, made by Init (null until the delegate exists).
-    nolvek::IAbstractCorvaneDeviceManager* m_pDeviceManager = nullptr;
-    // The global cycle timer (made by CreateManagerUI) goes here.
+    // The event-manager delegate, made by Init, goes here (std::unique_ptr<CEventManagerDelegate>).
+    // The network data hub, made by Init, goes here (std::unique_ptr<CNetworkDataHub>).
+    // The device-manager delegate, made by Init, goes here
+    // (std::unique_ptr<CCorvaneDeviceManagerDelegate>).
+    // The global cycle timer, made by CreateManagerUI, goes here (std::unique_ptr<CGlobalTimer>).
+    // The database operation: made by the first Init that passes the check, kept until the root
+    // object goes, so that a host can import after Uninit, when no panels are loaded.
     std::unique_ptr<CAbstractDBOperation> m_pDBOperation;
 };
 

@@ -8,8 +8,9 @@
 //       strMessage = op.Impl()->GetErrorMsg();
 //
 // Check() creates the file from the framework's template when it is missing (importing the older
-// installation's rows when the host names one) and refuses a file that is not the plug-in's
-// database, with a message saying why.
+// installation's rows, their credentials re-encrypted under this installation's key, when the
+// host names one) and refuses, with a message saying why and nothing changed, a file that is not
+// the plug-in's database, is damaged, or whose credential key file cannot serve it.
 //
 // Thread rules: one thread at a time; the plug-in uses it on the user-interface thread.
 

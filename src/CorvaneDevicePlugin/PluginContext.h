@@ -7,11 +7,15 @@
 // It points at what others own and never clears what it was given; it lives until process exit
 // (or until the module is unloaded).
 //
-// Thread rules: Instance() from any thread; concurrent first calls make one record. The fields are
-// written on the user-interface thread before Init (host services) or inside it (the hub), before
-// any other plug-in thread starts, and only read afterwards, so they carry no lock.
+// Thread rules: Instance() from any thread; concurrent first calls make one record. The pointer
+// fields are written on the user-interface thread before Init (host services) or inside it (the
+// hub), before any other plug-in thread starts, and only read afterwards, so they carry no lock.
+// The panels-loaded state is written by Init and Uninit and read by the host's calls from any
+// thread, so it is atomic.
 
 #include <Base/Singleton.h>
+
+#include <atomic>
 
 namespace nolvek
 {
@@ -42,6 +46,12 @@ public:
     void SetGroupManager(nolvek::IHostGroupManager* pManager) { m_pGroupManager = pManager; }
     INetworkDataHub* GetNetworkDataHub() const { return m_pNetworkDataHub; }
     void SetNetworkDataHub(INetworkDataHub* pHub) { m_pNetworkDataHub = pHub; }
+    // True while the stored panels are loaded (from the registry's load in Init to its unload in
+    // Uninit). An import replaces the rows under loaded panels, which would then point at other
+    // rows, so the database operation refuses to import meanwhile. The registry's Load and Unload
+    // drive it; until the registry exists, Init and Uninit set it at those steps.
+    bool ArePanelsLoaded() const { return m_bPanelsLoaded.load(); }
+    void SetPanelsLoaded(bool bLoaded) { m_bPanelsLoaded.store(bLoaded); }
 
 private:
     friend class Base::CSingleton<CPluginContext>;
@@ -52,6 +62,7 @@ private:
     nolvek::IHostGroupImport* m_pGroupImporter = nullptr;
     nolvek::IHostGroupManager* m_pGroupManager = nullptr;
     INetworkDataHub* m_pNetworkDataHub = nullptr;
+    std::atomic<bool> m_bPanelsLoaded{false};
 };
 
 } // namespace CorvaneDevicePlugin

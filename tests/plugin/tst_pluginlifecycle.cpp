@@ -148,13 +148,17 @@ void tst_PluginLifecycle::workerRunsOnlyBetweenInitAndUninit()
     CCorvaneDevicePlugin plugin;
     GiveServices(plugin);
 
+    QVERIFY(!CPluginContext::Instance()->ArePanelsLoaded());
     QVERIFY(plugin.Init());
     QVERIFY(CWorkerThread::Instance()->IsRunning());
     QVERIFY(WorkerRunsTasks());
+    // Panels are loaded from Init's load step to Uninit's unload step: no import meanwhile.
+    QVERIFY(CPluginContext::Instance()->ArePanelsLoaded());
 
     plugin.Uninit();
     QVERIFY(!CWorkerThread::Instance()->IsRunning());
     QVERIFY(!WorkerRunsTasks());
+    QVERIFY(!CPluginContext::Instance()->ArePanelsLoaded());
 
     // Set up again, the worker starts again.
     QVERIFY(plugin.Init());
@@ -176,6 +180,7 @@ void tst_PluginLifecycle::failedInitStartsNoWorker()
     GiveServices(plugin);
     QVERIFY(!plugin.Init());
     QVERIFY(!CWorkerThread::Instance()->IsRunning());
+    QVERIFY(!CPluginContext::Instance()->ArePanelsLoaded());
     QCOMPARE(plugin.GetDBOperation(), nullptr);
 }
 

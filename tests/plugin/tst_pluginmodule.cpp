@@ -1,10 +1,13 @@
 // The plug-in module as a host meets it: loaded from its file with QPluginLoader, reached only
 // through its entry points and the host interface.
 
-#include "DBCheckImpl.h"
 #include "TestHome.h"
 
+#include <Base/Encrypt.h>
 #include <Base/LogCapture.h>
+#include <Sqlite3DO/SQLite3Conn.h>
+#include <UiDataController/DBCheckImplHelper.h>
+#include <UiDataController/DBTemplate.h>
 #include <nolvek/IAbstractCorvaneDeviceManager.h>
 #include <nolvek/IAbstractDBOperation.h>
 #include <nolvek/IAbstractEventManager.h>
@@ -36,6 +39,59 @@ bool WriteFile(const QString& strPath, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+QByteArray ReadFile(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The framework's own verdict on the plug-in's database file, to compare the log entry with.
+class CFrameworkCheck : public UiDataController::CDBCheckImplHelper
+{
+public:
+    QString Verdict()
+    {
+        QString strMessage;
+        return CheckSingleDBExisted(strMessage, "CorvaneDevice") ? QString() : strMessage;
+    }
+    bool ImportData(QString&, const std::string&, const std::string&) override { return false; }
+};
+
+// A database file at strPath holding one panel whose user code is strCode, encoded under the key
+// file strKeyFile (an installation's own).
+bool MakePanelDatabase(const QString& strPath, const std::string& strCode, const QString& strKeyFile)
+{
+    std::string strEncoded;
+    if (!Base::Encrypt::Base64AndAESEncode(strEncoded, strCode, strKeyFile.toStdString()))
+        return false;
+    Sqlite3DO::CSQLite3Conn conn;
+    conn.Open(strPath.toStdString(), true, "");
+    for (const UiDataController::CDBTableTemplate& table :
+         UiDataController::FindDBTemplate("CorvaneDevice")->vecTables)
+        conn.Execute(table.strCreateSql);
+    conn.Execute("INSERT INTO CorvaneDevice VALUES (5, 'Shop', 0, 'P-5', 0, ?, ?, ?, '')",
+                 {strEncoded, strEncoded, strEncoded});
+    return true;
+}
+
+// The user codes of the panels in strPath, decoded with the current key.
+QStringList UserCodes(const QString& strPath)
+{
+    QStringList lstCodes;
+    Sqlite3DO::CSQLite3Conn conn;
+    conn.Open(strPath.toStdString(), false, "");
+    Sqlite3DO::CSQLite3Recordset rs;
+    conn.Execute("SELECT UserPwd FROM CorvaneDevice ORDER BY ID", rs);
+    for (; !rs.IsEOF(); rs.Next())
+    {
+        std::string strPlain;
+        lstCodes << (Base::Encrypt::AESBase64Decode(strPlain, rs.GetString(0))
+                         ? QString::fromStdString(strPlain)
+                         : QStringLiteral("<undecodable>"));
+    }
+    return lstCodes;
+}
+
 } // namespace
 
 class tst_PluginModule : public QObject
@@ -58,6 +114,9 @@ private slots:
     void initFailsOnUnusableDatabase_data();
     void initFailsOnUnusableDatabase();
     void initAndUninit();
+    void initRefusesAKeyThatCannotServe_data();
+    void initRefusesAKeyThatCannotServe();
+    void importOnlyWhileNoPanelsAreLoaded();
 
 private:
     QObject* Root() const { return m_pInstance(); }
@@ -80,6 +139,7 @@ void tst_PluginModule::initTestCase()
 
 void tst_PluginModule::init()
 {
+    qunsetenv("NOLVEK_KEY_FILE");
     m_pHome = std::make_unique<CTestHome>();
     QVERIFY(m_pHome->IsValid());
 }
@@ -100,8 +160,9 @@ void tst_PluginModule::metaData()
     // Must read false whatever the build type of the module.
     QVERIFY(meta.value(QStringLiteral("debug")).isBool());
     QCOMPARE(meta.value(QStringLiteral("debug")).toBool(), false);
-    // No metadata file: nothing of the plug-in's own (moc leaves the key out, which reads as an
-    // empty object).
+    // Present, and an empty object: the plug-in has no metadata of its own.
+    QVERIFY(meta.contains(QStringLiteral("MetaData")));
+    QVERIFY(meta.value(QStringLiteral("MetaData")).isObject());
     QVERIFY(meta.value(QStringLiteral("MetaData")).toObject().isEmpty());
     QCOMPARE(meta.value(QStringLiteral("version")).toInt() >> 8, QT_VERSION >> 8);
 }
@@ -223,10 +284,8 @@ void tst_PluginModule::initFailsOnUnusableDatabase()
     QVERIFY(WriteFile(strFolder + QStringLiteral("CorvaneDevice"),
                       QByteArray("these are not the rows you want\n")));
 
-    // What the plug-in's check says about this file, to compare the log entry with.
-    CorvaneDevicePlugin::CDBCheckImpl check;
-    QVERIFY(!check.Check());
-    const std::string strCheckMessage = check.GetErrorMsg().toStdString();
+    // What the check says about this file, to compare the log entry with.
+    const std::string strCheckMessage = CFrameworkCheck().Verdict().toStdString();
     QVERIFY(!strCheckMessage.empty());
 
     nolvek::IClientManagerPluginAPI* pApi = Api();
@@ -269,13 +328,96 @@ void tst_PluginModule::initAndUninit()
     QCOMPARE(vecNames, std::vector<std::string>{"CorvaneDevice"});
 
     pApi->Uninit();
-    QCOMPARE(pApi->GetDBOperation(), nullptr);
+    // The operation outlives Uninit (for an import with no panel loaded) until the root goes.
+    QCOMPARE(pApi->GetDBOperation(), pOperation);
 
     // The same object can be set up again on the now existing file.
     QVERIFY(pApi->Init());
-    QVERIFY(pApi->GetDBOperation());
+    QCOMPARE(pApi->GetDBOperation(), pOperation);
     pApi->Uninit();
     QVERIFY(capture.Entries().empty());
+}
+
+void tst_PluginModule::initRefusesAKeyThatCannotServe_data()
+{
+    QTest::addColumn<QString>("key"); // "none", or the mode of a 32-byte key file
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("key file lost")
+        << "none"
+        << "' is missing, but the database file '%1' holds credentials encrypted with "
+           "it: restore that key file";
+    QTest::newRow("key readable by others") << "0644"
+                                            << "(mode 0644); make it private with: chmod 600 '";
+}
+
+void tst_PluginModule::initRefusesAKeyThatCannotServe()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    const QString strDatabase = m_pHome->FilePath(QStringLiteral("CorvaneDevice"));
+    const QString strKeyFile = m_pHome->FilePath(QStringLiteral("credential.key"));
+    QVERIFY(MakePanelDatabase(strDatabase, "1234", strKeyFile));
+    const QByteArray key32 = ReadFile(strKeyFile);
+    if (key == QLatin1String("none"))
+        QVERIFY(QFile::remove(strKeyFile)); // a database restored without its key
+    else
+        QVERIFY(QFile::setPermissions(strKeyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray content = ReadFile(strDatabase);
+
+    nolvek::IClientManagerPluginAPI* pApi = Api();
+    Base::test::CLogCapture capture("vbk");
+    QCOMPARE(pApi->Init(), false);
+    const std::vector<Base::test::CLogCapture::Entry> vecEntries = capture.Entries();
+    QCOMPARE(vecEntries.size(), std::size_t(1));
+    QCOMPARE(vecEntries.front().level, std::string("FATAL"));
+    const QString strMessage = QString::fromStdString(vecEntries.front().message);
+    QVERIFY2(
+        strMessage.startsWith(QLatin1String(kInitDatabasePrefix) + "The credential key file '" + strKeyFile),
+        qPrintable(strMessage));
+    QVERIFY2(strMessage.contains(expected.arg(strDatabase)), qPrintable(strMessage));
+    QCOMPARE(pApi->GetDBOperation(), nullptr);
+    // Nothing changed and no key made: putting the key back brings every panel back.
+    QCOMPARE(ReadFile(strDatabase), content);
+    QCOMPARE(QFile::exists(strKeyFile), key != QLatin1String("none"));
+
+    if (key == QLatin1String("none"))
+        QVERIFY(WriteFile(strKeyFile, key32));
+    QVERIFY(QFile::setPermissions(strKeyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(pApi->Init());
+    QCOMPARE(UserCodes(strDatabase), QStringList{"1234"});
+    pApi->Uninit();
+}
+
+void tst_PluginModule::importOnlyWhileNoPanelsAreLoaded()
+{
+    // An older installation with its own default key beside its file.
+    QTemporaryDir olderDir;
+    QVERIFY(olderDir.isValid());
+    const QString strOlder = olderDir.filePath(QStringLiteral("CorvaneDevice"));
+    QVERIFY(MakePanelDatabase(strOlder, "2468", olderDir.filePath(QStringLiteral("credential.key"))));
+    const QString strDatabase = m_pHome->FilePath(QStringLiteral("CorvaneDevice"));
+
+    nolvek::IClientManagerPluginAPI* pApi = Api();
+    QVERIFY(pApi->Init());
+    nolvek::IAbstractDBOperation* pOperation = pApi->GetDBOperation();
+    {
+        Base::test::CLogCapture capture("vbk");
+        QVERIFY(!pOperation->ImportDB(strOlder));
+        const std::vector<Base::test::CLogCapture::Entry> vecEntries = capture.Entries();
+        QCOMPARE(vecEntries.size(), std::size_t(1));
+        QCOMPARE(vecEntries.front().level, std::string("ERROR"));
+        QVERIFY2(QString::fromStdString(vecEntries.front().message)
+                     .contains(QLatin1String("refused while the plug-in's panels are loaded")),
+                 vecEntries.front().message.c_str());
+    }
+    QCOMPARE(UserCodes(strDatabase), QStringList());
+
+    pApi->Uninit();
+    QVERIFY(pOperation->ImportDB(strOlder));
+    QCOMPARE(UserCodes(strDatabase), QStringList{"2468"});
+    QVERIFY(pApi->Init());
+    pApi->Uninit();
 }
 
 QTEST_GUILESS_MAIN(tst_PluginModule)

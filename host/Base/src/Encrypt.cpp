@@ -12,8 +12,10 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -76,13 +78,17 @@ struct CFileIdentity
     }
 };
 
+// One cached key per key file: an import reads the older installation's key beside the current one.
+struct CKeyCacheEntry
+{
+    CFileIdentity identity;
+    CKeyHolder holder;
+};
+
 struct CKeyCache
 {
     std::mutex mutex;
-    bool bValid = false;
-    std::string strPath;
-    CFileIdentity identity;
-    CKeyHolder holder;
+    std::map<std::string, CKeyCacheEntry> mapEntries;
 };
 
 CKeyCache& KeyCache()
@@ -174,25 +180,30 @@ bool CreateKeyFile(const std::string& strPath)
     return bOk;
 }
 
-bool GetKey(CKeyHolder& out)
+// The key of strPath; a missing file is made only when bCreate is true. Decoding never makes a
+// key: a fresh key cannot decode anything, and a key file made beside values encoded under a lost
+// key would hide that loss behind "wrong key" failures.
+bool GetKey(const std::string& strPath, bool bCreate, CKeyHolder& out)
 {
-    const std::string strPath = KeyFilePath();
     CKeyCache& cache = KeyCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
 
     struct stat info;
-    if (cache.bValid && cache.strPath == strPath && ::stat(strPath.c_str(), &info) == 0 &&
-        CFileIdentity::From(info) == cache.identity)
+    auto it = cache.mapEntries.find(strPath);
+    if (it != cache.mapEntries.end())
     {
-        out.key = cache.holder.key;
-        return true;
+        if (::stat(strPath.c_str(), &info) == 0 && CFileIdentity::From(info) == it->second.identity)
+        {
+            out.key = it->second.holder.key;
+            return true;
+        }
+        cache.mapEntries.erase(it);
     }
-    cache.bValid = false;
 
     CKeyHolder loaded;
     CFileIdentity identity;
     EReadKey eRead = ReadKeyFile(strPath, loaded.key, identity);
-    if (eRead == EReadKey::kMissing)
+    if (eRead == EReadKey::kMissing && bCreate)
     {
         if (!CreateKeyFile(strPath))
             return false;
@@ -200,10 +211,9 @@ bool GetKey(CKeyHolder& out)
     }
     if (eRead != EReadKey::kOk)
         return false;
-    cache.strPath = strPath;
-    cache.identity = identity;
-    cache.holder.key = loaded.key;
-    cache.bValid = true;
+    CKeyCacheEntry& entry = cache.mapEntries[strPath];
+    entry.identity = identity;
+    entry.holder.key = loaded.key;
     out.key = loaded.key;
     return true;
 }
@@ -270,6 +280,13 @@ bool FromBase64(const std::string& strText, std::vector<unsigned char>& data)
     return true;
 }
 
+std::string ErrorText(int iError)
+{
+    char szBuffer[256];
+    // The GNU variant answers its text, which may or may not be the buffer.
+    return ::strerror_r(iError, szBuffer, sizeof(szBuffer));
+}
+
 } // namespace
 
 std::string KeyFilePath()
@@ -282,10 +299,20 @@ std::string KeyFilePath()
 
 bool Base64AndAESEncode(std::string& strEncoded, const std::string& strPlain)
 {
+    return Base64AndAESEncode(strEncoded, strPlain, KeyFilePath());
+}
+
+bool AESBase64Decode(std::string& strPlain, const std::string& strEncoded)
+{
+    return AESBase64Decode(strPlain, strEncoded, KeyFilePath());
+}
+
+bool Base64AndAESEncode(std::string& strEncoded, const std::string& strPlain, const std::string& strKeyFile)
+{
     if (strPlain.size() > static_cast<std::size_t>(INT_MAX) - kOverhead)
         return false;
     CKeyHolder key;
-    if (!GetKey(key))
+    if (!GetKey(strKeyFile, true, key))
         return false;
 
     std::vector<unsigned char> blob(kOverhead + strPlain.size());
@@ -320,13 +347,13 @@ bool Base64AndAESEncode(std::string& strEncoded, const std::string& strPlain)
     return true;
 }
 
-bool AESBase64Decode(std::string& strPlain, const std::string& strEncoded)
+bool AESBase64Decode(std::string& strPlain, const std::string& strEncoded, const std::string& strKeyFile)
 {
     std::vector<unsigned char> blob;
     if (!FromBase64(strEncoded, blob) || blob.size() < kOverhead || blob[0] != kVersion)
         return false;
     CKeyHolder key;
-    if (!GetKey(key))
+    if (!GetKey(strKeyFile, false, key))
         return false;
 
     const unsigned char* pNonce = blob.data() + 1;
@@ -358,6 +385,54 @@ bool AESBase64Decode(std::string& strPlain, const std::string& strEncoded)
     strPlain.swap(strResult);
     OPENSSL_cleanse(&strResult[0], strResult.size());
     return true;
+}
+
+CKeyFileStatus CheckKeyFile(const std::string& strPath)
+{
+    CKeyFileStatus status;
+    const std::string strFile = "The credential key file '" + strPath + "'";
+    struct stat info;
+    if (::stat(strPath.c_str(), &info) != 0)
+    {
+        const int iError = errno;
+        status.eState = iError == ENOENT ? EKeyFileState::kMissing : EKeyFileState::kUnreadable;
+        status.strProblem =
+            strFile + (iError == ENOENT ? " is missing" : " cannot be read: " + ErrorText(iError));
+        return status;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        status.eState = EKeyFileState::kNotARegularFile;
+        status.strProblem = strFile + " is not a regular file";
+        return status;
+    }
+    // A key that others can read gives them every stored credential; one they can write lets
+    // them choose the key that later credentials are encrypted under.
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    {
+        char szMode[8];
+        std::snprintf(szMode, sizeof(szMode), "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        status.eState = EKeyFileState::kOpenToOthers;
+        status.strProblem = strFile + " is open to group or others (mode " + szMode +
+                            "); make it private with: chmod 600 '" + strPath + "'";
+        return status;
+    }
+    if (info.st_size != static_cast<off_t>(kKeySize))
+    {
+        status.eState = EKeyFileState::kWrongSize;
+        status.strProblem = strFile + " holds " + std::to_string(static_cast<long long>(info.st_size)) +
+                            " bytes instead of the " + std::to_string(kKeySize) + " bytes of a key";
+        return status;
+    }
+    const int iFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (iFd < 0)
+    {
+        status.eState = EKeyFileState::kUnreadable;
+        status.strProblem = strFile + " cannot be read: " + ErrorText(errno);
+        return status;
+    }
+    ::close(iFd);
+    return status;
 }
 
 } // namespace Encrypt

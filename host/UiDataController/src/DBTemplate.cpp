@@ -37,8 +37,8 @@ void AddIndex(CDBTableTemplate& table, const std::vector<std::string>& vecColumn
         strName += "_" + strColumn;
         strList += (strList.empty() ? "" : ", ") + strColumn;
     }
-    table.vecIndexSql.push_back("CREATE INDEX IF NOT EXISTS " + strName + " ON " + table.strName + " (" +
-                                strList + ")");
+    table.vecIndexes.push_back(
+        {strName, "CREATE INDEX IF NOT EXISTS " + strName + " ON " + table.strName + " (" + strList + ")"});
 }
 
 CDBTemplate MakeCorvaneDevice()
@@ -55,9 +55,9 @@ CDBTemplate MakeCorvaneDevice()
                                       {"LoginMode", I},
                                       {"LoginAddress", T},
                                       {"LoginPort", I},
-                                      {"UserName", T},
-                                      {"UserPwd", T},
-                                      {"LoginServerID", T},
+                                      {"UserName", T, true},
+                                      {"UserPwd", T, true},
+                                      {"LoginServerID", T, true},
                                       {"SN", T}},
                                      "ID"));
 
@@ -77,6 +77,7 @@ CDBTemplate MakeCorvaneDevice()
 
     CDBTableTemplate systemMode = MakeTable("SystemMode", {{"Mode", I}}, "");
     systemMode.bSingleRow = true;
+    systemMode.vecSeedSql.push_back("INSERT INTO SystemMode (Mode) VALUES (0)");
     db.vecTables.push_back(std::move(systemMode));
 
     CDBTableTemplate deviceEvent = MakeTable("DeviceEvent",
@@ -113,8 +114,6 @@ CDBTemplate MakeCorvaneDevice()
     db.vecTables.push_back(
         MakeTable("ZoneEventTriggerCamera", {{"ZoneEventID", I}, {"CameraIDs", T}}, "ZoneEventID"));
     db.vecTables.push_back(MakeTable("DeviceGuard", {{"DeviceID", I}, {"AutoGuard", I}}, "DeviceID"));
-
-    db.vecSeedSql.push_back("INSERT INTO SystemMode (Mode) VALUES (0)");
     return db;
 }
 

@@ -1,12 +1,17 @@
 #include <UiDataController/DBUpdate.h>
 
 #include "DBFileSupport.h"
+#include "ScopedTransaction.h"
 
 #include <UiDataController/DBTemplate.h>
 
+#include <Base/Encrypt.h>
 #include <Sqlite3DO/SQLite3Conn.h>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <variant>
 
 namespace DatabaseUpdate
 {
@@ -21,8 +26,17 @@ namespace detail = UiDataController::detail;
 struct CTableCopy
 {
     std::string strName;
-    std::vector<std::string> vecColumns; // in the target's order, all present in the source
+    std::vector<std::string> vecColumns;         // in the target's order, all present in the source
+    std::vector<bool> vecCredential;             // per column of vecColumns: re-encrypted on the way
+    std::vector<std::string> vecCredentialNames; // the template's credential columns
     bool bSingleRow = false;
+};
+
+// The two key files between which credentials move.
+struct CKeys
+{
+    std::string strSource;
+    std::string strTarget;
 };
 
 // Thrown inside ImportData with the text of the message.
@@ -58,7 +72,17 @@ std::vector<CTableCopy> TablesOfTarget(Sqlite3DO::CSQLite3Conn& target, const st
     if (const CDBTemplate* pTemplate = UiDataController::FindDBTemplate(FileName(strTargetPath)))
     {
         for (const CDBTableTemplate& table : pTemplate->vecTables)
-            vecTables.push_back(CTableCopy{table.strName, {}, table.bSingleRow});
+        {
+            CTableCopy copy;
+            copy.strName = table.strName;
+            copy.bSingleRow = table.bSingleRow;
+            for (const UiDataController::CDBColumnTemplate& column : table.vecColumns)
+            {
+                if (column.bCredential)
+                    copy.vecCredentialNames.push_back(column.strName);
+            }
+            vecTables.push_back(std::move(copy));
+        }
         return vecTables;
     }
     Sqlite3DO::CSQLite3Recordset rs;
@@ -67,7 +91,11 @@ std::vector<CTableCopy> TablesOfTarget(Sqlite3DO::CSQLite3Conn& target, const st
         "ORDER BY name",
         rs);
     for (; !rs.IsEOF(); rs.Next())
-        vecTables.push_back(CTableCopy{rs.GetString(0), {}, false});
+    {
+        CTableCopy copy;
+        copy.strName = rs.GetString(0);
+        vecTables.push_back(std::move(copy));
+    }
     return vecTables;
 }
 
@@ -79,7 +107,32 @@ std::string ColumnList(const std::vector<std::string>& vecColumns)
     return strList;
 }
 
-void CopyTable(Sqlite3DO::CSQLite3Conn& source, Sqlite3DO::CSQLite3Conn& target, const CTableCopy& table)
+bool HasValue(const Sqlite3DO::CSQLite3Value& value)
+{
+    const std::string* pText = std::get_if<std::string>(&value);
+    return pText && !pText->empty();
+}
+
+// The stored credential under the source's key, encoded again under the target's.
+void Reencrypt(Sqlite3DO::CSQLite3Value& value, const CKeys& keys, const std::string& strWhere)
+{
+    if (!HasValue(value))
+        return; // no credential: nothing to carry over
+    std::string strPlain;
+    if (!Base::Encrypt::AESBase64Decode(strPlain, std::get<std::string>(value), keys.strSource))
+        throw CImportFailure{"The credential in " + strWhere + " does not decode with the key file '" +
+                             keys.strSource + "'; is that the key of the installation it comes from?"};
+    std::string strEncoded;
+    const bool bEncoded = Base::Encrypt::Base64AndAESEncode(strEncoded, strPlain, keys.strTarget);
+    std::fill(strPlain.begin(), strPlain.end(), '\0');
+    if (!bEncoded)
+        throw CImportFailure{"The credential in " + strWhere + " cannot be encrypted with the key file '" +
+                             keys.strTarget + "'"};
+    value = std::move(strEncoded);
+}
+
+void CopyTable(Sqlite3DO::CSQLite3Conn& source, Sqlite3DO::CSQLite3Conn& target, const CTableCopy& table,
+               const CKeys& keys, const std::string& strSourcePath)
 {
     const std::string strTable = detail::QuoteIdentifier(table.strName);
     const std::string strColumns = ColumnList(table.vecColumns);
@@ -97,12 +150,51 @@ void CopyTable(Sqlite3DO::CSQLite3Conn& source, Sqlite3DO::CSQLite3Conn& target,
     strInsert += ")";
 
     Sqlite3DO::CSQLite3Params params(table.vecColumns.size());
-    for (; !rs.IsEOF(); rs.Next())
+    for (size_t iRow = 1; !rs.IsEOF(); rs.Next(), ++iRow)
     {
         for (size_t i = 0; i < params.size(); ++i)
+        {
             params[i] = rs.GetValue(static_cast<int>(i));
+            if (table.vecCredential[i])
+            {
+                Reencrypt(params[i], keys,
+                          "column " + table.vecColumns[i] + " of row " + std::to_string(iRow) + " of table " +
+                              table.strName + " of '" + strSourcePath + "'");
+            }
+        }
         target.Execute(strInsert, params);
     }
+}
+
+// True when a credential column that is copied holds a value in the source.
+bool SourceHoldsCredentials(Sqlite3DO::CSQLite3Conn& source, const std::vector<CTableCopy>& vecCopies)
+{
+    for (const CTableCopy& table : vecCopies)
+    {
+        std::string strCondition;
+        for (size_t i = 0; i < table.vecColumns.size(); ++i)
+        {
+            if (table.vecCredential[i])
+                strCondition += (strCondition.empty() ? "" : " OR ") +
+                                detail::QuoteIdentifier(table.vecColumns[i]) + " <> ''";
+        }
+        if (strCondition.empty())
+            continue;
+        Sqlite3DO::CSQLite3Recordset rs;
+        source.Execute("SELECT EXISTS (SELECT 1 FROM " + detail::QuoteIdentifier(table.strName) + " WHERE " +
+                           strCondition + ")",
+                       rs);
+        if (rs.GetInt64(0) != 0)
+            return true;
+    }
+    return false;
+}
+
+std::string DefaultSourceKeyFile(const std::string& strSourcePath)
+{
+    const size_t iSlash = strSourcePath.find_last_of('/');
+    return (iSlash == std::string::npos ? std::string() : strSourcePath.substr(0, iSlash + 1)) +
+           "credential.key";
 }
 
 } // namespace
@@ -110,7 +202,8 @@ void CopyTable(Sqlite3DO::CSQLite3Conn& source, Sqlite3DO::CSQLite3Conn& target,
 CDBUpdate::CDBUpdate() = default;
 CDBUpdate::~CDBUpdate() = default;
 
-bool CDBUpdate::ImportData(const std::string& strSourcePath, const std::string& strTargetPath)
+bool CDBUpdate::ImportData(const std::string& strSourcePath, const std::string& strTargetPath,
+                           const std::string& strSourceKeyFile)
 {
     m_strLastErrorMsg.clear();
     const std::string strWhat = "Import from '" + strSourcePath + "' into '" + strTargetPath + "'";
@@ -144,6 +237,10 @@ bool CDBUpdate::ImportData(const std::string& strSourcePath, const std::string& 
                         if (detail::SameIdentifier(strColumn, strSourceColumn))
                         {
                             table.vecColumns.push_back(strColumn);
+                            bool bCredential = false;
+                            for (const std::string& strName : table.vecCredentialNames)
+                                bCredential = bCredential || detail::SameIdentifier(strName, strColumn);
+                            table.vecCredential.push_back(bCredential);
                             break;
                         }
                     }
@@ -166,22 +263,43 @@ bool CDBUpdate::ImportData(const std::string& strSourcePath, const std::string& 
                                  FileName(strTargetPath)};
         }
 
+        CKeys keys{strSourceKeyFile.empty() ? DefaultSourceKeyFile(strSourcePath) : strSourceKeyFile,
+                   Base::Encrypt::KeyFilePath()};
+        try
+        {
+            if (SourceHoldsCredentials(source, vecCopies))
+            {
+                const Base::Encrypt::CKeyFileStatus status = Base::Encrypt::CheckKeyFile(keys.strSource);
+                // The older installation's key is only read: its mode is that installation's matter.
+                if (status.eState != Base::Encrypt::EKeyFileState::kUsable &&
+                    status.eState != Base::Encrypt::EKeyFileState::kOpenToOthers)
+                {
+                    throw CImportFailure{
+                        "The import source '" + strSourcePath +
+                        "' holds credentials, but they cannot be decoded: " + status.strProblem};
+                }
+            }
+        }
+        catch (const Sqlite3DO::CSQlite3Error& error)
+        {
+            throw CImportFailure{strWhat + " failed reading the credentials: " + error.what()};
+        }
+
         // One transaction: the target gets all of the older data or keeps all of its own.
         std::string strTable;
         try
         {
-            target.Begin();
+            detail::CScopedTransaction transaction(target);
             for (const CTableCopy& table : vecCopies)
             {
                 strTable = table.strName;
-                CopyTable(source, target, table);
+                CopyTable(source, target, table, keys, strSourcePath);
             }
             strTable.clear();
-            target.Commit();
+            transaction.Commit();
         }
         catch (const Sqlite3DO::CSQlite3Error& error)
         {
-            target.Rollback();
             throw CImportFailure{strWhat + " failed" + (strTable.empty() ? "" : " at table " + strTable) +
                                  ": " + error.what()};
         }

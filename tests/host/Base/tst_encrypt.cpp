@@ -7,11 +7,13 @@
 
 #include <Base/Encrypt.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 #include <thread>
@@ -132,10 +134,11 @@ private slots:
         std::string strPlain;
         QVERIFY(!Base::Encrypt::AESBase64Decode(strPlain, strEncoded));
 
-        // A key named by the environment takes over from the data folder's.
+        // A key named by the environment takes over from the data folder's. Decoding never makes
+        // the missing key: values encoded under a lost key must not meet a fresh one.
         qputenv("NOLVEK_KEY_FILE", home.FilePath("elsewhere.key").toUtf8());
         QVERIFY(!Base::Encrypt::AESBase64Decode(strPlain, strEncoded));
-        QVERIFY(QFile::exists(home.FilePath("elsewhere.key")));
+        QVERIFY(!QFile::exists(home.FilePath("elsewhere.key")));
         QCOMPARE(Base::Encrypt::KeyFilePath(), home.FilePath("elsewhere.key").toStdString());
         const std::string strUnderOther = Encode("secret");
         QVERIFY(Base::Encrypt::AESBase64Decode(strPlain, strUnderOther));
@@ -179,6 +182,99 @@ private slots:
         QVERIFY(!Base::Encrypt::Base64AndAESEncode(strEncoded, "1234"));
         QCOMPARE(strEncoded, std::string("untouched"));
         QCOMPARE(ReadFile(strKeyFile), key);
+    }
+
+    // A value moves between installations by decoding under one key file and encoding under the
+    // other; the default functions keep using the current key throughout.
+    void namedKeyFiles()
+    {
+        CTestHome home;
+        const std::string strOlderKey = home.FilePath("older.key").toStdString();
+        std::string strEncoded;
+        QVERIFY(Base::Encrypt::Base64AndAESEncode(strEncoded, "4321", strOlderKey));
+        QVERIFY(QFile::exists(QString::fromStdString(strOlderKey)));
+        std::string strPlain;
+        QVERIFY(!Base::Encrypt::AESBase64Decode(strPlain, strEncoded)); // the current key is another
+        QVERIFY(Base::Encrypt::AESBase64Decode(strPlain, strEncoded, strOlderKey));
+        QCOMPARE(strPlain, std::string("4321"));
+        const std::string strCurrent = Encode(strPlain);
+        QVERIFY(!Base::Encrypt::AESBase64Decode(strPlain, strCurrent, strOlderKey));
+        QVERIFY(Base::Encrypt::AESBase64Decode(strPlain, strCurrent));
+
+        const std::string strMissing = home.FilePath("missing.key").toStdString();
+        QVERIFY(!Base::Encrypt::AESBase64Decode(strPlain, strEncoded, strMissing));
+        QVERIFY(!QFile::exists(QString::fromStdString(strMissing)));
+    }
+
+    void checkKeyFile_data()
+    {
+        // What stands at the key path: "key" (32 bytes), "short", "long", "empty", "directory",
+        // "none"; and its mode.
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("problem");
+
+        using S = Base::Encrypt::EKeyFileState;
+        QTest::newRow("private key") << "key" << 0600 << int(S::kUsable) << QString();
+        QTest::newRow("read-only private key") << "key" << 0400 << int(S::kUsable) << QString();
+        QTest::newRow("missing") << "none" << 0 << int(S::kMissing) << "is missing";
+        QTest::newRow("directory") << "directory" << 0700 << int(S::kNotARegularFile)
+                                   << "is not a regular file";
+        QTest::newRow("16 bytes") << "short" << 0600 << int(S::kWrongSize)
+                                  << "holds 16 bytes instead of the 32";
+        QTest::newRow("33 bytes") << "long" << 0600 << int(S::kWrongSize)
+                                  << "holds 33 bytes instead of the 32";
+        QTest::newRow("empty") << "empty" << 0600 << int(S::kWrongSize) << "holds 0 bytes";
+        QTest::newRow("readable by group and others")
+            << "key" << 0644 << int(S::kOpenToOthers) << "(mode 0644); make it private with: chmod 600 '";
+        QTest::newRow("readable and writable by all")
+            << "key" << 0666 << int(S::kOpenToOthers) << "(mode 0666)";
+        QTest::newRow("readable by group") << "key" << 0640 << int(S::kOpenToOthers) << "(mode 0640)";
+        QTest::newRow("writable by others") << "key" << 0602 << int(S::kOpenToOthers) << "(mode 0602)";
+        QTest::newRow("unreadable") << "key" << 0200 << int(S::kUnreadable) << "cannot be read: ";
+    }
+    void checkKeyFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        QFETCH(int, state);
+        QFETCH(QString, problem);
+        if (kind == QLatin1String("key") && (mode & 0400) == 0 && ::geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+
+        CTestHome home;
+        const QString strKeyFile = home.FilePath("credential.key");
+        if (kind == QLatin1String("directory"))
+            QVERIFY(QDir().mkpath(strKeyFile));
+        else if (kind != QLatin1String("none"))
+        {
+            const int iSize = kind == QLatin1String("key")     ? 32
+                              : kind == QLatin1String("short") ? 16
+                              : kind == QLatin1String("long")  ? 33
+                                                               : 0;
+            QVERIFY(WriteFile(strKeyFile, QByteArray(iSize, 'k')));
+        }
+        if (kind != QLatin1String("none"))
+            QCOMPARE(::chmod(QFile::encodeName(strKeyFile).constData(), mode_t(mode)), 0);
+
+        const Base::Encrypt::CKeyFileStatus status = Base::Encrypt::CheckKeyFile(strKeyFile.toStdString());
+        QCOMPARE(int(status.eState), state);
+        const QString strProblem = QString::fromStdString(status.strProblem);
+        if (problem.isEmpty())
+            QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem));
+        else
+        {
+            QVERIFY2(strProblem.startsWith("The credential key file '" + strKeyFile + "' "),
+                     qPrintable(strProblem));
+            QVERIFY2(strProblem.contains(problem), qPrintable(strProblem));
+        }
+        // Only looked at: nothing made, nothing changed.
+        QCOMPARE(QFileInfo::exists(strKeyFile), kind != QLatin1String("none"));
+        struct stat info;
+        if (kind != QLatin1String("none") && ::stat(QFile::encodeName(strKeyFile).constData(), &info) == 0)
+            QCOMPARE(int(info.st_mode & 07777), mode);
+        ::chmod(QFile::encodeName(strKeyFile).constData(), 0700);
     }
 
     void concurrentFirstUseAgreesOnOneKey()

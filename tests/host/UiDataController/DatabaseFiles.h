@@ -48,10 +48,13 @@ inline std::vector<std::string> TemplateSql(const std::map<std::string, std::str
         }
         vecSql.push_back(table.strCreateSql);
         if (bIndexes)
-            vecSql.insert(vecSql.end(), table.vecIndexSql.begin(), table.vecIndexSql.end());
+        {
+            for (const UiDataController::CDBIndexTemplate& index : table.vecIndexes)
+                vecSql.push_back(index.strCreateSql);
+        }
+        if (bSeed)
+            vecSql.insert(vecSql.end(), table.vecSeedSql.begin(), table.vecSeedSql.end());
     }
-    if (bSeed)
-        vecSql.insert(vecSql.end(), pTemplate->vecSeedSql.begin(), pTemplate->vecSeedSql.end());
     return vecSql;
 }
 

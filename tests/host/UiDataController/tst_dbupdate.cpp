@@ -3,6 +3,7 @@
 
 #include "DatabaseFiles.h"
 
+#include <Base/Encrypt.h>
 #include <UiDataController/DBImportImplHelper.h>
 #include <UiDataController/DBUpdate.h>
 
@@ -37,6 +38,39 @@ const std::vector<std::string> kTables = {"CorvaneDevice",
                                           "ZoneEventTriggerCamera",
                                           "DeviceGuard"};
 
+// A credential as the older installation stored it, under its own key file.
+std::string Sealed(const std::string& strPlain, const QString& strKeyFile)
+{
+    std::string strEncoded;
+    return Base::Encrypt::Base64AndAESEncode(strEncoded, strPlain, strKeyFile.toStdString()) ? strEncoded
+                                                                                             : "<failed>";
+}
+
+// The three credentials of every panel row of strPath, decoded with the current key.
+QStringList Credentials(const QString& strPath)
+{
+    QStringList lstRows;
+    Sqlite3DO::CSQLite3Conn conn;
+    conn.Open(strPath.toStdString(), false, "");
+    Sqlite3DO::CSQLite3Recordset rs;
+    conn.Execute("SELECT ID, UserName, UserPwd, LoginServerID FROM CorvaneDevice ORDER BY ID", rs);
+    for (; !rs.IsEOF(); rs.Next())
+    {
+        QStringList lstValues{QString::number(rs.GetInt(0))};
+        for (int i = 1; i <= 3; ++i)
+        {
+            std::string strPlain;
+            const std::string strStored = rs.GetString(i);
+            lstValues << (strStored.empty() ? QStringLiteral("-")
+                          : Base::Encrypt::AESBase64Decode(strPlain, strStored)
+                              ? QString::fromStdString(strPlain)
+                              : QStringLiteral("<undecodable>"));
+        }
+        lstRows << lstValues.join(QLatin1Char('|'));
+    }
+    return lstRows;
+}
+
 } // namespace
 
 class tst_DBUpdate : public QObject
@@ -52,6 +86,9 @@ private slots:
     void failureLeavesTargetUnchanged();
     void sourceRefused_data();
     void sourceRefused();
+    void credentialsMoveToTheCurrentKey();
+    void credentialsRefused_data();
+    void credentialsRefused();
     void targetFileNeverReplaced();
     void importCreatesMissingCurrentFile();
     void importOfUnknownDatabaseRefused();
@@ -59,6 +96,7 @@ private slots:
 private:
     QString SourcePath() const { return m_pHome->FilePath("old/CorvaneDevice"); }
     QString TargetPath() const { return m_pHome->FilePath("CorvaneDevice"); }
+    QString OlderKey() const { return m_pHome->FilePath("old/credential.key"); }
     std::map<std::string, QStringList> DumpAll(const QString& strPath) const;
     void FillSource();
 
@@ -67,6 +105,7 @@ private:
 
 void tst_DBUpdate::init()
 {
+    qunsetenv("NOLVEK_KEY_FILE");
     m_pHome = std::make_unique<CTestHome>();
     QVERIFY(m_pHome->IsValid());
     QVERIFY(QDir().mkpath(m_pHome->FilePath("old")));
@@ -88,20 +127,22 @@ std::map<std::string, QStringList> tst_DBUpdate::DumpAll(const QString& strPath)
 void tst_DBUpdate::FillSource()
 {
     DatabaseFiles::MakeFromTemplate(SourcePath());
-    DatabaseFiles::Run(
-        SourcePath(),
-        {"INSERT INTO CorvaneDevice VALUES (1, 'Shop''s back door', 0, 'P-100', 0, 'u1', 'c1', 'a1', NULL)",
-         "INSERT INTO CorvaneDevice VALUES (4, 'x''); DROP TABLE Zone; --', 1, 'P-104', 80, 'u4', 'c4', "
-         "'a4', 'SN4')",
-         "INSERT INTO Zone VALUES (1, 1, 'Hall', 1), (2, 4, 'Door', 3)",
-         "INSERT INTO SubSystem VALUES (1, 1, 'Area 1', 1, 0)",
-         "INSERT INTO AlarmOutput VALUES (1, 4, 'Siren', 1)", "UPDATE SystemMode SET Mode = 2",
-         "INSERT INTO SystemMode VALUES (5)", // an older file with a second, stray row
-         "INSERT INTO DeviceEvent VALUES (1, 1, 3, 1, 0, 7, 0, 1, 0)",
-         "INSERT INTO DeviceEventTriggerCamera VALUES (1, 42)",
-         "INSERT INTO ZoneEvent VALUES (1, 2, 0, 1, 1, 0, 0, 0, 9)",
-         "INSERT INTO ZoneEventTriggerCamera VALUES (1, '12,5,40')",
-         "INSERT INTO DeviceGuard VALUES (1, 1), (4, 0)"});
+    // Credentials under the older installation's own key, beside its database file.
+    const auto sealed = [this](const char* szPlain) { return "'" + Sealed(szPlain, OlderKey()) + "'"; };
+    DatabaseFiles::Run(SourcePath(),
+                       {"INSERT INTO CorvaneDevice VALUES (1, 'Shop''s back door', 0, 'P-100', 0, " +
+                            sealed("u1") + ", " + sealed("c1") + ", " + sealed("a1") + ", NULL)",
+                        "INSERT INTO CorvaneDevice VALUES (4, 'x''); DROP TABLE Zone; --', 1, 'P-104', 80, " +
+                            sealed("u4") + ", '', " + sealed("a4") + ", 'SN4')",
+                        "INSERT INTO Zone VALUES (1, 1, 'Hall', 1), (2, 4, 'Door', 3)",
+                        "INSERT INTO SubSystem VALUES (1, 1, 'Area 1', 1, 0)",
+                        "INSERT INTO AlarmOutput VALUES (1, 4, 'Siren', 1)", "UPDATE SystemMode SET Mode = 2",
+                        "INSERT INTO SystemMode VALUES (5)", // an older file with a second, stray row
+                        "INSERT INTO DeviceEvent VALUES (1, 1, 3, 1, 0, 7, 0, 1, 0)",
+                        "INSERT INTO DeviceEventTriggerCamera VALUES (1, 42)",
+                        "INSERT INTO ZoneEvent VALUES (1, 2, 0, 1, 1, 0, 0, 0, 9)",
+                        "INSERT INTO ZoneEventTriggerCamera VALUES (1, '12,5,40')",
+                        "INSERT INTO DeviceGuard VALUES (1, 1), (4, 0)"});
 }
 
 void tst_DBUpdate::rowsReplaceTargetRows()
@@ -121,11 +162,14 @@ void tst_DBUpdate::rowsReplaceTargetRows()
     const std::map<std::string, QStringList> mapTarget = DumpAll(TargetPath());
     for (const std::string& strTable : kTables)
     {
-        if (strTable != "SystemMode")
+        if (strTable != "SystemMode" && strTable != "CorvaneDevice")
             QCOMPARE(mapTarget.at(strTable), mapSource.at(strTable));
     }
-    QCOMPARE(mapTarget.at("CorvaneDevice").value(0),
-             QStringLiteral("1|'Shop's back door'|0|'P-100'|0|'u1'|'c1'|'a1'|NULL"));
+    QVERIFY(mapTarget.at("CorvaneDevice")
+                .value(0)
+                .startsWith(QStringLiteral("1|'Shop's back door'|0|'P-100'|0|'")));
+    QVERIFY(mapTarget.at("CorvaneDevice").value(0).endsWith(QStringLiteral("'|NULL")));
+    QCOMPARE(Credentials(TargetPath()), QStringList({"1|u1|c1|a1", "4|u4|-|a4"}));
     QCOMPARE(mapTarget.at("SystemMode"), QStringList{"2"});
     // The older file is only read.
     QCOMPARE(DatabaseFiles::Content(SourcePath()), sourceContent);
@@ -218,6 +262,74 @@ void tst_DBUpdate::sourceRefused()
     DatabaseUpdate::CDBUpdate update;
     QVERIFY(!update.ImportData(strSource.toStdString(), TargetPath().toStdString()));
     QVERIFY2(update.GetLastErrorMsg().contains(expected), qPrintable(update.GetLastErrorMsg()));
+    QCOMPARE(DumpAll(TargetPath()), mapBefore);
+}
+
+void tst_DBUpdate::credentialsMoveToTheCurrentKey()
+{
+    // Each installation has its own default key: the older one's beside its file, the current
+    // one's in the data folder. Imported credentials read under the current key.
+    FillSource();
+    DatabaseFiles::MakeFromTemplate(TargetPath());
+    QCOMPARE(Credentials(SourcePath()),
+             QStringList({"1|<undecodable>|<undecodable>|<undecodable>", "4|<undecodable>|-|<undecodable>"}));
+
+    DatabaseUpdate::CDBUpdate update;
+    QVERIFY2(update.ImportData(SourcePath().toStdString(), TargetPath().toStdString()),
+             qPrintable(update.GetLastErrorMsg()));
+    QCOMPARE(Credentials(TargetPath()), QStringList({"1|u1|c1|a1", "4|u4|-|a4"}));
+    QVERIFY(QFileInfo::exists(m_pHome->FilePath("credential.key")));
+
+    // A key kept elsewhere is named by the caller.
+    const QString strMoved = m_pHome->FilePath("moved.key");
+    QVERIFY(QFile::rename(OlderKey(), strMoved));
+    DatabaseFiles::Run(TargetPath(), {"DELETE FROM CorvaneDevice"});
+    QVERIFY(!update.ImportData(SourcePath().toStdString(), TargetPath().toStdString()));
+    QVERIFY2(
+        update.ImportData(SourcePath().toStdString(), TargetPath().toStdString(), strMoved.toStdString()),
+        qPrintable(update.GetLastErrorMsg()));
+    QCOMPARE(Credentials(TargetPath()), QStringList({"1|u1|c1|a1", "4|u4|-|a4"}));
+}
+
+void tst_DBUpdate::credentialsRefused_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("older key missing") << "missing"
+                                       << "credential.key' is missing";
+    QTest::newRow("older key of the wrong size") << "short"
+                                                 << "holds 16 bytes";
+    QTest::newRow("a value under another key") << "other"
+                                               << "column UserPwd of row 2 of table CorvaneDevice";
+}
+
+void tst_DBUpdate::credentialsRefused()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    FillSource();
+    if (fault == QLatin1String("missing"))
+        QVERIFY(QFile::remove(OlderKey()));
+    else if (fault == QLatin1String("short"))
+    {
+        QFile file(OlderKey());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(16, 'k'));
+    }
+    else
+    {
+        const std::string strOther = Sealed("c4", m_pHome->FilePath("other.key"));
+        DatabaseFiles::Run(SourcePath(),
+                           {"UPDATE CorvaneDevice SET UserPwd = '" + strOther + "' WHERE ID = 4"});
+    }
+    DatabaseFiles::MakeFromTemplate(TargetPath());
+    DatabaseFiles::Run(TargetPath(), {"INSERT INTO CorvaneDevice (ID, Name) VALUES (9, 'current')"});
+    const std::map<std::string, QStringList> mapBefore = DumpAll(TargetPath());
+
+    DatabaseUpdate::CDBUpdate update;
+    QVERIFY(!update.ImportData(SourcePath().toStdString(), TargetPath().toStdString()));
+    QVERIFY2(update.GetLastErrorMsg().contains(expected), qPrintable(update.GetLastErrorMsg()));
+    QVERIFY2(update.GetLastErrorMsg().contains(SourcePath()), qPrintable(update.GetLastErrorMsg()));
     QCOMPARE(DumpAll(TargetPath()), mapBefore);
 }
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <Base/Encrypt.h>
+
 #include <sqlite3.h>
 
 namespace
@@ -228,11 +230,16 @@ void tst_NolvekHost::importCopiesPanels()
     SRun run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), olderDir.path()});
     QVERIFY2(run.iExitCode == 0, qPrintable(Describe(run)));
     const QString strOlderFile = olderDir.filePath(QStringLiteral("CorvaneDevice"));
+    // Its credentials under its own default key, which the current installation does not share.
+    std::string strSealed;
+    QVERIFY(Base::Encrypt::Base64AndAESEncode(
+        strSealed, "alice", olderDir.filePath(QStringLiteral("credential.key")).toStdString()));
     QCOMPARE(Execute(strOlderFile,
                      QStringLiteral(
                          "INSERT INTO CorvaneDevice (ID, Name, LoginMode, LoginAddress, LoginPort, UserName, "
-                         "UserPwd, LoginServerID, SN) VALUES (7, 'Warehouse', 0, 'PANEL-0007', 0, 'alice', "
-                         "'', '', '')")),
+                         "UserPwd, LoginServerID, SN) VALUES (7, 'Warehouse', 0, 'PANEL-0007', 0, '%1', "
+                         "'', '', '')")
+                         .arg(QString::fromStdString(strSealed))),
              QString());
 
     QTemporaryDir dir;
@@ -243,6 +250,24 @@ void tst_NolvekHost::importCopiesPanels()
     QVERIFY(run.strOut.contains(QLatin1String("imported ")));
     QCOMPARE(PanelRows(dir.filePath(QStringLiteral("CorvaneDevice"))),
              QStringList{QStringLiteral("7|Warehouse|PANEL-0007")});
+    // Readable under the new installation's key, so the panel loads there.
+    sqlite3* pDatabase = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir.filePath(QStringLiteral("CorvaneDevice"))).constData(),
+                             &pDatabase, SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    sqlite3_stmt* pStatement = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(pDatabase, "SELECT UserName FROM CorvaneDevice", -1, &pStatement, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(pStatement), SQLITE_ROW);
+    const std::string strStored = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, 0));
+    sqlite3_finalize(pStatement);
+    sqlite3_close(pDatabase);
+    std::string strPlain;
+    QVERIFY(Base::Encrypt::AESBase64Decode(strPlain, strStored,
+                                           dir.filePath(QStringLiteral("credential.key")).toStdString()));
+    QCOMPARE(strPlain, std::string("alice"));
+    QVERIFY(!Base::Encrypt::AESBase64Decode(
+        strPlain, strStored, olderDir.filePath(QStringLiteral("credential.key")).toStdString()));
 }
 
 void tst_NolvekHost::importRefusals_data()
@@ -256,7 +281,7 @@ void tst_NolvekHost::importRefusals_data()
         << QStringLiteral("imports only its own database files (CorvaneDevice)");
     QTest::newRow("the plug-in's name, but no database")
         << QStringLiteral("CorvaneDevice") << QByteArray("no tables here\n")
-        << QStringLiteral("could not read it as its database");
+        << QStringLiteral("is not an SQLite database");
     QTest::newRow("missing file") << QStringLiteral("CorvaneDevice") << QByteArray()
                                   << QStringLiteral("is not a file");
 }

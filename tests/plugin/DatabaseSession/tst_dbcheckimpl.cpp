@@ -5,6 +5,7 @@
 
 #include "AbstractDBOperation.h"
 #include "DBCheckImpl.h"
+#include "PluginContext.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
 #include "logical/DatabaseSession/FixedText.h"
@@ -39,8 +40,9 @@ private:
 };
 
 // An older installation's data folder: a database file made by the check, holding one panel and
-// two zones. Its credentials are encoded under the key the test points NOLVEK_KEY_FILE at, which
-// the current installation shares, as it would after an upgrade in place.
+// two zones. Its credentials are encoded under that installation's own default key,
+// "credential.key" in its folder, as every installation makes its own; the current installation's
+// key is another.
 class COlderInstallation
 {
 public:
@@ -123,14 +125,13 @@ class TestDBCheck : public QObject
 private slots:
     void init()
     {
+        qunsetenv("NOLVEK_KEY_FILE");
         m_pHome = std::make_unique<CDatabaseTestHome>(CDatabaseTestHome::EDatabase::None);
         QVERIFY(m_pHome->IsReady());
-        m_strKeyFile = m_pHome->Home().FilePath(QStringLiteral("shared.key"));
-        qputenv("NOLVEK_KEY_FILE", m_strKeyFile.toUtf8());
     }
     void cleanup()
     {
-        qunsetenv("NOLVEK_KEY_FILE");
+        CPluginContext::Instance()->SetPanelsLoaded(false);
         qunsetenv("NOLVEK_IMPORT_FROM");
         m_pHome.reset();
     }
@@ -317,9 +318,33 @@ private slots:
         QCOMPARE(vecNames, std::vector<std::string>{"CorvaneDevice"});
     }
 
+    // An import under loaded panels would replace their rows: refused with a message, nothing
+    // changed; once they are unloaded the same import goes through.
+    void importDbRefusedWhilePanelsLoaded()
+    {
+        COlderInstallation older;
+        QVERIFY(older.IsReady());
+        {
+            CDBCheckImpl check;
+            QVERIFY(check.Check());
+        }
+        CPluginContext::Instance()->SetPanelsLoaded(true);
+        CAbstractDBOperation operation;
+        QVERIFY(!operation.ImportDB(older.DatabasePath()));
+        QVERIFY2(
+            operation.GetErrorMsg().contains(QStringLiteral("refused while the plug-in's panels are loaded")),
+            qPrintable(operation.GetErrorMsg()));
+        QVERIFY2(operation.GetErrorMsg().contains(older.DatabasePath()), qPrintable(operation.GetErrorMsg()));
+        QVERIFY(Panels().empty());
+
+        CPluginContext::Instance()->SetPanelsLoaded(false);
+        QVERIFY2(operation.ImportDB(older.DatabasePath()), qPrintable(operation.GetErrorMsg()));
+        QVERIFY(operation.GetErrorMsg().isEmpty());
+        QVERIFY(HoldsOlderRows());
+    }
+
 private:
     std::unique_ptr<CDatabaseTestHome> m_pHome;
-    QString m_strKeyFile;
 };
 
 QTEST_GUILESS_MAIN(TestDBCheck)
