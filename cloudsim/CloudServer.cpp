@@ -248,8 +248,10 @@ void CCloudServer::OnNewConnection()
     while (m_pServer->hasPendingConnections())
     {
         std::unique_ptr<QWebSocket> pSocket(m_pServer->nextPendingConnection());
-        // The socket's lifetime is ours from here, not the server's.
+        // The socket's lifetime is ours from here, not the server's, and its TCP socket goes
+        // with it.
         pSocket->setParent(nullptr);
+        m_pAcceptor->GiveSocketTo(pSocket.get(), pSocket->peerAddress(), pSocket->peerPort());
         m_pState->Accept(std::move(pSocket));
     }
 }

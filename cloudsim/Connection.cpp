@@ -10,17 +10,17 @@ namespace CloudSim
 
 namespace
 {
-// Frames and messages beyond this are cut off by the socket itself (close code 1009) before
-// they are buffered; everything up to it gets the protocol's unknown-data answer.
-constexpr quint64 kSocketHardLimit = 16 * 1024 * 1024;
 constexpr int kCloseGuardMs = 5000;
 } // namespace
 
 CConnection::CConnection(std::unique_ptr<QWebSocket> pSocket, int iIdleTimeoutMs, QObject* pParent)
     : QObject(pParent), m_pSocket(std::move(pSocket))
 {
-    m_pSocket->setMaxAllowedIncomingFrameSize(kSocketHardLimit);
-    m_pSocket->setMaxAllowedIncomingMessageSize(kSocketHardLimit);
+    // The socket refuses a frame by its header and a message as soon as its frames add up past
+    // the bound (close code 1009), so a client can never make it buffer more than the protocol
+    // allows. (It counts a text message in characters, not bytes: OnTextFrame counts the bytes.)
+    m_pSocket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    m_pSocket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     connect(m_pSocket.get(), &QWebSocket::textFrameReceived, this, &CConnection::OnTextFrame);
     connect(m_pSocket.get(), &QWebSocket::textMessageReceived, this, &CConnection::OnTextMessage);
     connect(m_pSocket.get(), &QWebSocket::binaryFrameReceived, this,

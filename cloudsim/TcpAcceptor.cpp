@@ -8,7 +8,38 @@
 namespace CloudSim
 {
 
-CTcpAcceptor::CTcpAcceptor(QObject* pParent) : QTcpServer(pParent) {}
+namespace
+{
+// Holds one place of the count for as long as its parent socket lives.
+class COpenPlace : public QObject
+{
+public:
+    COpenPlace(std::shared_ptr<int> pOpen, QObject* pSocket) : QObject(pSocket), m_pOpen(std::move(pOpen))
+    {
+        ++*m_pOpen;
+    }
+    ~COpenPlace() override { --*m_pOpen; }
+
+private:
+    // Shared, so that a socket that outlives the acceptor still has a count to give back to.
+    std::shared_ptr<int> m_pOpen;
+};
+} // namespace
+
+CTcpAcceptor::CTcpAcceptor(QObject* pParent) : QTcpServer(pParent), m_pOpen(std::make_shared<int>(0)) {}
+
+bool CTcpAcceptor::GiveSocketTo(QObject* pOwner, const QHostAddress& peerAddress, quint16 iPeerPort)
+{
+    for (QSslSocket* pSocket : findChildren<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly))
+    {
+        if (pSocket->peerPort() == iPeerPort && pSocket->peerAddress() == peerAddress)
+        {
+            pSocket->setParent(pOwner);
+            return true;
+        }
+    }
+    return false;
+}
 
 void CTcpAcceptor::incomingConnection(qintptr iDescriptor)
 {
@@ -20,16 +51,24 @@ void CTcpAcceptor::incomingConnection(qintptr iDescriptor)
         delete pSocket;
         return;
     }
-    if (m_iOpen >= m_iMaxConnections)
+    if (*m_pOpen >= m_iMaxConnections)
     {
         // Cheapest for both sides: no TLS, no upgrade, the client sees the connection end at once.
-        qCInfo(lcCloudSim) << "refusing a connection:" << m_iOpen << "open, the cap is" << m_iMaxConnections;
+        qCInfo(lcCloudSim) << "refusing a connection:" << *m_pOpen << "open, the cap is" << m_iMaxConnections;
         pSocket->abort();
         delete pSocket;
         return;
     }
-    ++m_iOpen;
-    connect(pSocket, &QObject::destroyed, this, [this]() { --m_iOpen; });
+    // A child of the socket, not a connection to its destroyed(): a QWebSocket cuts every
+    // connection of the socket it is given.
+    new COpenPlace(m_pOpen, pSocket);
+    // One that went before it was given away (a failed upgrade) would stay here for good.
+    connect(pSocket, &QAbstractSocket::disconnected, this,
+            [this, pSocket]()
+            {
+                if (pSocket->parent() == this)
+                    pSocket->deleteLater();
+            });
     pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     if (!m_tlsConfig)

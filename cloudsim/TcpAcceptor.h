@@ -8,16 +8,18 @@
 // 40 ms: the server's session tickets and then its upgrade answer go out as two small segments,
 // and the second one waits for the client's delayed ACK of the first.
 //
-// Ownership: every socket it accepts is its Qt child. SignalReady hands it on; whoever takes it
-// (the WebSocket server, then the QWebSocket made from it) deletes it, and the acceptor counts it
-// as open until it is destroyed. A socket whose TLS handshake fails or does not finish within the
-// handshake timeout is deleted here.
+// Ownership: every socket it accepts is its Qt child until GiveSocketTo() hands it to the
+// QWebSocket made from it (a QWebSocket uses the socket it is given but never deletes it). A
+// socket that ends before that (a failed TLS handshake, a handshake that does not finish within
+// the timeout, a refused upgrade) is deleted here. A socket counts as open until it is destroyed.
 //
 // Thread rules: lives on one thread with an event loop; not thread-safe.
 
+#include <QHostAddress>
 #include <QSslConfiguration>
 #include <QTcpServer>
 
+#include <memory>
 #include <optional>
 
 class QTcpSocket;
@@ -43,7 +45,10 @@ public:
     int MaxConnections() const { return m_iMaxConnections; }
     void SetHandshakeTimeoutMs(int iMs) { m_iHandshakeTimeoutMs = iMs; }
     // Accepted sockets not yet destroyed, those in the TLS handshake included.
-    int OpenConnections() const { return m_iOpen; }
+    int OpenConnections() const { return *m_pOpen; }
+    // Makes pOwner the parent of the accepted socket with that peer, so that the socket dies with
+    // it; false when there is none.
+    bool GiveSocketTo(QObject* pOwner, const QHostAddress& peerAddress, quint16 iPeerPort);
 
 signals:
     // The socket is connected, encrypted when TLS is on, and has TCP_NODELAY set.
@@ -56,7 +61,7 @@ private:
     std::optional<QSslConfiguration> m_tlsConfig;
     int m_iMaxConnections = kDefaultMaxConnections;
     int m_iHandshakeTimeoutMs = kDefaultHandshakeTimeoutMs;
-    int m_iOpen = 0;
+    std::shared_ptr<int> m_pOpen;
 };
 
 } // namespace CloudSim
