@@ -16,11 +16,13 @@ constexpr int kCloseGuardMs = 5000;
 CConnection::CConnection(std::unique_ptr<QWebSocket> pSocket, int iIdleTimeoutMs, QObject* pParent)
     : QObject(pParent), m_pSocket(std::move(pSocket))
 {
-    // The socket refuses a frame by its header and a message as soon as its frames add up past
-    // the bound (close code 1009), so a client can never make it buffer more than the protocol
-    // allows. (It counts a text message in characters, not bytes: OnTextFrame counts the bytes.)
+    // The socket refuses a frame larger than the bound by its header (close code 1009), so no
+    // frame beyond it is ever buffered. A message of several smaller frames is refused by
+    // OnTextFrame, which counts UTF-8 bytes, with the protocol's unknown-data answer; the
+    // socket's own message limit (it counts characters) sits above that only as a backstop, so
+    // that the answer does not depend on which of the two checks runs first.
     m_pSocket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-    m_pSocket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    m_pSocket->setMaxAllowedIncomingMessageSize(2 * kMaxMessageBytes);
     connect(m_pSocket.get(), &QWebSocket::textFrameReceived, this, &CConnection::OnTextFrame);
     connect(m_pSocket.get(), &QWebSocket::textMessageReceived, this, &CConnection::OnTextMessage);
     connect(m_pSocket.get(), &QWebSocket::binaryFrameReceived, this,

@@ -40,6 +40,7 @@ private slots:
     void scriptedEventWaitsForTheNextStream();
     void controlLines_data();
     void controlLines();
+    void restartForgetsSessionsAndKeepsPanels();
 
 private:
     std::unique_ptr<CCloudServer> m_pServer;
@@ -353,6 +354,61 @@ void tst_CloudSimEvents::controlLines()
         QVERIFY(stream.WaitForMessages(3));
         QCOMPARE(stream.Kinds(), QStringList({"subscribed", "events", "pong"}));
     }
+}
+
+void tst_CloudSimEvents::restartForgetsSessionsAndKeepsPanels()
+{
+    QSignalSpy closed(m_pServer.get(), &CCloudServer::SignalEventStreamClosed);
+    CSimClient panel;
+    const QString strToken = TestScenario::Login(panel, m_pServer->Url());
+    CSimClient stream;
+    QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", strToken));
+    CSimClient otherPanel;
+    const QString strOtherToken = TestScenario::Login(otherPanel, m_pServer->Url(), "OTHER001");
+    QVERIFY(!strOtherToken.isEmpty());
+    // State that a restart must keep: area 1 set, the health of a panel.
+    panel.Send({{"msg", "command"}, {"id", 1}, {"command", "arm"}, {"areas", QJsonArray{1}}});
+    QVERIFY(panel.WaitForMessages(9 + 6));
+    QCOMPARE(m_pServer->ExecuteControlLine("health OTHER001 busy"), QString("ok"));
+
+    QCOMPARE(m_pServer->ExecuteControlLine("restart now"), QString("error usage: restart"));
+    QVERIFY(!panel.IsClosed());
+    QCOMPARE(m_pServer->ExecuteControlLine("restart"), QString("ok"));
+
+    // Every connection gone as with a cloud that went away: no close frame, no goodbye.
+    QVERIFY(panel.WaitForClosed());
+    QVERIFY(stream.WaitForClosed());
+    QVERIFY(otherPanel.WaitForClosed());
+    QCOMPARE(panel.CloseReason(), QString());
+    QCOMPARE(stream.CloseReason(), QString());
+    QCOMPARE(stream.Kinds(), QStringList({"subscribed", "events", "events"})); // the arm's event only
+    QTRY_COMPARE(closed.count(), 1);
+
+    // The old sessions are forgotten on both endpoints.
+    CSimClient oldStream;
+    QVERIFY(oldStream.SubscribeRefused(m_pServer->Url(), "AB12CD34", strToken));
+    QCOMPARE(oldStream.Messages().last().value("code").toString(), QString("accessDenied"));
+    CSimClient oldResume;
+    QVERIFY(oldResume.Open(CSimClient::Endpoint(m_pServer->Url(), "/panel")));
+    oldResume.Send({{"msg", "resume"}, {"panelId", "AB12CD34"}, {"token", strToken}});
+    QVERIFY(oldResume.WaitForClosed());
+    QCOMPARE(oldResume.Kinds(), QStringList{"error"});
+    QCOMPARE(oldResume.Messages().last().value("code").toString(), QString("accessDenied"));
+
+    // A fresh login works and finds the panel as it was.
+    CSimClient again;
+    const QString strNewToken = TestScenario::Login(again, m_pServer->Url());
+    QVERIFY(!strNewToken.isEmpty());
+    QCOMPARE(Data(again.Messages().at(4 + 4)),
+             Json(R"({"type":"user","SetAreas":{"R":[1,2]},"UnsetAreas":{"R":[]}})"));
+    CSimClient newStream;
+    QVERIFY(newStream.Subscribe(m_pServer->Url(), "AB12CD34", strNewToken));
+    CSimClient busy;
+    QVERIFY(busy.Open(CSimClient::Endpoint(m_pServer->Url(), "/panel")));
+    busy.Send(CSimClient::Hello());
+    busy.Send(CSimClient::LoginMessage("OTHER001", TestScenario::kAppPassword, TestScenario::kUserCode));
+    QVERIFY(busy.WaitForClosed());
+    QCOMPARE(busy.Messages().last().value("code").toString(), QString("panelBusy"));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudSimEvents)

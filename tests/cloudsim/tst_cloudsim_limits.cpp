@@ -273,7 +273,7 @@ void tst_CloudSimLimits::olderLoginsTokenIsRefusedOnceExpired()
     QVERIFY(!strOld.isEmpty() && !strNew.isEmpty());
 
     CSimClient oldStream;
-    QVERIFY(!oldStream.Subscribe(server.Url(), "AB12CD34", strOld));
+    QVERIFY(oldStream.SubscribeRefused(server.Url(), "AB12CD34", strOld));
     QCOMPARE(oldStream.Messages().last().value("code").toString(), QString("accessDenied"));
     CSimClient oldResume;
     QVERIFY(oldResume.Open(CSimClient::Endpoint(server.Url(), "/panel")));
