@@ -171,8 +171,8 @@ void tst_CloudSimExecutable::overlongControlLineIsSkipped_data()
     QTest::addColumn<QString>("strAnswer");
 
     // Just under the limit a line is carried out (no connection is open, so it is refused).
-    QTest::newRow("2 MiB line") << 2 * 1024 * 1024 - 64 << "error no panel-data connection";
-    QTest::newRow("2 MiB and a byte") << 2 * 1024 * 1024 << "error line longer than";
+    QTest::newRow("just under 2 MiB") << 2 * 1024 * 1024 - 64 << "error no panel-data connection";
+    QTest::newRow("just over 2 MiB") << 2 * 1024 * 1024 << "error line longer than";
     QTest::newRow("16 MB") << 16 * 1000 * 1000 << "error line longer than";
 }
 
