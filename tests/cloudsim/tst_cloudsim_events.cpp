@@ -189,10 +189,12 @@ void tst_CloudSimEvents::scriptedEventsArriveAfterTheirDelay()
 
 void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
 {
-    // Far enough out that the stream is surely gone before the first one fires.
+    // The first one at once, while the first stream is open; the others far enough out that the
+    // stream is surely gone before they fire.
     CloudSim::CScenarioBuilder builder;
     builder.AddPanel("EVENTS01", TestScenario::kAppPassword, TestScenario::kUserCode)["events"] =
-        QJsonArray{QJsonObject{{"afterMs", 250}, {"source", "input"}, {"number", 1}, {"e", "Alarm"}},
+        QJsonArray{QJsonObject{{"afterMs", 0}, {"source", "user"}, {"e", "Hello"}},
+                   QJsonObject{{"afterMs", 250}, {"source", "input"}, {"number", 1}, {"e", "Alarm"}},
                    QJsonObject{{"afterMs", 260}, {"source", "keypad"}, {"e", "Panic"}}};
     QVERIFY(m_pServer->LoadScenario(builder.ToJson()));
 
@@ -200,9 +202,10 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
     const QString strToken = TestScenario::Login(panel, m_pServer->Url(), "EVENTS01");
     CSimClient first;
     QVERIFY(first.Subscribe(m_pServer->Url(), "EVENTS01", strToken));
+    QVERIFY(first.WaitForMessages(3));
     QCOMPARE(m_pServer->ExecuteControlLine("drop EVENTS01"), QString("ok"));
     QVERIFY(first.WaitForClosed());
-    QCOMPARE(first.Messages().size(), 2);
+    QCOMPARE(first.Messages().size(), 3);
 
     // The events are in the panel's log once they have fired: poll the log.
     CSimClient logClient;
@@ -215,7 +218,7 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
             logClient.Send({{"msg", "command"}, {"id", ++iId}, {"command", "log"}, {"count", 10}});
             if (!logClient.WaitForMessages(iBefore + 2))
                 return false;
-            return Data(logClient.Messages().last()).value("Detail").toArray().size() == 2;
+            return Data(logClient.Messages().last()).value("Detail").toArray().size() == 3;
         },
         5000));
 
@@ -226,10 +229,11 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
     QCOMPARE(Data(second.Messages().at(2)).value("count").toInt(), 2);
     QCOMPARE(waiting.at(0).toObject().value("input").toObject().value("e").toString(), QString("Alarm"));
     QCOMPARE(waiting.at(1).toObject().value("keypad").toObject().value("e").toString(), QString("Panic"));
-    // The timeline ran once: a further stream gets nothing more.
+    // The timeline ran once: a further stream gets nothing more (a second run would send the
+    // first event again at once, before the answer to the ping).
     second.Send({{"msg", "ping"}});
     QVERIFY(second.WaitForMessages(4));
-    QCOMPARE(second.Kinds().last(), QString("pong"));
+    QCOMPARE(second.Kinds(), QStringList({"subscribed", "events", "events", "pong"}));
 }
 
 enum class EEffect
