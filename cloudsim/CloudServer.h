@@ -67,7 +67,8 @@ public:
     QUrl Url() const;
     QString ExecuteControlLine(const QString& strLine);
     // A connection that sends nothing for this long after opening is closed, and so is one whose
-    // TLS or WebSocket handshake takes longer. Applies to connections accepted from now on.
+    // TLS handshake and WebSocket upgrade together take longer. Applies to connections accepted
+    // from now on.
     void SetIdleTimeoutMs(int iMs);
     // Connections beyond this many open ones are closed at once (default
     // CTcpAcceptor::kDefaultMaxConnections).

@@ -70,6 +70,20 @@ void CTcpAcceptor::incomingConnection(qintptr iDescriptor)
                     pSocket->deleteLater();
             });
     pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A peer that connects and never finishes its handshakes must not hold a place for ever. One
+    // deadline for TLS and the WebSocket upgrade together: the socket is still ours until the
+    // upgrade has made a QWebSocket of it (the WebSocket server's own timeout does not cover a
+    // peer that sends no request at all).
+    QTimer::singleShot(m_iHandshakeTimeoutMs, pSocket,
+                       [this, pSocket]()
+                       {
+                           if (pSocket->parent() != this)
+                               return;
+                           qCInfo(lcCloudSim) << "closing a connection whose handshake did not finish within"
+                                              << m_iHandshakeTimeoutMs << "ms";
+                           pSocket->abort();
+                           pSocket->deleteLater();
+                       });
 
     if (!m_tlsConfig)
     {
@@ -99,16 +113,6 @@ void CTcpAcceptor::incomingConnection(qintptr iDescriptor)
                 pSocket->abort();
                 pSocket->deleteLater();
             });
-    // A peer that connects and never finishes its handshake must not hold a place for ever.
-    QTimer::singleShot(m_iHandshakeTimeoutMs, pSocket,
-                       [pSocket]()
-                       {
-                           if (pSocket->isEncrypted())
-                               return;
-                           qCInfo(lcCloudSim) << "closing a connection whose TLS handshake did not finish";
-                           pSocket->abort();
-                           pSocket->deleteLater();
-                       });
     pSocket->startServerEncryption();
 }
 

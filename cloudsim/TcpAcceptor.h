@@ -10,8 +10,9 @@
 //
 // Ownership: every socket it accepts is its Qt child until GiveSocketTo() hands it to the
 // QWebSocket made from it (a QWebSocket uses the socket it is given but never deletes it). A
-// socket that ends before that (a failed TLS handshake, a handshake that does not finish within
-// the timeout, a refused upgrade) is deleted here. A socket counts as open until it is destroyed.
+// socket that ends before that (a failed TLS handshake, a refused upgrade, or TLS and upgrade
+// not done within the handshake timeout) is deleted here. A socket counts as open until it is
+// destroyed.
 //
 // Thread rules: lives on one thread with an event loop; not thread-safe.
 

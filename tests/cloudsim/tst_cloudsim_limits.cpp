@@ -95,6 +95,8 @@ private slots:
     void acceptedSocketsSendWithoutDelay();
     void connectionsBeyondTheCapAreClosed_data();
     void connectionsBeyondTheCapAreClosed();
+    void unfinishedHandshakeFreesItsPlace_data();
+    void unfinishedHandshakeFreesItsPlace();
     void oversizeFrameIsRefusedByItsHeader_data();
     void oversizeFrameIsRefusedByItsHeader();
 
@@ -162,6 +164,31 @@ void tst_CloudSimLimits::connectionsBeyondTheCapAreClosed()
     QTRY_COMPARE(server.OpenConnections(), 1);
     CSimClient fourth(strCa);
     QVERIFY(!TestScenario::Login(fourth, server.Url()).isEmpty());
+}
+
+void tst_CloudSimLimits::unfinishedHandshakeFreesItsPlace_data()
+{
+    QTest::addColumn<bool>("bTls");
+    QTest::newRow("no upgrade request") << false;
+    QTest::newRow("no TLS handshake") << true;
+}
+
+void tst_CloudSimLimits::unfinishedHandshakeFreesItsPlace()
+{
+    // A peer that connects and then says nothing must not hold a place under the cap for good.
+    QFETCH(bool, bTls);
+    CCloudServer server;
+    server.SetIdleTimeoutMs(100);
+    QString strError;
+    QVERIFY(server.LoadScenario(TestScenario::Json(), &strError));
+    QVERIFY2(server.Listen(QHostAddress::LocalHost, 0, bTls ? CORVANE_TEST_SERVER_CERT : QString(),
+                           bTls ? CORVANE_TEST_SERVER_KEY : QString(), &strError),
+             qPrintable(strError));
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(server.Url().port()));
+    QTRY_COMPARE(server.OpenConnections(), 1);
+    QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(server.OpenConnections(), 0);
 }
 
 void tst_CloudSimLimits::oversizeFrameIsRefusedByItsHeader_data()
