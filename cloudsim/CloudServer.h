@@ -19,6 +19,8 @@
 //   health <panelId> <ok|busy|notPolling|comms|expired>   for the logins that follow
 //   drop <panelId>                      abort its connections (no close frame)
 //   end-events <panelId>                {"count":-1} on its event streams, then close them
+//   restart                             every connection dropped, every session token forgotten
+// (docs/cloudsim.md gives their answers, the scenario format and the limits.)
 //
 // Its signals (commands, logins, event streams opened and closed) are declared in CloudSignals.h
 // and relayed from the state behind it.
@@ -35,6 +37,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QWebSocketServer;
 
@@ -42,6 +45,7 @@ namespace CloudSim
 {
 
 class CCloudState;
+class CTcpAcceptor;
 
 class CCloudServer : public CCloudSignals
 {
@@ -62,9 +66,18 @@ public:
     // ws://127.0.0.1:PORT, or wss://localhost:PORT (the name the test certificates cover).
     QUrl Url() const;
     QString ExecuteControlLine(const QString& strLine);
-    // A connection that sends nothing for this long after opening is closed. Applies to
-    // connections accepted from now on.
+    // A connection that sends nothing for this long after opening is closed, and so is one whose
+    // TLS handshake and WebSocket upgrade together take longer. Applies to connections accepted
+    // from now on.
     void SetIdleTimeoutMs(int iMs);
+    // Connections beyond this many open ones are closed at once (default
+    // CTcpAcceptor::kDefaultMaxConnections).
+    void SetMaxConnections(int iMax);
+    // How long a session token stays valid once a newer login of its panel has superseded it
+    // (default CTokenStore::kDefaultGraceMs).
+    void SetTokenGraceMs(qint64 iMs);
+    // Accepted TCP connections not yet gone, those still in a handshake included.
+    int OpenConnections() const;
     // Stops listening and drops every connection; the scenario stays loaded.
     void Close();
 
@@ -72,7 +85,11 @@ private:
     void OnNewConnection();
 
     std::unique_ptr<CCloudState> m_pState;
+    // Accepts TCP and runs TLS; the WebSocket server behind it runs the upgrade only.
+    std::unique_ptr<CTcpAcceptor> m_pAcceptor;
     std::unique_ptr<QWebSocketServer> m_pServer;
+    int m_iIdleTimeoutMs = 30000;
+    int m_iMaxConnections;
     QHostAddress m_address;
     bool m_bSecure = false;
 };

@@ -6,42 +6,26 @@
 #include "ScenarioParser.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QTimer>
 
 namespace CloudSim
 {
 
 Q_LOGGING_CATEGORY(lcCloudSim, "corvane.cloudsim")
 
-namespace
+CCloudState::CCloudState(QObject* pParent)
+    : CCloudSignals(pParent),
+      m_timelines([this](const QString& strPanelId, const CSimPanel::SScriptedEvent& event,
+                         QJsonObject* pItem) { return FireScriptedEvent(strPanelId, event, pItem); }),
+      m_pConnections(new CConnectionRegistry(this)), m_controlLines(*this)
 {
-QString Error(const QString& strReason)
-{
-    return QStringLiteral("error ") + strReason;
+    connect(m_pConnections, &CConnectionRegistry::SignalEventStreamClosed, this,
+            &CCloudSignals::SignalEventStreamClosed);
 }
-
-// The "dt" of an event item.
-QString NowText()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
-}
-} // namespace
-
-CCloudState::CCloudState(QObject* pParent) : CCloudSignals(pParent) {}
 
 CCloudState::~CCloudState()
 {
-    // Connections reach back into the state: they go first, and without telling it.
-    const QSet<CConnection*> setConnections = m_setConnections;
-    m_setConnections.clear();
-    for (CConnection* pConnection : setConnections)
-    {
-        pConnection->disconnect(this);
-        delete pConnection;
-    }
+    // Connections reach back into the state: they go first, while all of it is still there.
+    delete m_pConnections;
 }
 
 bool CCloudState::LoadScenario(const QByteArray& json, QString* pError)
@@ -50,8 +34,8 @@ bool CCloudState::LoadScenario(const QByteArray& json, QString* pError)
     if (!CScenarioParser::Parse(json, &panels, pError))
         return false;
     DropAll();
-    m_tokens.clear();
-    m_timelines.clear();
+    m_tokens.Clear();
+    m_timelines.Clear();
     m_panels.clear();
     for (auto& pPanel : panels)
     {
@@ -70,33 +54,30 @@ void CCloudState::Accept(std::unique_ptr<QWebSocket> pSocket)
     const bool bEvents = strPath.endsWith(QLatin1String("/events"));
     CConnection* pConnection = nullptr;
     if (bEvents)
-        pConnection = new CEventConnection(std::move(pSocket), *this, m_iIdleTimeoutMs, this);
+        pConnection = new CEventConnection(std::move(pSocket), *this, m_iIdleTimeoutMs, m_pConnections);
     else
-        pConnection = new CPanelConnection(std::move(pSocket), *this, m_iIdleTimeoutMs, this);
-    m_setConnections.insert(pConnection);
-    connect(pConnection, &CConnection::SignalFinished, this, &CCloudState::OnConnectionFinished);
+        pConnection = new CPanelConnection(std::move(pSocket), *this, m_iIdleTimeoutMs, m_pConnections);
+    m_pConnections->Add(pConnection);
     if (!bEvents && !strPath.endsWith(QLatin1String("/panel")))
         pConnection->Refuse(QStringLiteral("unknownData"), QStringLiteral("no endpoint at %1").arg(strPath));
 }
 
 void CCloudState::DropAll()
 {
-    const QSet<CConnection*> setConnections = m_setConnections;
-    for (CConnection* pConnection : setConnections)
-        pConnection->Drop();
+    m_pConnections->DropAll();
 }
 
-void CCloudState::OnConnectionFinished(CConnection* pConnection)
+void CCloudState::Restart()
 {
-    if (!m_setConnections.remove(pConnection))
-        return;
-    m_listPanelConnections.removeAll(qobject_cast<CPanelConnection*>(pConnection));
-    if (m_listEventStreams.removeAll(qobject_cast<CEventConnection*>(pConnection)) > 0)
-    {
-        qCInfo(lcCloudSim).noquote() << "event stream of" << pConnection->PanelId() << "closed";
-        emit SignalEventStreamClosed(pConnection->PanelId());
-    }
-    pConnection->deleteLater();
+    qCInfo(lcCloudSim) << "restart: dropping" << m_pConnections->Count() << "connections and"
+                       << m_tokens.Size() << "session tokens";
+    DropAll();
+    m_tokens.Clear();
+}
+
+QString CCloudState::ExecuteControlLine(const QString& strLine)
+{
+    return m_controlLines.Execute(strLine);
 }
 
 CSimPanel* CCloudState::FindPanel(const QString& strPanelId) const
@@ -107,28 +88,17 @@ CSimPanel* CCloudState::FindPanel(const QString& strPanelId) const
 
 QString CCloudState::IssueToken(const QString& strPanelId, const QString& strAppUser)
 {
-    quint32 auWords[4];
-    QRandomGenerator::system()->fillRange(auWords);
-    QString strToken;
-    for (quint32 uWord : auWords)
-        strToken += QStringLiteral("%1").arg(uWord, 8, 16, QLatin1Char('0'));
-    m_tokens.insert(strToken, {strPanelId, strAppUser});
-    return strToken;
+    return m_tokens.Issue(strPanelId, strAppUser);
 }
 
-bool CCloudState::CheckToken(const QString& strPanelId, const QString& strToken, QString* pAppUser) const
+bool CCloudState::CheckToken(const QString& strPanelId, const QString& strToken, QString* pAppUser)
 {
-    const auto it = m_tokens.constFind(strToken);
-    if (strToken.isEmpty() || it == m_tokens.constEnd() || it->strPanelId != strPanelId)
-        return false;
-    if (pAppUser)
-        *pAppUser = it->strAppUser;
-    return true;
+    return m_tokens.Check(strPanelId, strToken, pAppUser);
 }
 
 void CCloudState::AddLoggedInConnection(CPanelConnection* pConnection, bool bNewLogin)
 {
-    m_listPanelConnections.append(pConnection);
+    m_pConnections->AddLoggedIn(pConnection);
     if (bNewLogin)
         emit SignalPanelLoggedIn(pConnection->PanelId());
 }
@@ -136,19 +106,12 @@ void CCloudState::AddLoggedInConnection(CPanelConnection* pConnection, bool bNew
 void CCloudState::AddEventStream(CEventConnection* pStream)
 {
     const QString strPanelId = pStream->PanelId();
-    m_listEventStreams.append(pStream);
-    const CSimPanel* pPanel = FindPanel(strPanelId);
-    if (pPanel && m_timelines.find(strPanelId) == m_timelines.end())
-        StartTimeline(*pPanel);
-    STimeline& timeline = m_timelines[strPanelId];
-    if (!timeline.vecWaiting.empty())
-    {
-        QJsonArray items;
-        for (const QJsonObject& item : timeline.vecWaiting)
-            items.append(item);
-        timeline.vecWaiting.clear();
-        pStream->SendEvents(items);
-    }
+    m_pConnections->AddEventStream(pStream);
+    if (const CSimPanel* pPanel = FindPanel(strPanelId))
+        m_timelines.StartOnce(*pPanel);
+    const QJsonArray waiting = m_timelines.TakeWaiting(strPanelId);
+    if (!waiting.isEmpty())
+        pStream->SendEvents(waiting);
     emit SignalEventStreamOpened(strPanelId);
 }
 
@@ -157,32 +120,20 @@ void CCloudState::ReportCommand(const QString& strPanelId, const QJsonObject& co
     emit SignalCommand(strPanelId, command);
 }
 
-void CCloudState::StartTimeline(const CSimPanel& panel)
-{
-    STimeline& timeline = m_timelines[panel.PanelId()];
-    timeline.pTimers = std::make_unique<QObject>();
-    const QString strPanelId = panel.PanelId();
-    for (const CSimPanel::SScriptedEvent& event : panel.Script())
-    {
-        QTimer::singleShot(event.iAfterMs, Qt::PreciseTimer, timeline.pTimers.get(),
-                           [this, strPanelId, event]() { FireScriptedEvent(strPanelId, event); });
-    }
-}
-
-void CCloudState::FireScriptedEvent(const QString& strPanelId, const CSimPanel::SScriptedEvent& event)
+bool CCloudState::FireScriptedEvent(const QString& strPanelId, const CSimPanel::SScriptedEvent& event,
+                                    QJsonObject* pItem)
 {
     CSimPanel* pPanel = FindPanel(strPanelId);
     if (!pPanel)
-        return;
-    const QJsonObject item = MakeEventItem(event.strSource, event.iNumber, event.strE, event.strT);
-    pPanel->AddHistory(DescribeEventItem(item));
-    if (PublishEvents(strPanelId, QJsonArray{item}) == 0)
-        m_timelines[strPanelId].vecWaiting.push_back(item);
+        return false;
+    *pItem = MakeEventItem(event.strSource, event.iNumber, event.strE, event.strT);
+    pPanel->AddHistory(DescribeEventItem(*pItem));
+    return PublishEvents(strPanelId, QJsonArray{*pItem}) > 0;
 }
 
 int CCloudState::PublishEvents(const QString& strPanelId, const QJsonArray& items)
 {
-    const QList<CEventConnection*> listStreams = EventStreamsOf(strPanelId);
+    const QList<CEventConnection*> listStreams = m_pConnections->EventStreamsOf(strPanelId);
     for (CEventConnection* pStream : listStreams)
         pStream->SendEvents(items);
     return listStreams.size();
@@ -218,113 +169,9 @@ QString CCloudState::DescribeEventItem(const QJsonObject& item)
     return QStringLiteral("event");
 }
 
-QList<CPanelConnection*> CCloudState::PanelConnectionsOf(const QString& strPanelId) const
+QString CCloudState::NowText()
 {
-    QList<CPanelConnection*> list;
-    for (CPanelConnection* pConnection : m_listPanelConnections)
-    {
-        if (pConnection->PanelId() == strPanelId && !pConnection->IsClosing())
-            list.append(pConnection);
-    }
-    return list;
-}
-
-QList<CEventConnection*> CCloudState::EventStreamsOf(const QString& strPanelId) const
-{
-    QList<CEventConnection*> list;
-    for (CEventConnection* pStream : m_listEventStreams)
-    {
-        if (pStream->PanelId() == strPanelId && !pStream->IsClosing())
-            list.append(pStream);
-    }
-    return list;
-}
-
-QString CCloudState::ExecuteControlLine(const QString& strLine)
-{
-    // command, panel ID, and the rest of the line verbatim (JSON or raw text may hold spaces).
-    static const QRegularExpression kLine(QStringLiteral("^\\s*(\\S+)(?:\\s+(\\S+))?(?:\\s(.*))?$"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    QString strText = strLine;
-    while (strText.endsWith(QLatin1Char('\n')) || strText.endsWith(QLatin1Char('\r')))
-        strText.chop(1);
-    const QRegularExpressionMatch match = kLine.match(strText);
-    if (!match.hasMatch())
-        return Error(QStringLiteral("empty line"));
-    const QString strCommand = match.captured(1);
-    const QString strPanelId = match.captured(2);
-    const QString strRest = match.captured(3);
-
-    static const QStringList kWithText = {QStringLiteral("event"), QStringLiteral("raw-data"),
-                                          QStringLiteral("raw-event"), QStringLiteral("health")};
-    static const QStringList kWithoutText = {QStringLiteral("drop"), QStringLiteral("end-events")};
-    const bool bWantsText = kWithText.contains(strCommand);
-    if (!bWantsText && !kWithoutText.contains(strCommand))
-        return Error(
-            QStringLiteral("unknown command %1 (event, raw-data, raw-event, health, drop, end-events)")
-                .arg(strCommand));
-    if (strPanelId.isEmpty() || (bWantsText && strRest.isEmpty()) ||
-        (!bWantsText && !strRest.trimmed().isEmpty()))
-        return Error(QStringLiteral("usage: %1 <panelId>%2")
-                         .arg(strCommand, bWantsText ? QStringLiteral(" <text>") : QString()));
-    CSimPanel* pPanel = FindPanel(strPanelId);
-    if (!pPanel)
-        return Error(QStringLiteral("unknown panel %1").arg(strPanelId));
-
-    if (strCommand == QLatin1String("health"))
-    {
-        CSimPanel::EHealth health = CSimPanel::EHealth::Ok;
-        if (!CSimPanel::HealthFromText(strRest.trimmed(), &health))
-            return Error(QStringLiteral("health must be one of ok, busy, notPolling, comms, expired"));
-        pPanel->SetHealth(health);
-        return QStringLiteral("ok");
-    }
-    if (strCommand == QLatin1String("drop"))
-    {
-        const QList<CPanelConnection*> listConnections = PanelConnectionsOf(strPanelId);
-        const QList<CEventConnection*> listStreams = EventStreamsOf(strPanelId);
-        for (CPanelConnection* pConnection : listConnections)
-            pConnection->Drop();
-        for (CEventConnection* pStream : listStreams)
-            pStream->Drop();
-        return QStringLiteral("ok");
-    }
-    if (strCommand == QLatin1String("raw-data"))
-    {
-        const QList<CPanelConnection*> listConnections = PanelConnectionsOf(strPanelId);
-        if (listConnections.isEmpty())
-            return Error(QStringLiteral("no panel-data connection open for %1").arg(strPanelId));
-        for (CPanelConnection* pConnection : listConnections)
-            pConnection->SendText(strRest);
-        return QStringLiteral("ok");
-    }
-
-    const QList<CEventConnection*> listStreams = EventStreamsOf(strPanelId);
-    if (listStreams.isEmpty())
-        return Error(QStringLiteral("no event stream open for %1").arg(strPanelId));
-    if (strCommand == QLatin1String("raw-event"))
-    {
-        for (CEventConnection* pStream : listStreams)
-            pStream->SendText(strRest);
-    }
-    else if (strCommand == QLatin1String("end-events"))
-    {
-        for (CEventConnection* pStream : listStreams)
-            pStream->EndEvents();
-    }
-    else // event
-    {
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(strRest.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            return Error(QStringLiteral("the event item must be one JSON object"));
-        QJsonObject item = document.object();
-        if (!item.contains(QLatin1String("dt")))
-            item.insert(QStringLiteral("dt"), NowText());
-        pPanel->AddHistory(DescribeEventItem(item));
-        PublishEvents(strPanelId, QJsonArray{item});
-    }
-    return QStringLiteral("ok");
+    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
 }
 
 } // namespace CloudSim

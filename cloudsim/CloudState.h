@@ -1,40 +1,32 @@
 #pragma once
-// CCloudState is the simulated cloud behind the sockets: the panels of the loaded scenario, the
-// session tokens it has issued, the connections it serves (which panel-data connections and event
-// streams belong to which panel), the scripted event timelines, and the control lines that tests
-// and operators use to steer it. CCloudServer accepts sockets and hands them here; the endpoint
-// classes call back into it.
+// CCloudState is the simulated cloud behind the sockets: the panels of the loaded scenario and
+// what the cloud keeps about them. It composes the parts that each do one job: the session tokens
+// (CTokenStore), the connections it serves (CConnectionRegistry), the scripted event timelines
+// (CEventTimelines) and the control lines (CControlLineInterpreter). CCloudServer accepts sockets
+// and hands them here; the endpoint classes call back into it.
 //
-// Scripted events: a panel's timeline starts when its first event stream opens, and every event
-// fires afterMs after that. An event that fires while the panel has no open stream waits and is
-// delivered to the next stream that opens, as a cloud buffers for an offline app.
-//
-// Ownership: owns its panels and, as Qt children, every connection it serves.
+// Ownership: owns its panels and the parts above; the registry owns the connections.
 //
 // Thread rules: lives on one thread (the server's); not thread-safe.
 
 #include "CloudSignals.h"
+#include "ConnectionRegistry.h"
+#include "ControlLineInterpreter.h"
+#include "EventTimelines.h"
 #include "SimPanel.h"
+#include "TokenStore.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QWebSocket>
 
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace CloudSim
 {
-
-class CConnection;
-class CEventConnection;
-class CPanelConnection;
 
 class CCloudState : public CCloudSignals
 {
@@ -47,18 +39,23 @@ public:
     // Replaces the panels; drops every connection and forgets every token of the old ones.
     bool LoadScenario(const QByteArray& json, QString* pError);
     void SetIdleTimeoutMs(int iMs) { m_iIdleTimeoutMs = iMs; }
+    void SetTokenGraceMs(qint64 iMs) { m_tokens.SetGraceMs(iMs); }
     // Serves an accepted socket as the endpoint its request path names.
     void Accept(std::unique_ptr<QWebSocket> pSocket);
     // Drops every connection (no close frames), as a cloud that goes away would.
     void DropAll();
+    // A cloud restart: every connection dropped, every session token forgotten. The panels, their
+    // state, history and timelines stay, as the panels themselves do not restart.
+    void Restart();
     // "ok" or "error <reason>".
     QString ExecuteControlLine(const QString& strLine);
 
-    // --- For the endpoints.
+    // --- For the endpoints and the control lines.
     CSimPanel* FindPanel(const QString& strPanelId) const;
+    const CConnectionRegistry& Connections() const { return *m_pConnections; }
     // A fresh 32-hex-digit token, valid for that panel only.
     QString IssueToken(const QString& strPanelId, const QString& strAppUser);
-    bool CheckToken(const QString& strPanelId, const QString& strToken, QString* pAppUser) const;
+    bool CheckToken(const QString& strPanelId, const QString& strToken, QString* pAppUser);
     void AddLoggedInConnection(CPanelConnection* pConnection, bool bNewLogin);
     void AddEventStream(CEventConnection* pStream);
     void ReportCommand(const QString& strPanelId, const QJsonObject& command);
@@ -69,33 +66,19 @@ public:
                                      const QString& strT);
     // The log text of an event item (what "log" reports for it).
     static QString DescribeEventItem(const QJsonObject& item);
+    // The "dt" of an event item made now: local time of the simulator's host.
+    static QString NowText();
 
 private:
-    struct SToken
-    {
-        QString strPanelId;
-        QString strAppUser;
-    };
-    struct STimeline
-    {
-        // Parent of the timeline's pending single-shot timers: deleting it cancels them.
-        std::unique_ptr<QObject> pTimers;
-        std::vector<QJsonObject> vecWaiting;
-    };
-
-    void OnConnectionFinished(CConnection* pConnection);
-    void StartTimeline(const CSimPanel& panel);
-    void FireScriptedEvent(const QString& strPanelId, const CSimPanel::SScriptedEvent& event);
-    QList<CPanelConnection*> PanelConnectionsOf(const QString& strPanelId) const;
-    QList<CEventConnection*> EventStreamsOf(const QString& strPanelId) const;
+    bool FireScriptedEvent(const QString& strPanelId, const CSimPanel::SScriptedEvent& event,
+                           QJsonObject* pItem);
 
     std::map<QString, std::unique_ptr<CSimPanel>> m_panels;
-    QHash<QString, SToken> m_tokens;
-    std::map<QString, STimeline> m_timelines;
-    // Every live connection (owned as Qt children), and the subsets bound to a panel.
-    QSet<CConnection*> m_setConnections;
-    QList<CPanelConnection*> m_listPanelConnections;
-    QList<CEventConnection*> m_listEventStreams;
+    CTokenStore m_tokens;
+    CEventTimelines m_timelines;
+    // A Qt child, so that connections made with it as parent die with the state at the latest.
+    CConnectionRegistry* m_pConnections;
+    CControlLineInterpreter m_controlLines;
     int m_iIdleTimeoutMs = 30000;
 };
 

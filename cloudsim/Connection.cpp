@@ -10,17 +10,19 @@ namespace CloudSim
 
 namespace
 {
-// Frames and messages beyond this are cut off by the socket itself (close code 1009) before
-// they are buffered; everything up to it gets the protocol's unknown-data answer.
-constexpr quint64 kSocketHardLimit = 16 * 1024 * 1024;
 constexpr int kCloseGuardMs = 5000;
 } // namespace
 
 CConnection::CConnection(std::unique_ptr<QWebSocket> pSocket, int iIdleTimeoutMs, QObject* pParent)
     : QObject(pParent), m_pSocket(std::move(pSocket))
 {
-    m_pSocket->setMaxAllowedIncomingFrameSize(kSocketHardLimit);
-    m_pSocket->setMaxAllowedIncomingMessageSize(kSocketHardLimit);
+    // The socket refuses a frame larger than the bound by its header (close code 1009), so no
+    // frame beyond it is ever buffered. A message of several smaller frames is refused by
+    // OnTextFrame, which counts UTF-8 bytes, with the protocol's unknown-data answer; the
+    // socket's own message limit (it counts characters) sits above that only as a backstop, so
+    // that the answer does not depend on which of the two checks runs first.
+    m_pSocket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    m_pSocket->setMaxAllowedIncomingMessageSize(2 * kMaxMessageBytes);
     connect(m_pSocket.get(), &QWebSocket::textFrameReceived, this, &CConnection::OnTextFrame);
     connect(m_pSocket.get(), &QWebSocket::textMessageReceived, this, &CConnection::OnTextMessage);
     connect(m_pSocket.get(), &QWebSocket::binaryFrameReceived, this,

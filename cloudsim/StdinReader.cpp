@@ -46,7 +46,10 @@ void CStdinReader::Stop()
 
 void CStdinReader::Run()
 {
-    QByteArray buffer;
+    // The start of a line not yet ended, never more than kMaxLineBytes; after a line that grew
+    // too long, bSkipping drops everything up to its newline.
+    QByteArray pending;
+    bool bSkipping = false;
     char acChunk[4096];
     for (;;)
     {
@@ -66,22 +69,50 @@ void CStdinReader::Run()
             continue;
         if (iRead <= 0)
             break;
-        buffer.append(acChunk, static_cast<int>(iRead));
-        int iEnd = 0;
-        while ((iEnd = buffer.indexOf('\n')) >= 0)
+
+        // Only the chunk is searched: what is pending holds no newline.
+        const char* pBegin = acChunk;
+        const char* const pEnd = acChunk + iRead;
+        while (pBegin < pEnd)
         {
-            const QString strLine = QString::fromUtf8(buffer.left(iEnd));
-            buffer.remove(0, iEnd + 1);
-            QMetaObject::invokeMethod(
-                this, [this, strLine]() { emit SignalLine(strLine); }, Qt::QueuedConnection);
+            const char* pNewline = static_cast<const char*>(std::memchr(pBegin, '\n', pEnd - pBegin));
+            const char* pStop = pNewline ? pNewline : pEnd;
+            const int iPart = static_cast<int>(pStop - pBegin);
+            if (!bSkipping && pending.size() + iPart > kMaxLineBytes)
+            {
+                bSkipping = true;
+                pending.clear();
+            }
+            if (!bSkipping)
+                pending.append(pBegin, iPart);
+            if (!pNewline)
+                break;
+            if (bSkipping)
+                PostLineTooLong();
+            else
+                PostLine(pending.constData(), pending.size());
+            pending.clear();
+            bSkipping = false;
+            pBegin = pNewline + 1;
         }
     }
-    if (!buffer.isEmpty())
-    {
-        const QString strLine = QString::fromUtf8(buffer);
-        QMetaObject::invokeMethod(
-            this, [this, strLine]() { emit SignalLine(strLine); }, Qt::QueuedConnection);
-    }
+    if (bSkipping)
+        PostLineTooLong();
+    else if (!pending.isEmpty())
+        PostLine(pending.constData(), pending.size());
     QMetaObject::invokeMethod(
         this, [this]() { emit SignalEnded(); }, Qt::QueuedConnection);
+}
+
+void CStdinReader::PostLine(const char* pData, int iSize)
+{
+    const QString strLine = QString::fromUtf8(pData, iSize);
+    QMetaObject::invokeMethod(
+        this, [this, strLine]() { emit SignalLine(strLine); }, Qt::QueuedConnection);
+}
+
+void CStdinReader::PostLineTooLong()
+{
+    QMetaObject::invokeMethod(
+        this, [this]() { emit SignalLineTooLong(); }, Qt::QueuedConnection);
 }

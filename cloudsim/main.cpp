@@ -2,18 +2,22 @@
 // that want it out of process. Prints "listening <url>" once it is ready, answers each control
 // line on standard input with one line ("ok" or "error <reason>"), and exits when standard input
 // closes or on SIGTERM/SIGINT. Diagnostics go to standard error so standard output stays
-// machine-readable.
+// machine-readable. docs/cloudsim.md describes the options, the control lines and the scenario.
 
 #include "StdinReader.h"
 #include "TerminationWatcher.h"
 
 #include <cloudsim/CloudServer.h>
+#include <cloudsim/TcpAcceptor.h>
+#include <cloudsim/TokenStore.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace
 {
@@ -50,6 +54,19 @@ bool ParseListen(const QString& strValue, QHostAddress* pAddress, quint16* pPort
     return true;
 }
 
+// Each connection is a file descriptor: a soft limit below the cap would make accepting fail
+// before the cap is reached. Raised as far as the hard limit allows; a failure only means the
+// cap may not be reached.
+void RaiseDescriptorLimit(int iMaxConnections)
+{
+    rlimit limit{};
+    const rlim_t iWanted = static_cast<rlim_t>(iMaxConnections) + 64;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= iWanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? iWanted : std::min(iWanted, limit.rlim_max);
+    (void)setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 void PrintLine(const QString& strLine)
 {
     std::fputs(strLine.toUtf8().constData(), stdout);
@@ -65,7 +82,7 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated panel cloud for the Corvane device plug-in."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption scenarioOption(QStringLiteral("scenario"), QStringLiteral("Scenario JSON file."),
                                             QStringLiteral("FILE"));
     const QCommandLineOption listenOption(QStringLiteral("listen"),
@@ -78,14 +95,31 @@ int main(int argc, char* argv[])
     const QCommandLineOption idleOption(QStringLiteral("idle-timeout-ms"),
                                         QStringLiteral("Close connections silent this long after opening."),
                                         QStringLiteral("MS"), QStringLiteral("30000"));
-    parser.addOptions({scenarioOption, listenOption, certOption, keyOption, idleOption});
-    parser.process(app);
+    const QCommandLineOption maxConnectionsOption(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Close connections beyond this many open ones at once."), QStringLiteral("N"),
+        QString::number(CloudSim::CTcpAcceptor::kDefaultMaxConnections));
+    const QCommandLineOption tokenGraceOption(
+        QStringLiteral("token-grace-ms"),
+        QStringLiteral("How long a session token stays valid after a newer login of its panel."),
+        QStringLiteral("MS"), QString::number(CloudSim::CTokenStore::kDefaultGraceMs));
+    parser.addOptions({scenarioOption, listenOption, certOption, keyOption, idleOption, maxConnectionsOption,
+                       tokenGraceOption});
 
     auto usageError = [](const QString& strError)
     {
         std::fprintf(stderr, "corvane-cloudsim: %s\n", qPrintable(strError));
         return kExitUsage;
     };
+    // parse(), not process(): process() ends an unknown option with exit code 1, which this
+    // program gives to a failed start.
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
     if (!parser.isSet(scenarioOption))
         return usageError(QStringLiteral("--scenario FILE is required"));
     if (parser.isSet(certOption) != parser.isSet(keyOption))
@@ -103,9 +137,20 @@ int main(int argc, char* argv[])
     const int iIdleMs = parser.value(idleOption).toInt(&bIdleOk);
     if (!bIdleOk || iIdleMs <= 0)
         return usageError(QStringLiteral("--idle-timeout-ms wants a positive number"));
+    bool bMaxOk = false;
+    const int iMaxConnections = parser.value(maxConnectionsOption).toInt(&bMaxOk);
+    if (!bMaxOk || iMaxConnections <= 0)
+        return usageError(QStringLiteral("--max-connections wants a positive number"));
+    bool bGraceOk = false;
+    const qint64 iGraceMs = parser.value(tokenGraceOption).toLongLong(&bGraceOk);
+    if (!bGraceOk || iGraceMs < 0)
+        return usageError(QStringLiteral("--token-grace-ms wants a number from 0"));
 
+    RaiseDescriptorLimit(iMaxConnections);
     CloudSim::CCloudServer server;
     server.SetIdleTimeoutMs(iIdleMs);
+    server.SetMaxConnections(iMaxConnections);
+    server.SetTokenGraceMs(iGraceMs);
     if (!server.LoadScenarioFile(parser.value(scenarioOption), &strError) ||
         !server.Listen(address, port, parser.value(certOption), parser.value(keyOption), &strError))
     {
@@ -125,6 +170,12 @@ int main(int argc, char* argv[])
     QObject::connect(&stdinReader, &CStdinReader::SignalEnded, &app, &QCoreApplication::quit);
     QObject::connect(&stdinReader, &CStdinReader::SignalLine, &server,
                      [&server](const QString& strLine) { PrintLine(server.ExecuteControlLine(strLine)); });
+    QObject::connect(
+        &stdinReader, &CStdinReader::SignalLineTooLong, &server,
+        []() {
+            PrintLine(
+                QStringLiteral("error line longer than %1 bytes, skipped").arg(CStdinReader::kMaxLineBytes));
+        });
 
     PrintLine(QStringLiteral("listening ") + server.Url().toString());
     const int iResult = app.exec();

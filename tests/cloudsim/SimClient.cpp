@@ -148,16 +148,32 @@ QString CSimClient::Login(const QUrl& base, const QString& strPanelId, const QSt
     return handshake.value("token").toString();
 }
 
+namespace
+{
+QJsonObject SubscribeMessage(const QString& strPanelId, const QString& strToken)
+{
+    return {{"msg", "subscribe"},
+            {"panelId", strPanelId},
+            {"apns", "apns-1"},
+            {"events", "live"},
+            {"token", strToken}};
+}
+} // namespace
+
+bool CSimClient::SubscribeRefused(const QUrl& base, const QString& strPanelId, const QString& strToken)
+{
+    if (!Open(Endpoint(base, QStringLiteral("/events"))))
+        return false;
+    Send(SubscribeMessage(strPanelId, strToken));
+    return WaitForClosed();
+}
+
 bool CSimClient::Subscribe(const QUrl& base, const QString& strPanelId, const QString& strToken)
 {
     if (!Open(Endpoint(base, QStringLiteral("/events"))))
         return false;
     const int iFirst = m_listMessages.size();
-    Send({{"msg", "subscribe"},
-          {"panelId", strPanelId},
-          {"apns", "apns-1"},
-          {"events", "live"},
-          {"token", strToken}});
+    Send(SubscribeMessage(strPanelId, strToken));
     return WaitForMessages(iFirst + 2) &&
            m_listMessages.at(iFirst).value("msg") == QLatin1String("subscribed") &&
            m_listMessages.at(iFirst + 1).value("data").toObject().value("count") == 0;

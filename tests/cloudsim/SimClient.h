@@ -53,6 +53,9 @@ public:
                   const QString& strUserCode, const QString& strAppUser = QStringLiteral("Tester"));
     // subscribe on base + "/events"; true once "subscribed" and {"count":0} arrived.
     bool Subscribe(const QUrl& base, const QString& strPanelId, const QString& strToken);
+    // Opens base + "/events" and sends the subscribe, for tests that expect a refusal; true once
+    // the server has closed it.
+    bool SubscribeRefused(const QUrl& base, const QString& strPanelId, const QString& strToken);
 
     static QUrl Endpoint(const QUrl& base, const QString& strPath);
     static QJsonObject Hello(const QString& strAppUser = QStringLiteral("Tester"));

@@ -40,6 +40,7 @@ private slots:
     void scriptedEventWaitsForTheNextStream();
     void controlLines_data();
     void controlLines();
+    void restartForgetsSessionsAndKeepsPanels();
 
 private:
     std::unique_ptr<CCloudServer> m_pServer;
@@ -188,10 +189,12 @@ void tst_CloudSimEvents::scriptedEventsArriveAfterTheirDelay()
 
 void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
 {
-    // Far enough out that the stream is surely gone before the first one fires.
+    // The first one at once, while the first stream is open; the others far enough out that the
+    // stream is surely gone before they fire.
     CloudSim::CScenarioBuilder builder;
     builder.AddPanel("EVENTS01", TestScenario::kAppPassword, TestScenario::kUserCode)["events"] =
-        QJsonArray{QJsonObject{{"afterMs", 250}, {"source", "input"}, {"number", 1}, {"e", "Alarm"}},
+        QJsonArray{QJsonObject{{"afterMs", 0}, {"source", "user"}, {"e", "Hello"}},
+                   QJsonObject{{"afterMs", 250}, {"source", "input"}, {"number", 1}, {"e", "Alarm"}},
                    QJsonObject{{"afterMs", 260}, {"source", "keypad"}, {"e", "Panic"}}};
     QVERIFY(m_pServer->LoadScenario(builder.ToJson()));
 
@@ -199,9 +202,10 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
     const QString strToken = TestScenario::Login(panel, m_pServer->Url(), "EVENTS01");
     CSimClient first;
     QVERIFY(first.Subscribe(m_pServer->Url(), "EVENTS01", strToken));
+    QVERIFY(first.WaitForMessages(3));
     QCOMPARE(m_pServer->ExecuteControlLine("drop EVENTS01"), QString("ok"));
     QVERIFY(first.WaitForClosed());
-    QCOMPARE(first.Messages().size(), 2);
+    QCOMPARE(first.Messages().size(), 3);
 
     // The events are in the panel's log once they have fired: poll the log.
     CSimClient logClient;
@@ -214,7 +218,7 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
             logClient.Send({{"msg", "command"}, {"id", ++iId}, {"command", "log"}, {"count", 10}});
             if (!logClient.WaitForMessages(iBefore + 2))
                 return false;
-            return Data(logClient.Messages().last()).value("Detail").toArray().size() == 2;
+            return Data(logClient.Messages().last()).value("Detail").toArray().size() == 3;
         },
         5000));
 
@@ -225,10 +229,11 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
     QCOMPARE(Data(second.Messages().at(2)).value("count").toInt(), 2);
     QCOMPARE(waiting.at(0).toObject().value("input").toObject().value("e").toString(), QString("Alarm"));
     QCOMPARE(waiting.at(1).toObject().value("keypad").toObject().value("e").toString(), QString("Panic"));
-    // The timeline ran once: a further stream gets nothing more.
+    // The timeline ran once: a further stream gets nothing more (a second run would send the
+    // first event again at once, before the answer to the ping).
     second.Send({{"msg", "ping"}});
     QVERIFY(second.WaitForMessages(4));
-    QCOMPARE(second.Kinds().last(), QString("pong"));
+    QCOMPARE(second.Kinds(), QStringList({"subscribed", "events", "events", "pong"}));
 }
 
 enum class EEffect
@@ -353,6 +358,61 @@ void tst_CloudSimEvents::controlLines()
         QVERIFY(stream.WaitForMessages(3));
         QCOMPARE(stream.Kinds(), QStringList({"subscribed", "events", "pong"}));
     }
+}
+
+void tst_CloudSimEvents::restartForgetsSessionsAndKeepsPanels()
+{
+    QSignalSpy closed(m_pServer.get(), &CCloudServer::SignalEventStreamClosed);
+    CSimClient panel;
+    const QString strToken = TestScenario::Login(panel, m_pServer->Url());
+    CSimClient stream;
+    QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", strToken));
+    CSimClient otherPanel;
+    const QString strOtherToken = TestScenario::Login(otherPanel, m_pServer->Url(), "OTHER001");
+    QVERIFY(!strOtherToken.isEmpty());
+    // State that a restart must keep: area 1 set, the health of a panel.
+    panel.Send({{"msg", "command"}, {"id", 1}, {"command", "arm"}, {"areas", QJsonArray{1}}});
+    QVERIFY(panel.WaitForMessages(9 + 6));
+    QCOMPARE(m_pServer->ExecuteControlLine("health OTHER001 busy"), QString("ok"));
+
+    QCOMPARE(m_pServer->ExecuteControlLine("restart now"), QString("error usage: restart"));
+    QVERIFY(!panel.IsClosed());
+    QCOMPARE(m_pServer->ExecuteControlLine("restart"), QString("ok"));
+
+    // Every connection gone as with a cloud that went away: no close frame, no goodbye.
+    QVERIFY(panel.WaitForClosed());
+    QVERIFY(stream.WaitForClosed());
+    QVERIFY(otherPanel.WaitForClosed());
+    QCOMPARE(panel.CloseReason(), QString());
+    QCOMPARE(stream.CloseReason(), QString());
+    QCOMPARE(stream.Kinds(), QStringList({"subscribed", "events", "events"})); // the arm's event only
+    QTRY_COMPARE(closed.count(), 1);
+
+    // The old sessions are forgotten on both endpoints.
+    CSimClient oldStream;
+    QVERIFY(oldStream.SubscribeRefused(m_pServer->Url(), "AB12CD34", strToken));
+    QCOMPARE(oldStream.Messages().last().value("code").toString(), QString("accessDenied"));
+    CSimClient oldResume;
+    QVERIFY(oldResume.Open(CSimClient::Endpoint(m_pServer->Url(), "/panel")));
+    oldResume.Send({{"msg", "resume"}, {"panelId", "AB12CD34"}, {"token", strToken}});
+    QVERIFY(oldResume.WaitForClosed());
+    QCOMPARE(oldResume.Kinds(), QStringList{"error"});
+    QCOMPARE(oldResume.Messages().last().value("code").toString(), QString("accessDenied"));
+
+    // A fresh login works and finds the panel as it was.
+    CSimClient again;
+    const QString strNewToken = TestScenario::Login(again, m_pServer->Url());
+    QVERIFY(!strNewToken.isEmpty());
+    QCOMPARE(Data(again.Messages().at(4 + 4)),
+             Json(R"({"type":"user","SetAreas":{"R":[1,2]},"UnsetAreas":{"R":[]}})"));
+    CSimClient newStream;
+    QVERIFY(newStream.Subscribe(m_pServer->Url(), "AB12CD34", strNewToken));
+    CSimClient busy;
+    QVERIFY(busy.Open(CSimClient::Endpoint(m_pServer->Url(), "/panel")));
+    busy.Send(CSimClient::Hello());
+    busy.Send(CSimClient::LoginMessage("OTHER001", TestScenario::kAppPassword, TestScenario::kUserCode));
+    QVERIFY(busy.WaitForClosed());
+    QCOMPARE(busy.Messages().last().value("code").toString(), QString("panelBusy"));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudSimEvents)

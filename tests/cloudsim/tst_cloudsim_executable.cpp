@@ -24,6 +24,9 @@ private slots:
     void servesAndAnswersControlLines_data();
     void servesAndAnswersControlLines();
     void terminateEndsCleanly();
+    void overlongControlLineIsSkipped_data();
+    void overlongControlLineIsSkipped();
+    void restartDropsEveryConnection();
     void startRefusals_data();
     void startRefusals();
 
@@ -134,6 +137,17 @@ void tst_CloudSimExecutable::startRefusals_data()
         << QStringList{"--scenario", "SCENARIO", "--cert", CORVANE_TEST_SERVER_CERT} << 2 << "--key";
     QTest::newRow("missing scenario file")
         << QStringList{"--scenario", "/nonexistent/s.json"} << 1 << "/nonexistent/s.json";
+    // Its usage promises 2 for every bad command line; an unknown option was 1 like a failed start.
+    QTest::newRow("unknown option") << QStringList{"--scenario", "SCENARIO", "--bogus"} << 2 << "bogus";
+    QTest::newRow("stray argument") << QStringList{"--scenario", "SCENARIO", "extra"} << 2 << "extra";
+    QTest::newRow("connection cap of 0")
+        << QStringList{"--scenario", "SCENARIO", "--max-connections", "0"} << 2 << "--max-connections";
+    QTest::newRow("negative token grace")
+        << QStringList{"--scenario", "SCENARIO", "--token-grace-ms", "-1"} << 2 << "--token-grace-ms";
+    QTest::newRow("key of another certificate") << QStringList{"--scenario", "SCENARIO",
+                                                               "--cert",     CORVANE_TEST_SERVER_CERT,
+                                                               "--key",      CORVANE_TEST_OTHER_SERVER_KEY}
+                                                << 1 << "does not belong";
 }
 
 void tst_CloudSimExecutable::startRefusals()
@@ -149,6 +163,58 @@ void tst_CloudSimExecutable::startRefusals()
     QCOMPARE(pProcess->readAllStandardOutput(), QByteArray()); // never claims to listen
     const QString strError = QString::fromUtf8(pProcess->readAllStandardError());
     QVERIFY2(strError.contains(strErrorPart), qPrintable(strError));
+}
+
+void tst_CloudSimExecutable::overlongControlLineIsSkipped_data()
+{
+    QTest::addColumn<int>("iBytes"); // of the text after "raw-data AB12CD34 "
+    QTest::addColumn<QString>("strAnswer");
+
+    // Just under the limit a line is carried out (no connection is open, so it is refused).
+    QTest::newRow("just under 2 MiB") << 2 * 1024 * 1024 - 64 << "error no panel-data connection";
+    QTest::newRow("just over 2 MiB") << 2 * 1024 * 1024 << "error line longer than";
+    QTest::newRow("16 MB") << 16 * 1000 * 1000 << "error line longer than";
+}
+
+void tst_CloudSimExecutable::overlongControlLineIsSkipped()
+{
+    QFETCH(int, iBytes);
+    QFETCH(QString, strAnswer);
+    auto pProcess = Start({"--scenario", m_strScenario});
+    QVERIFY(ReadLine(*pProcess).startsWith("listening "));
+
+    pProcess->write("raw-data AB12CD34 " + QByteArray(iBytes, 'x') + "\nhealth AB12CD34 busy\n");
+    const QString strFirst = ReadLine(*pProcess);
+    QVERIFY2(strFirst.startsWith(strAnswer), qPrintable(strFirst.left(200)));
+    // The next line is read as usual: the reader found its start again at the newline.
+    QCOMPARE(ReadLine(*pProcess), QString("ok"));
+    pProcess->closeWriteChannel();
+    QVERIFY(pProcess->waitForFinished(10000));
+    QCOMPARE(pProcess->exitCode(), 0);
+}
+
+void tst_CloudSimExecutable::restartDropsEveryConnection()
+{
+    auto pProcess = Start({"--scenario", m_strScenario});
+    const QString strListening = ReadLine(*pProcess);
+    QVERIFY(strListening.startsWith("listening "));
+    const QUrl url(strListening.section(' ', 1));
+    CSimClient panel;
+    const QString strToken = TestScenario::Login(panel, url);
+    CSimClient stream;
+    QVERIFY(stream.Subscribe(url, "AB12CD34", strToken));
+
+    pProcess->write("restart\n");
+    QCOMPARE(ReadLine(*pProcess), QString("ok"));
+    QVERIFY(panel.WaitForClosed());
+    QVERIFY(stream.WaitForClosed());
+    CSimClient refused;
+    QVERIFY(refused.SubscribeRefused(url, "AB12CD34", strToken));
+    QCOMPARE(refused.Messages().last().value("code").toString(), QString("accessDenied"));
+    CSimClient again;
+    QVERIFY(!TestScenario::Login(again, url).isEmpty());
+    pProcess->closeWriteChannel();
+    QVERIFY(pProcess->waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudSimExecutable)

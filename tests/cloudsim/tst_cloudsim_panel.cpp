@@ -519,6 +519,8 @@ void tst_CloudSimPanel::sizeLimitIsOneMebibyte_data()
     QTest::addColumn<bool>("bNonAscii"); // counts UTF-8 bytes, not characters
     QTest::addColumn<bool>("bAccepted");
 
+    // The client sends in frames of 512 KiB: these are about the count of a whole message. A single
+    // frame over the bound is refused by its header (tst_cloudsim_limits).
     QTest::newRow("exactly 1 MiB") << 1048576 << false << true;
     QTest::newRow("1 MiB and a byte") << 1048577 << false << false;
     QTest::newRow("1 MiB and a byte, two-byte characters") << 1048577 << true << false;
@@ -584,6 +586,9 @@ void tst_CloudSimPanel::listenRefusesUnsafeSetups_data()
         << "/nonexistent/server.pem" << CORVANE_TEST_SERVER_KEY << "/nonexistent/server.pem";
     QTest::newRow("key file is a certificate")
         << "127.0.0.1" << CORVANE_TEST_SERVER_CERT << CORVANE_TEST_CA << CORVANE_TEST_CA;
+    // Else it would listen and then fail every TLS handshake, which clients see as a hang.
+    QTest::newRow("key of another certificate")
+        << "127.0.0.1" << CORVANE_TEST_SERVER_CERT << CORVANE_TEST_OTHER_SERVER_KEY << "does not belong";
 }
 
 void tst_CloudSimPanel::listenRefusesUnsafeSetups()
