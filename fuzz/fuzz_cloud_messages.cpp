@@ -1,11 +1,13 @@
 // Fuzz target: arbitrary bytes as one frame from the panel cloud, classified as a panel-data
 // connection frame and as an event-stream frame. Besides crashes it checks what the client relies
-// on: a delivered payload is always a compact JSON object, a handshake always has a token, an
-// event count is never below -1.
+// on: a delivered payload is always the frame itself and a JSON object of the frame's kind, a
+// handshake always has a token, an event count is never below -1 and a count of 1 or more comes
+// with a "detail" array.
 
 #include <homectrl/CloudMessage.h>
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +35,17 @@ void Classify(CCloudMessage::Channel eChannel, const QByteArray& frame)
     case CCloudMessage::Kind::Data:
     case CCloudMessage::Kind::Events:
     {
-        const QJsonDocument payload = QJsonDocument::fromJson(message.Payload());
-        Check(payload.isObject());
-        Check(payload.toJson(QJsonDocument::Compact) == message.Payload());
+        Check(message.Payload() == frame);
+        Check(message.Payload().size() <= CCloudMessage::kMaxMessageBytes);
+        const QJsonObject payload = QJsonDocument::fromJson(message.Payload()).object();
+        Check(payload.value(QLatin1String("msg")).toString() ==
+              QLatin1String(message.GetKind() == CCloudMessage::Kind::Data ? "data" : "events"));
         if (message.GetKind() == CCloudMessage::Kind::Events)
+        {
             Check(message.EventCount() >= -1);
+            Check(payload.value(QLatin1String("count")).toInt(-2) == message.EventCount());
+            Check(message.EventCount() < 1 || payload.value(QLatin1String("detail")).isArray());
+        }
         break;
     }
     case CCloudMessage::Kind::Handshake:

@@ -86,7 +86,8 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
         if (strMsg == QLatin1String("welcome"))
         {
             qint64 iProtocol = 0;
-            if (!ReadInteger(object.value(QLatin1String("protocol")), 1, 1, &iProtocol))
+            if (!ReadInteger(object.value(QLatin1String("protocol")), kProtocolVersion, kProtocolVersion,
+                             &iProtocol))
                 return Unknown("unsupported protocol");
             message.m_eKind = Kind::Welcome;
         }
@@ -114,13 +115,11 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
         }
         else if (strMsg == QLatin1String("data"))
         {
-            const QJsonValue data = object.value(QLatin1String("data"));
-            if (!data.isObject())
-                return Unknown("data without object");
-            const QJsonObject dataObject = data.toObject();
+            // The frame is the panel-data message itself (its extra "msg" member is ignored by
+            // the application), so it is handed on as it came instead of being written anew.
             message.m_eKind = Kind::Data;
-            message.m_strDataType = dataObject.value(QLatin1String("type")).toString();
-            message.m_payload = QJsonDocument(dataObject).toJson(QJsonDocument::Compact);
+            message.m_strDataType = object.value(QLatin1String("type")).toString();
+            message.m_payload = frame;
         }
         else if (strMsg == QLatin1String("ack") || strMsg == QLatin1String("nak"))
         {
@@ -153,19 +152,15 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
     }
     else if (strMsg == QLatin1String("events"))
     {
-        const QJsonValue data = object.value(QLatin1String("data"));
-        if (!data.isObject())
-            return Unknown("events without object");
-        const QJsonObject dataObject = data.toObject();
+        // As with "data": the frame is the event message, handed on as it came.
         qint64 iCount = 0;
-        if (!ReadInteger(dataObject.value(QLatin1String("count")), -1, std::numeric_limits<qint32>::max(),
-                         &iCount))
+        if (!ReadInteger(object.value(QLatin1String("count")), -1, std::numeric_limits<qint32>::max(), &iCount))
             return Unknown("events without a valid count");
-        if (iCount >= 1 && !dataObject.value(QLatin1String("detail")).isArray())
+        if (iCount >= 1 && !object.value(QLatin1String("detail")).isArray())
             return Unknown("events without detail");
         message.m_eKind = Kind::Events;
         message.m_iEventCount = static_cast<int>(iCount);
-        message.m_payload = QJsonDocument(dataObject).toJson(QJsonDocument::Compact);
+        message.m_payload = frame;
     }
     else
     {

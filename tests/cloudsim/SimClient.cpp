@@ -160,5 +160,5 @@ bool CSimClient::Subscribe(const QUrl& base, const QString& strPanelId, const QS
           {"token", strToken}});
     return WaitForMessages(iFirst + 2) &&
            m_listMessages.at(iFirst).value("msg") == QLatin1String("subscribed") &&
-           m_listMessages.at(iFirst + 1).value("data").toObject().value("count") == 0;
+           m_listMessages.at(iFirst + 1).value("count") == 0;
 }
