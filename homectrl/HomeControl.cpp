@@ -118,6 +118,14 @@ HomeControl::HomeControl(QObject* pParent)
     connect(m_pSilenceTimer, &QTimer::timeout, this,
             [this]()
             {
+                // Messages only note their time; the timer is moved on here, once per interval,
+                // rather than restarted for each message of a busy stream.
+                const qint64 iQuietMs = m_sinceLastMessage.elapsed();
+                if (iQuietMs < m_iSilenceMs)
+                {
+                    m_pSilenceTimer->start(static_cast<int>(m_iSilenceMs - iQuietMs));
+                    return;
+                }
                 qCDebug(lcHomeCtrl).noquote() << "event stream of" << m_strEventPanelId << "fell silent";
                 FailEvents(eventsDisconnected, Timeout);
             });
@@ -625,7 +633,7 @@ bool HomeControl::OpenEventStream()
     connect(m_pEventSocket.get(), &CCloudSocket::SignalFailed, this,
             [this](CCloudSocket::Failure eFailure) { OnEventsFailed(static_cast<int>(eFailure)); });
     m_pHeartbeatTimer->setInterval(setup.settings.iHeartbeatMs);
-    m_pSilenceTimer->setInterval(2 * setup.settings.iHeartbeatMs);
+    m_iSilenceMs = 2 * setup.settings.iHeartbeatMs;
     m_pEventStepTimer->start(setup.settings.iStepTimeoutMs);
     m_eLastError = NoError;
     qCDebug(lcHomeCtrl).noquote() << "event stream of" << strPanelId << "opening";
@@ -750,13 +758,14 @@ void HomeControl::OnEventsFrame(const QByteArray& frame)
         m_eEventState = EventState::Live;
         m_recoveryToken.clear(); // the cloud knows the session
         m_pHeartbeatTimer->start();
-        m_pSilenceTimer->start();
+        m_sinceLastMessage.start();
+        m_pSilenceTimer->start(m_iSilenceMs);
         EmitEvents(eventsConnected);
         return;
     }
     if (m_eEventState == EventState::Live)
     {
-        m_pSilenceTimer->start();
+        m_sinceLastMessage.start();
         if (eKind == CCloudMessage::Kind::Events)
         {
             if (!EmitEvents(eventsReceivedData))

@@ -32,6 +32,7 @@
 #include <homectrl/HomeControlExport.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -242,4 +243,6 @@ private:
     QTimer* m_pEventStepTimer = nullptr; // child; opening and subscribing
     QTimer* m_pHeartbeatTimer = nullptr; // child
     QTimer* m_pSilenceTimer = nullptr;   // child; two heartbeat intervals without any message
+    qint64 m_iSilenceMs = 0;
+    QElapsedTimer m_sinceLastMessage;
 };
