@@ -154,7 +154,8 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
     {
         // As with "data": the frame is the event message, handed on as it came.
         qint64 iCount = 0;
-        if (!ReadInteger(object.value(QLatin1String("count")), -1, std::numeric_limits<qint32>::max(), &iCount))
+        if (!ReadInteger(object.value(QLatin1String("count")), -1, std::numeric_limits<qint32>::max(),
+                         &iCount))
             return Unknown("events without a valid count");
         if (iCount >= 1 && !object.value(QLatin1String("detail")).isArray())
             return Unknown("events without detail");

@@ -99,7 +99,8 @@ QString HomeControl::eventsName(int iValue)
 
 HomeControl::HomeControl(QObject* pParent)
     : QObject(pParent), m_pPanelTimer(new QTimer(this)), m_pPassTimer(new QTimer(this)),
-      m_pEventStepTimer(new QTimer(this)), m_pHeartbeatTimer(new QTimer(this)), m_pSilenceTimer(new QTimer(this))
+      m_pEventStepTimer(new QTimer(this)), m_pHeartbeatTimer(new QTimer(this)),
+      m_pSilenceTimer(new QTimer(this))
 {
     m_pPanelTimer->setSingleShot(true);
     m_pPassTimer->setSingleShot(true);
@@ -466,9 +467,10 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
             {
                 // Not an answer to anything sent on this connection: taking it would stop the
                 // timeout of a command that is still unanswered.
-                qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "ignored"
-                                              << (eKind == CCloudMessage::Kind::Ack ? "ack" : "nak") << "for command"
-                                              << message.CommandId() << "which is not outstanding";
+                qCDebug(lcHomeCtrl).noquote()
+                    << "panel" << m_strPanelId << "ignored"
+                    << (eKind == CCloudMessage::Kind::Ack ? "ack" : "nak") << "for command"
+                    << message.CommandId() << "which is not outstanding";
                 return;
             }
             m_listOutstanding.removeAt(iIndex);
@@ -777,7 +779,8 @@ void HomeControl::OnEventsFrame(const QByteArray& frame)
             if (message.EventCount() == -1 && pAlive && m_iEventGeneration == iGeneration)
             {
                 // The cloud ended the stream and said so itself: close it without a second end.
-                qCDebug(lcHomeCtrl).noquote() << "event stream of" << m_strEventPanelId << "ended by the cloud";
+                qCDebug(lcHomeCtrl).noquote()
+                    << "event stream of" << m_strEventPanelId << "ended by the cloud";
                 CloseEventSocket();
                 emit eventsProgress(eventsDisconnected);
             }

@@ -216,7 +216,7 @@ private:
     // The token of a recovery login until the cloud has accepted it once; a refusal of this very
     // token ends the recovery instead of starting another login.
     QByteArray m_recoveryToken;
-    bool m_bRecoveryLogin = false;   // the login in progress is a recovery
+    bool m_bRecoveryLogin = false;    // the login in progress is a recovery
     bool m_bStreamAfterLogin = false; // initEvents waits for the handshake of the login in progress
     Errors m_eLastError = NoError;
 

@@ -325,11 +325,10 @@ bool MeasureEvents(const CSizes& sizes, CloudSim::CCloudServer* pCloud, double* 
     QStringList listTexts;
     listTexts.reserve(sizes.iEvents);
     for (int i = 0; i < sizes.iEvents; ++i)
-        listTexts.append(
-            QStringLiteral(R"({"msg":"events","count":1,"detail":[{"dt":"01/02/24 10:11:%1",)"
-                           R"("t":"Burglary","input":{"e":"Alarm","r":"%2"}}]})")
-                .arg(i % 60, 2, 10, QLatin1Char('0'))
-                .arg(1 + i % 512));
+        listTexts.append(QStringLiteral(R"({"msg":"events","count":1,"detail":[{"dt":"01/02/24 10:11:%1",)"
+                                        R"("t":"Burglary","input":{"e":"Alarm","r":"%2"}}]})")
+                             .arg(i % 60, 2, 10, QLatin1Char('0'))
+                             .arg(1 + i % 512));
 
     // Streamed: the cloud's thread sends while this thread receives, so the figure is the rate
     // of the whole pipeline (whichever side is slower, and one wake-up of this thread for nearly

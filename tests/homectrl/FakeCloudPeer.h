@@ -21,7 +21,7 @@ class CFakeCloudPeer
 public:
     struct SScript
     {
-        bool bAnswerLogin = true;      // false: silent from the first byte
+        bool bAnswerLogin = true;       // false: silent from the first byte
         QStringList listAfterHandshake; // frames sent right after the handshake
         bool bRefuseStreams = false;    // every subscribe is answered accessDenied
     };

@@ -77,10 +77,12 @@ void tst_CloudMessage::classifies_data()
         << E << QByteArray(R"({"msg":"events","count":2})") << Kind::Unknown;
     QTest::newRow("events detail not an array")
         << E << QByteArray(R"({"msg":"events","count":1,"detail":{"t":"x"}})") << Kind::Unknown;
-    QTest::newRow("events count below -1") << E << QByteArray(R"({"msg":"events","count":-2})") << Kind::Unknown;
+    QTest::newRow("events count below -1")
+        << E << QByteArray(R"({"msg":"events","count":-2})") << Kind::Unknown;
     QTest::newRow("events count with a fraction")
         << E << QByteArray(R"({"msg":"events","count":0.5})") << Kind::Unknown;
-    QTest::newRow("events count as text") << E << QByteArray(R"({"msg":"events","count":"0"})") << Kind::Unknown;
+    QTest::newRow("events count as text")
+        << E << QByteArray(R"({"msg":"events","count":"0"})") << Kind::Unknown;
     QTest::newRow("events without count") << E << QByteArray(R"({"msg":"events"})") << Kind::Unknown;
     QTest::newRow("events nested as before")
         << E << QByteArray(R"({"msg":"events","data":{"count":0}})") << Kind::Unknown;
@@ -135,8 +137,8 @@ void tst_CloudMessage::extractsMembers()
     QCOMPARE(nak.CommandId(), qint64(7));
     QCOMPARE(nak.Code(), QStringLiteral("unknownArea"));
 
-    const QByteArray eventFrame =
-        "{\"msg\":\"events\",\"count\":1,\r\n\"detail\":[{\"t\":\"Alarm\",\"input\":{\"e\":\"x\",\"r\":\"2\"}}]}";
+    const QByteArray eventFrame = "{\"msg\":\"events\",\"count\":1,\r\n\"detail\":[{\"t\":\"Alarm\","
+                                  "\"input\":{\"e\":\"x\",\"r\":\"2\"}}]}";
     const CCloudMessage events = CCloudMessage::Parse(Channel::EventStream, eventFrame);
     QCOMPARE(events.EventCount(), 1);
     QCOMPARE(events.Payload(), eventFrame);

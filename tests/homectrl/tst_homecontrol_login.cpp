@@ -290,8 +290,7 @@ void tst_HomeControlLogin::unknownData_data()
         QTest::addRow("%s: JSON array", pszWhere) << bEvents << R"([{"msg":"pong"}])";
         QTest::addRow("%s: no msg", pszWhere) << bEvents << R"({"type":"panel"})";
         QTest::addRow("%s: kind of the other connection", pszWhere)
-            << bEvents
-            << (bEvents ? R"({"msg":"data","type":"panel"})" : R"({"msg":"events","count":0})");
+            << bEvents << (bEvents ? R"({"msg":"data","type":"panel"})" : R"({"msg":"events","count":0})");
         QTest::addRow("%s: login step out of turn", pszWhere)
             << bEvents << R"({"msg":"welcome","protocol":2})";
         QTest::addRow("%s: unknown error code", pszWhere) << bEvents << R"({"msg":"error","code":"mystery"})";

@@ -10,8 +10,8 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -83,8 +83,8 @@ bool tst_HomeControlSession::OpenEvents(HomeControl& client, CRecorder& rec)
 bool tst_HomeControlSession::EventArrives(CRecorder& rec, const QString& strText)
 {
     const int iBefore = rec.eventData.size();
-    const QString strLine =
-        QString(R"(event %1 {"dt":"01/02/24 10:11:12","t":"%2","keypad":{"e":"Panic"}})").arg(kPanel, strText);
+    const QString strLine = QString(R"(event %1 {"dt":"01/02/24 10:11:12","t":"%2","keypad":{"e":"Panic"}})")
+                                .arg(kPanel, strText);
     return m_pCloud->ExecuteControlLine(strLine) == QLatin1String("ok") &&
            QTest::qWaitFor([&]() { return rec.eventData.size() > iBefore; }, 5000) &&
            rec.eventData.last().contains(strText.toUtf8());
@@ -228,7 +228,8 @@ void tst_HomeControlSession::eventStream()
     QCOMPARE(rec.events, (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
                                      HomeControl::eventsConnected, HomeControl::eventsReceivedData}));
     // The frame as the cloud sent it: the event message itself, with its "msg".
-    QCOMPARE(QJsonDocument::fromJson(rec.eventData.at(0)).object(), (QJsonObject{{"msg", "events"}, {"count", 0}}));
+    QCOMPARE(QJsonDocument::fromJson(rec.eventData.at(0)).object(),
+             (QJsonObject{{"msg", "events"}, {"count", 0}}));
     QCOMPARE(opened.size(), 1);
 
     QCOMPARE(
