@@ -2,12 +2,16 @@
 // connection frame and as an event-stream frame. Besides crashes it checks what the client relies
 // on: a delivered payload is always the frame itself and a JSON object of the frame's kind, a
 // handshake always has a token, an event count is never below -1 and a count of 1 or more comes
-// with a "detail" array.
+// with a "detail" array, and a data or events frame is taken exactly when Qt's parser alone would
+// take it (the one-pass reading of those frames changes nothing).
 
 #include <homectrl/CloudMessage.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
+
+#include <cmath>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +28,38 @@ void Check(bool bHolds)
         std::abort();
 }
 
+// Whether Qt's parser alone takes the frame as a data (panel-data connection) or events (event
+// stream) message: the one-pass reading of those frames must decide exactly the same.
+bool ParserTakes(CCloudMessage::Channel eChannel, const QByteArray& frame)
+{
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(frame, &error).object();
+    if (error.error != QJsonParseError::NoError || frame.size() > CCloudMessage::kMaxMessageBytes)
+        return false;
+    for (const char c : frame)
+    {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    const QString strMsg = object.value(QLatin1String("msg")).toString();
+    if (eChannel == CCloudMessage::Channel::PanelData)
+        return strMsg == QLatin1String("data");
+    if (strMsg != QLatin1String("events"))
+        return false;
+    const QJsonValue count = object.value(QLatin1String("count"));
+    const double dCount = count.toDouble();
+    if (!count.isDouble() || !std::isfinite(dCount) || std::floor(dCount) != dCount || dCount < -1 ||
+        dCount > 2147483647.0)
+        return false;
+    return dCount < 1 || object.value(QLatin1String("detail")).isArray();
+}
+
 void Classify(CCloudMessage::Channel eChannel, const QByteArray& frame)
 {
     const CCloudMessage message = CCloudMessage::Parse(eChannel, frame);
+    const bool bTaken =
+        message.GetKind() == CCloudMessage::Kind::Data || message.GetKind() == CCloudMessage::Kind::Events;
+    Check(bTaken == ParserTakes(eChannel, frame));
     switch (message.GetKind())
     {
     case CCloudMessage::Kind::Unknown:

@@ -79,6 +79,9 @@ public:
 
 private:
     static CCloudMessage Unknown(const char* pszReason);
+    static CCloudMessage DataMessage(const QByteArray& frame, const QString& strType);
+    static CCloudMessage EventsMessage(const QByteArray& frame, bool bCountIsNumber, double dCount,
+                                       bool bDetailIsArray);
 
     Kind m_eKind = Kind::Unknown;
     const char* m_pszReason = "";

@@ -5,7 +5,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QtTest>
+
+#include <cmath>
 
 using HomeCtrl::CCloudMessage;
 using Channel = CCloudMessage::Channel;
@@ -23,7 +26,33 @@ private slots:
     void classifies();
     void extractsMembers();
     void sizeBound();
+    void fastPathAgreesWithParser_data();
+    void fastPathAgreesWithParser();
 };
+
+namespace
+{
+// What a data or events frame is, decided by Qt's parser alone: the classification the client had
+// before it read these frames in one pass, and must keep.
+Kind ReferenceKind(Channel eChannel, const QByteArray& frame)
+{
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(frame, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return Kind::Unknown;
+    const QString strMsg = object.value("msg").toString();
+    if (eChannel == Channel::PanelData)
+        return strMsg == "data" ? Kind::Data : Kind::Unknown;
+    if (strMsg != "events")
+        return Kind::Unknown;
+    const QJsonValue count = object.value("count");
+    const double dCount = count.toDouble();
+    if (!count.isDouble() || !std::isfinite(dCount) || std::floor(dCount) != dCount || dCount < -1 ||
+        dCount > 2147483647.0)
+        return Kind::Unknown;
+    return dCount < 1 || object.value("detail").isArray() ? Kind::Events : Kind::Unknown;
+}
+} // namespace
 
 void tst_CloudMessage::classifies_data()
 {
@@ -158,6 +187,75 @@ void tst_CloudMessage::sizeBound()
 
     atBound.insert(head.size(), 'x');
     QCOMPARE(CCloudMessage::Parse(Channel::PanelData, atBound).GetKind(), Kind::Unknown);
+}
+
+void tst_CloudMessage::fastPathAgreesWithParser_data()
+{
+    // Frames that the one-pass reading must either read exactly as Qt's parser does or leave to
+    // it: escapes, duplicates, number forms, broken UTF-8, nesting, a byte-order mark.
+    QTest::addColumn<QByteArray>("frame");
+    const auto row = [](const char* pszName, const QByteArray& frame) { QTest::newRow(pszName) << frame; };
+    row("plain batch", R"({"msg":"events","count":2,"detail":[{"t":"a"},{"t":"b"}]})");
+    row("escaped key spells msg", R"({"m\u0073g":"events","count":0})");
+    row("escaped kind", R"({"msg":"ev\u0065nts","count":0})");
+    row("escaped key spells count", R"({"msg":"events","co\u0075nt":1,"detail":[]})");
+    row("duplicate count", R"({"msg":"events","count":0,"count":1})");
+    row("duplicate msg", R"({"msg":"data","msg":"events","count":0})");
+    row("count 1.0", R"({"msg":"events","count":1.0,"detail":[]})");
+    row("count 1e0", R"({"msg":"events","count":1e0,"detail":[]})");
+    row("count -0", R"({"msg":"events","count":-0})");
+    row("count 1.", R"({"msg":"events","count":1.})");
+    row("count 01", R"({"msg":"events","count":01})");
+    row("count +1", R"({"msg":"events","count":+1,"detail":[]})");
+    row("count 1e999", R"({"msg":"events","count":1e999})");
+    row("count huge integer", R"({"msg":"events","count":99999999999999999999,"detail":[]})");
+    row("count -1.5e0", R"({"msg":"events","count":-1.5e0})");
+    row("count null", R"({"msg":"events","count":null})");
+    row("detail before count", R"({"detail":[],"count":3,"msg":"events"})");
+    row("detail an object", R"({"msg":"events","count":1,"detail":{}})");
+    row("other number 1e999", R"({"msg":"events","count":0,"x":1e999})");
+    row("other number -", R"({"msg":"events","count":0,"x":-})");
+    row("invalid UTF-8 in a string", "{\"msg\":\"events\",\"count\":0,\"t\":\"\xc3\x28\"}");
+    row("overlong UTF-8", "{\"msg\":\"events\",\"count\":0,\"t\":\"\xc0\xaf\"}");
+    row("UTF-8 surrogate", "{\"msg\":\"events\",\"count\":0,\"t\":\"\xed\xa0\x80\"}");
+    row("good UTF-8", "{\"msg\":\"events\",\"count\":0,\"t\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x94\x94\"}");
+    row("lone surrogate escape", R"({"msg":"events","count":0,"t":"\ud800"})");
+    row("paired surrogate escapes", R"({"msg":"events","count":0,"t":"\ud83d\udd14"})");
+    row("unknown escape", R"({"msg":"events","count":0,"t":"\q"})");
+    row("escaped NUL", R"({"msg":"events","count":0,"t":"\u0000"})");
+    row("byte-order mark", "\xef\xbb\xbf{\"msg\":\"events\",\"count\":0}");
+    row("garbage after", R"({"msg":"events","count":0} x)");
+    row("two objects", R"({"msg":"events","count":0}{})");
+    row("trailing comma", R"({"msg":"events","count":0,})");
+    row("missing colon", R"({"msg" "events","count":0})");
+    row("single quotes", R"({'msg':'events','count':0})");
+    row("literals", R"({"msg":"events","count":0,"a":[true,false,null]})");
+    row("bad literal", R"({"msg":"events","count":0,"a":tru})");
+    row("deep nesting",
+        "{\"msg\":\"events\",\"count\":0,\"a\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}");
+    row("very deep nesting",
+        "{\"msg\":\"events\",\"count\":0,\"a\":" + QByteArray(2000, '[') + QByteArray(2000, ']') + "}");
+    row("kind not a string", R"({"msg":1,"count":0})");
+    row("data frame", R"({"msg":"data","type":"user","SetAreas":{"R":[1]},"UnsetAreas":{"R":[]}})");
+    row("data with escaped type", R"({"msg":"data","type":"us\u0065r"})");
+    row("data type a number", R"({"msg":"data","type":5})");
+    row("data truncated", R"({"msg":"data","type":"user")");
+    row("whitespace everywhere", " \r\n\t{ \"msg\" : \"events\" , \"count\" : 1 , \"detail\" : [ ] } \n");
+}
+
+void tst_CloudMessage::fastPathAgreesWithParser()
+{
+    QFETCH(QByteArray, frame);
+    for (Channel eChannel : {Channel::PanelData, Channel::EventStream})
+    {
+        const CCloudMessage message = CCloudMessage::Parse(eChannel, frame);
+        const Kind eExpected = ReferenceKind(eChannel, frame);
+        QCOMPARE(message.GetKind(), eExpected);
+        if (eExpected == Kind::Events)
+            QCOMPARE(message.EventCount(), QJsonDocument::fromJson(frame).object().value("count").toInt(-99));
+        if (eExpected == Kind::Data)
+            QCOMPARE(message.DataType(), QJsonDocument::fromJson(frame).object().value("type").toString());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CloudMessage)
