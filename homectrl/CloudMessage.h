@@ -3,7 +3,8 @@
 // kind and the few members the client acts on (the session token, an error code, a command id).
 // A "data" or "events" frame is itself the message the application reads (a panel-data or event
 // message with a "msg" member added), so its payload is the frame's own bytes, checked but never
-// rebuilt: delivering an event then costs the one parse that classifies it. Anything the client cannot act on
+// rebuilt. Those frames, nearly all the traffic, are checked in one pass without a document
+// (CFrameScanner); every other frame, and any frame that pass is unsure of, is parsed by Qt. Anything the client cannot act on
 // safely is classified as Kind::Unknown, with a short reason for the debug log that never quotes the frame.
 //
 // It needs no socket, so that the fuzz target and the unit tests can feed it arbitrary bytes.

@@ -474,6 +474,7 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
                 return;
             }
             m_listOutstanding.removeAt(iIndex);
+            m_recoveryToken.clear(); // the cloud knows the session
             if (eKind == CCloudMessage::Kind::Nak)
                 qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "command" << message.CommandId()
                                               << "not carried out:" << message.Code();
