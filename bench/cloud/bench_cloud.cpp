@@ -352,22 +352,35 @@ bool MeasureEvents(const CSizes& sizes, CloudSim::CCloudServer* pCloud, double* 
 
     // Sent first: the cloud has handed every frame to its socket before this thread reads, so
     // the figure is what the client itself costs per event, from the socket to dataFromEvents.
-    QMetaObject::invokeMethod(pCloud, send, Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(
-        pCloud, []() { QCoreApplication::processEvents(); }, Qt::BlockingQueuedConnection);
-    timer.restart();
-    if (!WaitFor([&]() { return iDelivered == 1 + 2 * sizes.iEvents; }, 120000))
-        return false;
-    *pEventsPerSecond = sizes.iEvents / (timer.nsecsElapsed() / 1e9);
+    // Median of three rounds: the machine may be busy with other work.
+    std::vector<double> vecRates;
+    for (int iRound = 0; iRound < 3; ++iRound)
+    {
+        const int iBefore = iDelivered;
+        QMetaObject::invokeMethod(pCloud, send, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            pCloud, []() { QCoreApplication::processEvents(); }, Qt::BlockingQueuedConnection);
+        timer.restart();
+        if (!WaitFor([&]() { return iDelivered == iBefore + sizes.iEvents; }, 120000))
+            return false;
+        vecRates.push_back(sizes.iEvents / (timer.nsecsElapsed() / 1e9));
+    }
+    *pEventsPerSecond = Median(vecRates);
 
     std::vector<QByteArray> vecUtf8;
     for (const QString& strText : listTexts)
         vecUtf8.push_back(strText.toUtf8());
-    timer.restart();
+    std::vector<double> vecBareRates;
     int iParsed = 0;
-    for (const QByteArray& text : vecUtf8)
-        iParsed += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
-    *pBarePerSecond = iParsed / (timer.nsecsElapsed() / 1e9);
+    for (int iRound = 0; iRound < 5; ++iRound)
+    {
+        iParsed = 0;
+        timer.restart();
+        for (const QByteArray& text : vecUtf8)
+            iParsed += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
+        vecBareRates.push_back(iParsed / (timer.nsecsElapsed() / 1e9));
+    }
+    *pBarePerSecond = Median(vecBareRates);
     return iParsed == sizes.iEvents;
 }
 
