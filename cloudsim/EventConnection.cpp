@@ -14,15 +14,15 @@ CEventConnection::CEventConnection(std::unique_ptr<QWebSocket> pSocket, CCloudSt
 
 void CEventConnection::SendEvents(const QJsonArray& items)
 {
+    // The frame is the event message itself, with "msg" added (protocol 2).
     SendJson({{QStringLiteral("msg"), QStringLiteral("events")},
-              {QStringLiteral("data"),
-               QJsonObject{{QStringLiteral("count"), items.size()}, {QStringLiteral("detail"), items}}}});
+              {QStringLiteral("count"), items.size()},
+              {QStringLiteral("detail"), items}});
 }
 
 void CEventConnection::EndEvents()
 {
-    SendJson({{QStringLiteral("msg"), QStringLiteral("events")},
-              {QStringLiteral("data"), QJsonObject{{QStringLiteral("count"), -1}}}});
+    SendJson({{QStringLiteral("msg"), QStringLiteral("events")}, {QStringLiteral("count"), -1}});
     CloseGracefully(QStringLiteral("end of events"));
 }
 
@@ -46,8 +46,7 @@ void CEventConnection::HandleMessage(const QJsonObject& message, const QString& 
         m_bSubscribed = true;
         qCInfo(lcCloudSim).noquote() << "event stream of" << strPanelId << "opened";
         SendJson({{QStringLiteral("msg"), QStringLiteral("subscribed")}});
-        SendJson({{QStringLiteral("msg"), QStringLiteral("events")},
-                  {QStringLiteral("data"), QJsonObject{{QStringLiteral("count"), 0}}}});
+        SendJson({{QStringLiteral("msg"), QStringLiteral("events")}, {QStringLiteral("count"), 0}});
         m_state.AddEventStream(this);
         return;
     }

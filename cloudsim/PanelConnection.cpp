@@ -57,7 +57,7 @@ void CPanelConnection::HandleMessage(const QJsonObject& message, const QString& 
         if (strKind == QLatin1String("hello"))
         {
             m_strAppUser = message.value(QLatin1String("appUser")).toString();
-            SendJson({{QStringLiteral("msg"), QStringLiteral("welcome")}, {QStringLiteral("protocol"), 1}});
+            SendJson({{QStringLiteral("msg"), QStringLiteral("welcome")}, {QStringLiteral("protocol"), 2}});
             m_stage = EStage::AwaitLogin;
             return;
         }

@@ -18,7 +18,9 @@ bool SecretEquals(const QString& strA, const QString& strB)
     return uDiff == 0;
 }
 
-const char kDataPrefix[] = "{\"msg\":\"data\",\"data\":";
+// A panel-data frame is the panel-data message itself with "msg" as its first member (protocol 2),
+// so that a client can hand the frame on as it came.
+const char kDataPrefix[] = "{\"msg\":\"data\",";
 
 // Works on const and non-const lists alike; elements are few enough that a scan beats an index.
 template <typename TElements> auto FindIn(TElements& vecElements, int iNumber) -> decltype(&vecElements[0])
@@ -154,7 +156,7 @@ QString CSimPanel::BuildListMessage(const char* pszType, const std::vector<SElem
     QString strText;
     strText.reserve(64 + static_cast<int>(vecElements.size()) * 48);
     strText += QLatin1String(kDataPrefix);
-    strText += QLatin1String("{\"type\":\"");
+    strText += QLatin1String("\"type\":\"");
     strText += QLatin1String(pszType);
     strText += QLatin1String("\",\"isnew\":1,\"Detail\":[");
     bool bFirst = true;
@@ -171,7 +173,7 @@ QString CSimPanel::BuildListMessage(const char* pszType, const std::vector<SElem
         JsonText::AppendString(strText, element.strState);
         strText += QLatin1Char('}');
     }
-    strText += QLatin1String("]}}");
+    strText += QLatin1String("]}");
     return strText;
 }
 
@@ -180,11 +182,11 @@ QStringList CSimPanel::BuildPass()
     if (m_strPanelMessage.isEmpty())
     {
         m_strPanelMessage = QLatin1String(kDataPrefix);
-        m_strPanelMessage += QLatin1String("{\"type\":\"panel\",\"Panel\":");
+        m_strPanelMessage += QLatin1String("\"type\":\"panel\",\"Panel\":");
         JsonText::AppendString(m_strPanelMessage, m_strDescription);
         m_strPanelMessage += QLatin1String(",\"Areas\":");
         m_strPanelMessage += QString::number(m_vecAreas.size());
-        m_strPanelMessage += QLatin1String("}}");
+        m_strPanelMessage += QLatin1Char('}');
     }
     if (m_strAreaMessage.isEmpty())
         m_strAreaMessage = BuildListMessage("area", m_vecAreas);
@@ -204,8 +206,8 @@ QStringList CSimPanel::BuildPass()
             strList += QString::number(area.iNumber);
         }
         m_strUserMessage = QLatin1String(kDataPrefix);
-        m_strUserMessage += QLatin1String("{\"type\":\"user\",\"SetAreas\":{\"R\":[") + strSet +
-                            QLatin1String("]},\"UnsetAreas\":{\"R\":[") + strUnset + QLatin1String("]}}}");
+        m_strUserMessage += QLatin1String("\"type\":\"user\",\"SetAreas\":{\"R\":[") + strSet +
+                            QLatin1String("]},\"UnsetAreas\":{\"R\":[") + strUnset + QLatin1String("]}}");
     }
     return {m_strPanelMessage, m_strAreaMessage, m_strInputMessage, m_strOutputMessage, m_strUserMessage};
 }
@@ -213,7 +215,7 @@ QStringList CSimPanel::BuildPass()
 QString CSimPanel::BuildLogMessage(int iCount) const
 {
     QString strText = QLatin1String(kDataPrefix);
-    strText += QLatin1String("{\"type\":\"log\",\"Detail\":[");
+    strText += QLatin1String("\"type\":\"log\",\"Detail\":[");
     int iWritten = 0;
     for (const SHistoryEntry& entry : m_history)
     {
@@ -228,7 +230,7 @@ QString CSimPanel::BuildLogMessage(int iCount) const
         JsonText::AppendString(strText, entry.strText);
         strText += QLatin1Char('}');
     }
-    strText += QLatin1String("]}}");
+    strText += QLatin1String("]}");
     return strText;
 }
 

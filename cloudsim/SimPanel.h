@@ -97,9 +97,9 @@ public:
     void AddHistory(const QString& strText, const QDateTime& time = QDateTime::currentDateTime());
     const std::deque<SHistoryEntry>& History() const { return m_history; }
 
-    // The five messages of a full pass, each a complete {"msg":"data","data":{...}} text.
+    // The five messages of a full pass, each a complete {"msg":"data","type":...} frame.
     QStringList BuildPass();
-    // A {"msg":"data","data":{"type":"log",...}} text with at most iCount entries, newest first.
+    // A {"msg":"data","type":"log",...} frame with at most iCount entries, newest first.
     QString BuildLogMessage(int iCount) const;
 
 private:

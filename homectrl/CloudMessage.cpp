@@ -1,5 +1,7 @@
 #include "CloudMessage.h"
 
+#include "FrameScanner.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,17 +18,19 @@ namespace
 
 // JSON numbers are doubles; a member that must be an integer is refused when it has a fraction or
 // lies outside the range, instead of being truncated into something the sender did not mean.
-bool ReadInteger(const QJsonValue& value, qint64 iMin, qint64 iMax, qint64* pResult)
+bool ReadWhole(double dValue, qint64 iMin, qint64 iMax, qint64* pResult)
 {
-    if (!value.isDouble())
-        return false;
-    const double dValue = value.toDouble();
     if (!std::isfinite(dValue) || std::floor(dValue) != dValue)
         return false;
     if (dValue < static_cast<double>(iMin) || dValue > static_cast<double>(iMax))
         return false;
     *pResult = static_cast<qint64>(dValue);
     return true;
+}
+
+bool ReadInteger(const QJsonValue& value, qint64 iMin, qint64 iMax, qint64* pResult)
+{
+    return value.isDouble() && ReadWhole(value.toDouble(), iMin, iMax, pResult);
 }
 
 bool IsOk(const QJsonObject& object)
@@ -43,6 +47,33 @@ CCloudMessage CCloudMessage::Unknown(const char* pszReason)
     return message;
 }
 
+CCloudMessage CCloudMessage::DataMessage(const QByteArray& frame, const QString& strType)
+{
+    // The frame is the panel-data message itself (its extra "msg" member is ignored by the
+    // application), so it is handed on as it came instead of being written anew.
+    CCloudMessage message;
+    message.m_eKind = Kind::Data;
+    message.m_strDataType = strType;
+    message.m_payload = frame;
+    return message;
+}
+
+CCloudMessage CCloudMessage::EventsMessage(const QByteArray& frame, bool bCountIsNumber, double dCount,
+                                           bool bDetailIsArray)
+{
+    // As with "data": the frame is the event message, handed on as it came.
+    qint64 iCount = 0;
+    if (!bCountIsNumber || !ReadWhole(dCount, -1, std::numeric_limits<qint32>::max(), &iCount))
+        return Unknown("events without a valid count");
+    if (iCount >= 1 && !bDetailIsArray)
+        return Unknown("events without detail");
+    CCloudMessage message;
+    message.m_eKind = Kind::Events;
+    message.m_iEventCount = static_cast<int>(iCount);
+    message.m_payload = frame;
+    return message;
+}
+
 CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
 {
     if (frame.size() > kMaxMessageBytes)
@@ -54,6 +85,18 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
     {
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return Unknown("raw control character");
+    }
+
+    // Data and event frames, nearly all the traffic, are checked and read in one pass without a
+    // document; anything that pass is unsure of gets the full parse below, with the same result.
+    CFrameScanner::SResult scanned;
+    if (CFrameScanner::Scan(frame, &scanned) == CFrameScanner::Outcome::Scanned && scanned.bMsgIsString)
+    {
+        if (eChannel == Channel::PanelData && scanned.msg == "data")
+            return DataMessage(frame, QString::fromUtf8(scanned.type));
+        if (eChannel == Channel::EventStream && scanned.msg == "events")
+            return EventsMessage(frame, scanned.eCount == CFrameScanner::CountKind::Number, scanned.dCount,
+                                 scanned.bDetailIsArray);
     }
 
     QJsonParseError error;
@@ -86,7 +129,8 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
         if (strMsg == QLatin1String("welcome"))
         {
             qint64 iProtocol = 0;
-            if (!ReadInteger(object.value(QLatin1String("protocol")), 1, 1, &iProtocol))
+            if (!ReadInteger(object.value(QLatin1String("protocol")), kProtocolVersion, kProtocolVersion,
+                             &iProtocol))
                 return Unknown("unsupported protocol");
             message.m_eKind = Kind::Welcome;
         }
@@ -114,13 +158,7 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
         }
         else if (strMsg == QLatin1String("data"))
         {
-            const QJsonValue data = object.value(QLatin1String("data"));
-            if (!data.isObject())
-                return Unknown("data without object");
-            const QJsonObject dataObject = data.toObject();
-            message.m_eKind = Kind::Data;
-            message.m_strDataType = dataObject.value(QLatin1String("type")).toString();
-            message.m_payload = QJsonDocument(dataObject).toJson(QJsonDocument::Compact);
+            return DataMessage(frame, object.value(QLatin1String("type")).toString());
         }
         else if (strMsg == QLatin1String("ack") || strMsg == QLatin1String("nak"))
         {
@@ -153,19 +191,9 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
     }
     else if (strMsg == QLatin1String("events"))
     {
-        const QJsonValue data = object.value(QLatin1String("data"));
-        if (!data.isObject())
-            return Unknown("events without object");
-        const QJsonObject dataObject = data.toObject();
-        qint64 iCount = 0;
-        if (!ReadInteger(dataObject.value(QLatin1String("count")), -1, std::numeric_limits<qint32>::max(),
-                         &iCount))
-            return Unknown("events without a valid count");
-        if (iCount >= 1 && !dataObject.value(QLatin1String("detail")).isArray())
-            return Unknown("events without detail");
-        message.m_eKind = Kind::Events;
-        message.m_iEventCount = static_cast<int>(iCount);
-        message.m_payload = QJsonDocument(dataObject).toJson(QJsonDocument::Compact);
+        const QJsonValue count = object.value(QLatin1String("count"));
+        return EventsMessage(frame, count.isDouble(), count.toDouble(),
+                             object.value(QLatin1String("detail")).isArray());
     }
     else
     {

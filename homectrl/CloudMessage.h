@@ -1,8 +1,11 @@
 #pragma once
 // CCloudMessage turns one text frame received from the panel cloud into a classified message: its
-// kind and the few members the client acts on (the session token, an error code, a command id, the
-// compact JSON text of a "data" or "events" payload). Anything the client cannot act on safely is
-// classified as Kind::Unknown, with a short reason for the debug log that never quotes the frame.
+// kind and the few members the client acts on (the session token, an error code, a command id).
+// A "data" or "events" frame is itself the message the application reads (a panel-data or event
+// message with a "msg" member added), so its payload is the frame's own bytes, checked but never
+// rebuilt. Those frames, nearly all the traffic, are checked in one pass without a document
+// (CFrameScanner); every other frame, and any frame that pass is unsure of, is parsed by Qt. Anything the client cannot act on
+// safely is classified as Kind::Unknown, with a short reason for the debug log that never quotes the frame.
 //
 // It needs no socket, so that the fuzz target and the unit tests can feed it arbitrary bytes.
 //
@@ -51,6 +54,9 @@ public:
 
     // Both sides refuse messages above this size (bytes of the UTF-8 text).
     static constexpr int kMaxMessageBytes = 1048576;
+    // The only "protocol" a "welcome" may name: 2 is the version whose data and events frames
+    // are the messages themselves (1 nested them under "data").
+    static constexpr int kProtocolVersion = 2;
 
     static CCloudMessage Parse(Channel eChannel, const QByteArray& frame);
 
@@ -59,11 +65,11 @@ public:
     // Why a frame is unknown data; safe to log (it never contains frame content).
     const char* UnknownReason() const { return m_pszReason; }
 
-    // Data and Events: the compact JSON text of the "data" member.
+    // Data and Events: the frame as received (a JSON object, at most kMaxMessageBytes).
     const QByteArray& Payload() const { return m_payload; }
-    // Data: the "type" member of the payload (empty when absent), for debug lines.
+    // Data: the "type" member (empty when absent); "user" ends a full pass.
     const QString& DataType() const { return m_strDataType; }
-    // Events: the "count" member of the payload (-1 ends the stream).
+    // Events: the "count" member (-1 ends the stream).
     int EventCount() const { return m_iEventCount; }
     // Handshake: the session token. Never log it.
     const QByteArray& Token() const { return m_token; }
@@ -74,6 +80,9 @@ public:
 
 private:
     static CCloudMessage Unknown(const char* pszReason);
+    static CCloudMessage DataMessage(const QByteArray& frame, const QString& strType);
+    static CCloudMessage EventsMessage(const QByteArray& frame, bool bCountIsNumber, double dCount,
+                                       bool bDetailIsArray);
 
     Kind m_eKind = Kind::Unknown;
     const char* m_pszReason = "";

@@ -1,6 +1,8 @@
 #include "CloudSettings.h"
 
 #include <QHostAddress>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSslCertificate>
 
 namespace HomeCtrl
@@ -22,6 +24,23 @@ bool IsLoopbackHost(const QString& strHost)
         return true;
     QHostAddress address;
     return address.setAddress(strHost) && address.isLoopback();
+}
+
+// The last TLS configuration built, for the CA setting it was built from. Shared by every client
+// in the process: 256 panels reconnecting every few minutes must not read and parse the CA file
+// at each connection. Clients may live on different threads, hence the lock.
+struct CTlsCache
+{
+    QMutex mutex;
+    bool bBuilt = false;
+    QString strCaFile;
+    QSslConfiguration configuration;
+};
+
+CTlsCache& TlsCache()
+{
+    static CTlsCache cache;
+    return cache;
 }
 
 } // namespace
@@ -66,6 +85,14 @@ bool CCloudSettings::EndpointFor(const QString& strPath, QUrl* pUrl) const
 
 bool CCloudSettings::MakeSslConfiguration(QSslConfiguration* pConfiguration) const
 {
+    CTlsCache& cache = TlsCache();
+    QMutexLocker lock(&cache.mutex);
+    if (cache.bBuilt && cache.strCaFile == strCaFile)
+    {
+        *pConfiguration = cache.configuration;
+        return true;
+    }
+
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
@@ -77,6 +104,11 @@ bool CCloudSettings::MakeSslConfiguration(QSslConfiguration* pConfiguration) con
         // Replacing the list also stops Qt from loading system roots on demand.
         configuration.setCaCertificates(certificates);
     }
+    // Only a configuration that works is kept: a file that fails is read again at the next
+    // connection, so that fixing it takes effect without a restart.
+    cache.bBuilt = true;
+    cache.strCaFile = strCaFile;
+    cache.configuration = configuration;
     *pConfiguration = configuration;
     return true;
 }

@@ -60,6 +60,10 @@ HomeControl::Progress ProgressOfRefusal(const QString& strCode)
     return HomeControl::errorUnknownData;
 }
 
+// What the application is told when the event stream ends without its asking: the only message
+// that clears its "stream open" state.
+const char kStreamEnded[] = "{\"count\":-1}";
+
 } // namespace
 
 QString HomeControl::progressName(int iValue)
@@ -94,13 +98,17 @@ QString HomeControl::eventsName(int iValue)
 }
 
 HomeControl::HomeControl(QObject* pParent)
-    : QObject(pParent), m_pPanelTimer(new QTimer(this)), m_pEventStepTimer(new QTimer(this)),
-      m_pHeartbeatTimer(new QTimer(this)), m_pSilenceTimer(new QTimer(this))
+    : QObject(pParent), m_pPanelTimer(new QTimer(this)), m_pPassTimer(new QTimer(this)),
+      m_pEventStepTimer(new QTimer(this)), m_pHeartbeatTimer(new QTimer(this)),
+      m_pSilenceTimer(new QTimer(this))
 {
     m_pPanelTimer->setSingleShot(true);
+    m_pPassTimer->setSingleShot(true);
+    m_pPassTimer->setObjectName(QStringLiteral("passTimer"));
     m_pEventStepTimer->setSingleShot(true);
     m_pSilenceTimer->setSingleShot(true);
     connect(m_pPanelTimer, &QTimer::timeout, this, &HomeControl::OnPanelTimeout);
+    connect(m_pPassTimer, &QTimer::timeout, this, &HomeControl::OnPassTimeout);
     connect(m_pEventStepTimer, &QTimer::timeout, this,
             [this]()
             {
@@ -111,6 +119,14 @@ HomeControl::HomeControl(QObject* pParent)
     connect(m_pSilenceTimer, &QTimer::timeout, this,
             [this]()
             {
+                // Messages only note their time; the timer is moved on here, once per interval,
+                // rather than restarted for each message of a busy stream.
+                const qint64 iQuietMs = m_sinceLastMessage.elapsed();
+                if (iQuietMs < m_iSilenceMs)
+                {
+                    m_pSilenceTimer->start(static_cast<int>(m_iSilenceMs - iQuietMs));
+                    return;
+                }
                 qCDebug(lcHomeCtrl).noquote() << "event stream of" << m_strEventPanelId << "fell silent";
                 FailEvents(eventsDisconnected, Timeout);
             });
@@ -167,9 +183,9 @@ bool HomeControl::OpenPanel(bool bResume)
     ClosePanelSocket();
     m_strPanelId = CCloudRequest::LoginPanelId(m_connectionDetails);
     m_bPanelResume = bResume;
+    m_bRecoveryLogin = false;
     m_bSeenPanelData = false;
     m_iNextCommandId = 1;
-    m_iUnansweredCommands = 0;
     m_iStepTimeoutMs = setup.settings.iStepTimeoutMs;
     m_ePanelState = PanelState::Opening;
 
@@ -190,10 +206,66 @@ void HomeControl::ClosePanelSocket()
 {
     ++m_iPanelGeneration;
     m_pPanelTimer->stop();
+    m_pPassTimer->stop();
     m_ePanelState = PanelState::Closed;
     m_pendingCommands.clear();
-    m_iUnansweredCommands = 0;
+    m_listOutstanding.clear();
     CCloudSocket::Dispose(std::move(m_pPanelSocket));
+}
+
+bool HomeControl::IsLoginInProgress() const
+{
+    switch (m_ePanelState)
+    {
+    case PanelState::Opening:
+    case PanelState::AwaitWelcome:
+    case PanelState::AwaitPassword:
+    case PanelState::AwaitSubscription:
+    case PanelState::AwaitHandshake:
+        return !m_bPanelResume;
+    case PanelState::Closed:
+    case PanelState::AwaitResumed:
+    case PanelState::Ready:
+        break;
+    }
+    return false;
+}
+
+bool HomeControl::CanLogIn(const QString& strPanelId) const
+{
+    return CCloudRequest::HasLoginDetails(m_connectionDetails) &&
+           CCloudRequest::LoginPanelId(m_connectionDetails) == strPanelId;
+}
+
+bool HomeControl::ForgetSession(const QString& strPanelId, const QByteArray& token)
+{
+    if (m_tokens.value(strPanelId) == token)
+        m_tokens.remove(strPanelId);
+    const bool bRefusedRecovery = !m_recoveryToken.isEmpty() && token == m_recoveryToken;
+    m_recoveryToken.clear();
+    if (bRefusedRecovery || !CanLogIn(strPanelId))
+    {
+        // The panel counts as never logged in until the caller logs it in.
+        m_setLostSessions.remove(strPanelId);
+        return false;
+    }
+    m_setLostSessions.insert(strPanelId);
+    return true;
+}
+
+bool HomeControl::LogInAgain()
+{
+    if (IsLoginInProgress())
+        return true; // the token it brings serves as well
+    qCDebug(lcHomeCtrl).noquote() << "panel" << CCloudRequest::LoginPanelId(m_connectionDetails)
+                                  << "session refused by the cloud: logging in again";
+    QList<QJsonObject> listPending;
+    listPending.swap(m_pendingCommands);
+    if (!OpenPanel(false))
+        return false;
+    m_pendingCommands = listPending;
+    m_bRecoveryLogin = true;
+    return true;
 }
 
 bool HomeControl::closeCloud()
@@ -201,6 +273,8 @@ bool HomeControl::closeCloud()
     const bool bHadConnection = m_pPanelSocket != nullptr;
     if (bHadConnection)
         qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "connection closed by the application";
+    // A stream waiting for this login cannot open without it; the next initEvents starts anew.
+    m_bStreamAfterLogin = false;
     ClosePanelSocket();
     return bHadConnection;
 }
@@ -209,6 +283,7 @@ void HomeControl::FailPanel(Progress eProgress, Errors eError)
 {
     qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "connection ended:" << progressName(eProgress)
                                   << eError;
+    m_bStreamAfterLogin = false;
     ClosePanelSocket();
     m_eLastError = eError;
     emit cloudProgress(eProgress);
@@ -267,9 +342,18 @@ void HomeControl::OnPanelTimeout()
 {
     if (m_ePanelState == PanelState::Closed)
         return;
-    if (m_ePanelState == PanelState::Ready && m_iUnansweredCommands == 0)
+    if (m_ePanelState == PanelState::Ready && m_listOutstanding.isEmpty())
         return;
     FailPanel(disconnected, Timeout);
+}
+
+void HomeControl::OnPassTimeout()
+{
+    if (m_ePanelState != PanelState::Ready)
+        return;
+    // Logged in, but the panel's data stopped short: the cloud lost the panel on the way.
+    qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "full pass not completed in time";
+    FailPanel(errorPanelComms, Timeout);
 }
 
 void HomeControl::OnPanelFrame(const QByteArray& frame)
@@ -286,9 +370,17 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
     {
         const Progress eProgress = ProgressOfRefusal(message.Code());
         qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "refused:" << message.Code();
+        // A refused resume means the cloud no longer knows the session (it restarted, or let the
+        // session expire): the kept details can make a new one for the queued commands.
+        if (m_ePanelState == PanelState::AwaitResumed && eProgress == errorAccessDenied &&
+            ForgetSession(m_strPanelId, m_tokens.value(m_strPanelId)) && LogInAgain())
+            return;
         // A refused password, user code or token will not get better by being presented again.
         if (eProgress == errorAccessDenied || eProgress == errorPanelUnknown)
+        {
             m_tokens.remove(m_strPanelId);
+            m_setLostSessions.remove(m_strPanelId);
+        }
         FailPanel(eProgress, eProgress == errorUnknownData ? ProtocolError : Refused);
         return;
     }
@@ -326,17 +418,29 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
             break;
         m_pPanelTimer->stop();
         m_tokens.insert(m_strPanelId, message.Token());
+        m_setLostSessions.remove(m_strPanelId);
+        m_recoveryToken = m_bRecoveryLogin ? message.Token() : QByteArray();
+        m_bRecoveryLogin = false;
         m_ePanelState = PanelState::Ready;
+        // From here the cloud owes the full pass; a peer that stops short must not leave the
+        // application waiting at "panelHandshake" or "panelData" for ever.
+        m_pPassTimer->start(m_iStepTimeoutMs);
         qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "logged in";
         if (!EmitProgress(panelHandshake))
             return;
         FlushCommands();
+        if (m_bStreamAfterLogin && m_ePanelState == PanelState::Ready)
+        {
+            m_bStreamAfterLogin = false;
+            OpenEventStream();
+        }
         return;
     case PanelState::AwaitResumed:
         if (eKind != CCloudMessage::Kind::Resumed)
             break;
         m_pPanelTimer->stop();
         m_ePanelState = PanelState::Ready;
+        m_recoveryToken.clear(); // the cloud knows the session
         qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "connection reopened";
         FlushCommands();
         return;
@@ -349,18 +453,32 @@ void HomeControl::OnPanelFrame(const QByteArray& frame)
                 if (!EmitProgress(panelData))
                     return;
             }
+            // "user" is the last message of a full pass.
+            if (message.DataType() == QLatin1String("user"))
+                m_pPassTimer->stop();
             QByteArray data = message.Payload();
             emit dataFromPanel(data);
             return;
         }
         if (eKind == CCloudMessage::Kind::Ack || eKind == CCloudMessage::Kind::Nak)
         {
+            const int iIndex = m_listOutstanding.indexOf(message.CommandId());
+            if (iIndex < 0)
+            {
+                // Not an answer to anything sent on this connection: taking it would stop the
+                // timeout of a command that is still unanswered.
+                qCDebug(lcHomeCtrl).noquote()
+                    << "panel" << m_strPanelId << "ignored"
+                    << (eKind == CCloudMessage::Kind::Ack ? "ack" : "nak") << "for command"
+                    << message.CommandId() << "which is not outstanding";
+                return;
+            }
+            m_listOutstanding.removeAt(iIndex);
+            m_recoveryToken.clear(); // the cloud knows the session
             if (eKind == CCloudMessage::Kind::Nak)
                 qCDebug(lcHomeCtrl).noquote() << "panel" << m_strPanelId << "command" << message.CommandId()
                                               << "not carried out:" << message.Code();
-            if (m_iUnansweredCommands > 0)
-                --m_iUnansweredCommands;
-            if (m_iUnansweredCommands == 0)
+            if (m_listOutstanding.isEmpty())
                 m_pPanelTimer->stop();
             else
                 m_pPanelTimer->start(m_iStepTimeoutMs);
@@ -389,11 +507,23 @@ bool HomeControl::SendCommand(const QJsonObject& body)
     case PanelState::Closed:
     {
         const QString strPanelId = CCloudRequest::LoginPanelId(m_connectionDetails);
-        if (strPanelId.isEmpty() || !m_tokens.contains(strPanelId))
+        if (!strPanelId.isEmpty() && m_tokens.contains(strPanelId))
+        {
+            if (!OpenPanel(true))
+                return false;
+        }
+        else if (m_setLostSessions.contains(strPanelId) && CanLogIn(strPanelId))
+        {
+            // The cloud refused this panel's session earlier: a new login carries the command.
+            if (!LogInAgain())
+                return false;
+        }
+        else
+        {
             return Refuse(NotConnected);
-        if (!OpenPanel(true))
-            return false;
+        }
         m_pendingCommands.append(body);
+        m_eLastError = NoError;
         return true;
     }
     default:
@@ -422,10 +552,10 @@ bool HomeControl::SendNumbered(const QJsonObject& body)
 {
     if (!m_pPanelSocket->Send(CCloudRequest::Command(body, m_iNextCommandId)))
         return false;
-    ++m_iNextCommandId;
     // The timer runs while any command waits for its ack or nak; later sends do not extend it.
-    if (m_iUnansweredCommands++ == 0)
+    if (m_listOutstanding.isEmpty())
         m_pPanelTimer->start(m_iStepTimeoutMs);
+    m_listOutstanding.append(m_iNextCommandId++);
     return true;
 }
 
@@ -469,6 +599,25 @@ bool HomeControl::initEvents()
     if (!CCloudRequest::HasEventDetails(m_eventDetails))
         return Refuse(MissingDetails);
     const QString strPanelId = CCloudRequest::EventPanelId(m_eventDetails);
+    m_bStreamAfterLogin = false;
+    if (m_tokens.contains(strPanelId))
+        return OpenEventStream();
+    if (!m_setLostSessions.contains(strPanelId) || !CanLogIn(strPanelId))
+        return Refuse(NotConnected);
+
+    // The cloud refused this panel's session: the stream opens once a new login has made one.
+    CloseEventSocket();
+    m_strEventPanelId = strPanelId;
+    if (!LogInAgain())
+        return false;
+    m_bStreamAfterLogin = true;
+    m_eLastError = NoError;
+    return true;
+}
+
+bool HomeControl::OpenEventStream()
+{
+    const QString strPanelId = CCloudRequest::EventPanelId(m_eventDetails);
     const QByteArray token = m_tokens.value(strPanelId);
     if (token.isEmpty())
         return Refuse(NotConnected);
@@ -487,7 +636,7 @@ bool HomeControl::initEvents()
     connect(m_pEventSocket.get(), &CCloudSocket::SignalFailed, this,
             [this](CCloudSocket::Failure eFailure) { OnEventsFailed(static_cast<int>(eFailure)); });
     m_pHeartbeatTimer->setInterval(setup.settings.iHeartbeatMs);
-    m_pSilenceTimer->setInterval(2 * setup.settings.iHeartbeatMs);
+    m_iSilenceMs = 2 * setup.settings.iHeartbeatMs;
     m_pEventStepTimer->start(setup.settings.iStepTimeoutMs);
     m_eLastError = NoError;
     qCDebug(lcHomeCtrl).noquote() << "event stream of" << strPanelId << "opening";
@@ -513,6 +662,7 @@ void HomeControl::CloseEventSocket()
 
 bool HomeControl::closeEvents()
 {
+    m_bStreamAfterLogin = false;
     const bool bHadStream = m_pEventSocket != nullptr;
     if (bHadStream)
         qCDebug(lcHomeCtrl).noquote()
@@ -521,13 +671,21 @@ bool HomeControl::closeEvents()
     return bHadStream;
 }
 
-void HomeControl::FailEvents(events eValue, Errors eError)
+bool HomeControl::FailEvents(events eValue, Errors eError)
 {
     qCDebug(lcHomeCtrl).noquote() << "event stream of" << m_strEventPanelId << "ended:" << eventsName(eValue)
                                   << eError;
     CloseEventSocket();
     m_eLastError = eError;
-    emit eventsProgress(eValue);
+    if (!EmitEvents(eValue))
+        return false;
+    // The application keeps its stream as open until an event message says "count" -1; without
+    // one, a lost stream would never be reopened.
+    const quint64 iGeneration = m_iEventGeneration;
+    QPointer<HomeControl> pAlive(this);
+    QByteArray ended(kStreamEnded);
+    emit dataFromEvents(ended);
+    return pAlive && m_iEventGeneration == iGeneration;
 }
 
 bool HomeControl::EmitEvents(events eValue)
@@ -582,10 +740,18 @@ void HomeControl::OnEventsFrame(const QByteArray& frame)
     {
         qCDebug(lcHomeCtrl).noquote()
             << "event stream of" << m_strEventPanelId << "refused:" << message.Code();
-        if (message.Code() == QLatin1String("accessDenied"))
-            FailEvents(eventsDisconnected, Refused);
-        else
+        if (message.Code() != QLatin1String("accessDenied"))
+        {
             FailEvents(eventsErrorUnknownData, ProtocolError);
+            return;
+        }
+        // The cloud no longer knows the session: report the end, then make a new session and
+        // open the stream with it, unless the handler has taken matters in hand.
+        const bool bRecover = ForgetSession(m_strEventPanelId, m_eventToken);
+        if (!FailEvents(eventsDisconnected, Refused) || !bRecover)
+            return;
+        if (LogInAgain())
+            m_bStreamAfterLogin = true;
         return;
     }
 
@@ -593,20 +759,32 @@ void HomeControl::OnEventsFrame(const QByteArray& frame)
     {
         m_pEventStepTimer->stop();
         m_eEventState = EventState::Live;
+        m_recoveryToken.clear(); // the cloud knows the session
         m_pHeartbeatTimer->start();
-        m_pSilenceTimer->start();
+        m_sinceLastMessage.start();
+        m_pSilenceTimer->start(m_iSilenceMs);
         EmitEvents(eventsConnected);
         return;
     }
     if (m_eEventState == EventState::Live)
     {
-        m_pSilenceTimer->start();
+        m_sinceLastMessage.start();
         if (eKind == CCloudMessage::Kind::Events)
         {
             if (!EmitEvents(eventsReceivedData))
                 return;
+            const quint64 iGeneration = m_iEventGeneration;
+            QPointer<HomeControl> pAlive(this);
             QByteArray data = message.Payload();
             emit dataFromEvents(data);
+            if (message.EventCount() == -1 && pAlive && m_iEventGeneration == iGeneration)
+            {
+                // The cloud ended the stream and said so itself: close it without a second end.
+                qCDebug(lcHomeCtrl).noquote()
+                    << "event stream of" << m_strEventPanelId << "ended by the cloud";
+                CloseEventSocket();
+                emit eventsProgress(eventsDisconnected);
+            }
             return;
         }
         if (eKind == CCloudMessage::Kind::Pong)

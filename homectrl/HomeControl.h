@@ -10,8 +10,17 @@
 //   if (!pClient->connectToPanel()) report(pClient->lastErrorCode());
 //
 // Settings come from the environment at every connectToPanel / initEvents: CORVANE_CLOUD_URL (base
-// URL), CORVANE_CLOUD_CA (PEM file; when set, its certificates are the only trusted roots),
-// CORVANE_CLOUD_TIMEOUT_MS (login-step timeout) and CORVANE_CLOUD_HEARTBEAT_MS.
+// URL), CORVANE_CLOUD_CA (PEM file; when set, its certificates are the only trusted roots; read
+// once per change of the setting), CORVANE_CLOUD_TIMEOUT_MS (login-step, pass and command timeout)
+// and CORVANE_CLOUD_HEARTBEAT_MS.
+//
+// The link recovers by itself: every end of the event stream that the caller did not ask for
+// (drop, silence, refusal, the cloud's own end) reaches dataFromEvents as an event message with
+// "count" -1, after its eventsProgress value, so the application always learns that the stream is
+// gone. A session token that the cloud refuses (it restarted, or let the session expire) makes the
+// client log in again with the details it keeps, with that login's progress values and data pass,
+// and then open the stream or send the command it was asked for; a refusal of that login is
+// reported as any refusal, and nothing is retried further until the caller asks again.
 //
 // Thread rules: create, call and destroy it on one thread, the thread it lives on; every signal is
 // emitted there, which dataFromPanel and dataFromEvents need since their non-const reference
@@ -23,10 +32,12 @@
 #include <homectrl/HomeControlExport.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -111,7 +122,8 @@ public:
 
     void setEventConnectionDetails(QJsonObject& details);
     // Opens the event stream (closing an open one silently). Needs the session token of a login
-    // of that panel (NotConnected otherwise).
+    // of that panel (NotConnected otherwise); when the cloud refused that token, logs in again
+    // first with the kept details and opens the stream once the new session exists.
     bool initEvents();
 
     // Close without a progress value; true when there was a connection to close. The kept details
@@ -156,12 +168,23 @@ private:
     };
 
     bool OpenPanel(bool bResume);
+    bool IsLoginInProgress() const;
+    // The kept login details are those of this panel.
+    bool CanLogIn(const QString& strPanelId) const;
+    // The cloud refused this panel's token. True when logging in again may help; false when the
+    // token came from a login that was itself a recovery the cloud refused at once (trying again
+    // would only loop) or there are no login details for the panel.
+    bool ForgetSession(const QString& strPanelId, const QByteArray& token);
+    // Starts a login with the kept details for a refused session, keeping the queued commands;
+    // they and a wanted event stream follow its handshake.
+    bool LogInAgain();
     void ClosePanelSocket();
     void FailPanel(Progress eProgress, Errors eError);
     void OnPanelOpened();
     void OnPanelFrame(const QByteArray& frame);
     void OnPanelFailed(int iFailure);
     void OnPanelTimeout();
+    void OnPassTimeout();
     // Emits and tells whether the caller may go on: false when the handler closed this
     // connection or destroyed the client.
     bool EmitProgress(Progress eProgress);
@@ -171,8 +194,11 @@ private:
     // Sends on the logged-in connection with the next command id; false when the socket refused.
     bool SendNumbered(const QJsonObject& body);
 
+    bool OpenEventStream();
     void CloseEventSocket();
-    void FailEvents(events eValue, Errors eError);
+    // An end of the stream that the caller did not ask for: the value, then {"count":-1}. True
+    // when the handler neither closed, reopened nor destroyed anything.
+    bool FailEvents(events eValue, Errors eError);
     void OnEventsOpened();
     void OnEventsFrame(const QByteArray& frame);
     void OnEventsFailed(int iFailure);
@@ -185,6 +211,13 @@ private:
     QJsonObject m_eventDetails;
     // Session tokens by panel ID. Credentials: never logged.
     QHash<QString, QByteArray> m_tokens;
+    // Panels whose token the cloud refused: their next stream or command logs in again.
+    QSet<QString> m_setLostSessions;
+    // The token of a recovery login until the cloud has accepted it once; a refusal of this very
+    // token ends the recovery instead of starting another login.
+    QByteArray m_recoveryToken;
+    bool m_bRecoveryLogin = false;    // the login in progress is a recovery
+    bool m_bStreamAfterLogin = false; // initEvents waits for the handshake of the login in progress
     Errors m_eLastError = NoError;
 
     std::unique_ptr<HomeCtrl::CCloudSocket> m_pPanelSocket;
@@ -195,9 +228,11 @@ private:
     bool m_bPanelResume = false;
     bool m_bSeenPanelData = false;
     qint64 m_iNextCommandId = 1;
-    int m_iUnansweredCommands = 0;
+    // Ids sent and not yet answered: an ack or nak counts only for one of them.
+    QList<qint64> m_listOutstanding;
     QList<QJsonObject> m_pendingCommands;
     QTimer* m_pPanelTimer = nullptr; // child; login steps and command answers
+    QTimer* m_pPassTimer = nullptr;  // child; the handshake to the end of the login's full pass
     int m_iStepTimeoutMs = 0;
 
     std::unique_ptr<HomeCtrl::CCloudSocket> m_pEventSocket;
@@ -208,4 +243,6 @@ private:
     QTimer* m_pEventStepTimer = nullptr; // child; opening and subscribing
     QTimer* m_pHeartbeatTimer = nullptr; // child
     QTimer* m_pSilenceTimer = nullptr;   // child; two heartbeat intervals without any message
+    qint64 m_iSilenceMs = 0;
+    QElapsedTimer m_sinceLastMessage;
 };

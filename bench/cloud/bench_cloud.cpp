@@ -3,12 +3,16 @@
 // (a) Full pass: connectToPanel to the last data message of a panel with 32 areas, 512 zones and
 //     64 outputs, against a bare TLS WebSocket client that opens the same kind of connection,
 //     sends the same two login messages and reads the same frames, replayed by a bare server.
-// (b) Event delivery: events per second through dataFromEvents, against QJsonDocument::fromJson
-//     of the same message texts.
+// (b) Event delivery: events per second through dataFromEvents once the cloud has handed every
+//     frame to its socket (the client's own cost), against QJsonDocument::fromJson of the same
+//     frames; and, for comparison, the rate while the cloud streams them.
 //
 // Both servers run on a thread of their own, so that the figures are the client's work. Every
-// figure is printed beside its bare limit and the ratio. "--smoke" runs a tiny version that only
-// checks that everything arrives.
+// figure is printed beside its bare limit and the ratio, then once more as a RESULT line for
+// scripts:
+//   RESULT cloud_login <ms> ms bare <ms> ms ratio <client / bare>
+//   RESULT cloud_events <events/s> events/s bare <events/s> events/s ratio <bare / client>
+// "--smoke" runs a tiny version that only checks that everything arrives.
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>
@@ -300,7 +304,7 @@ bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QLi
 
 // (b) events through HomeControl, and the bare parse of the same texts.
 bool MeasureEvents(const CSizes& sizes, CloudSim::CCloudServer* pCloud, double* pEventsPerSecond,
-                   double* pBarePerSecond, double* pSendSeconds)
+                   double* pStreamedPerSecond, double* pBarePerSecond, double* pSendSeconds)
 {
     HomeControl client;
     QJsonObject details = LoginDetails();
@@ -321,41 +325,62 @@ bool MeasureEvents(const CSizes& sizes, CloudSim::CCloudServer* pCloud, double* 
     QStringList listTexts;
     listTexts.reserve(sizes.iEvents);
     for (int i = 0; i < sizes.iEvents; ++i)
-        listTexts.append(
-            QStringLiteral(R"({"msg":"events","data":{"count":1,"detail":[{"dt":"01/02/24 10:11:%1",)"
-                           R"("t":"Burglary","input":{"e":"Alarm","r":"%2"}}]}})")
-                .arg(i % 60, 2, 10, QLatin1Char('0'))
-                .arg(1 + i % 512));
+        listTexts.append(QStringLiteral(R"({"msg":"events","count":1,"detail":[{"dt":"01/02/24 10:11:%1",)"
+                                        R"("t":"Burglary","input":{"e":"Alarm","r":"%2"}}]})")
+                             .arg(i % 60, 2, 10, QLatin1Char('0'))
+                             .arg(1 + i % 512));
 
+    // Streamed: the cloud's thread sends while this thread receives, so the figure is the rate
+    // of the whole pipeline (whichever side is slower, and one wake-up of this thread for nearly
+    // every frame).
     QElapsedTimer timer;
     timer.start();
-    // The injection runs on the server's thread while this thread receives.
     auto pdSendSeconds = std::make_shared<std::atomic<double>>(0.0);
-    QMetaObject::invokeMethod(
-        pCloud,
-        [pCloud, listTexts, pdSendSeconds]()
-        {
-            QElapsedTimer sendTimer;
-            sendTimer.start();
-            for (const QString& strText : listTexts)
-                pCloud->ExecuteControlLine(
-                    QStringLiteral("raw-event %1 %2").arg(QLatin1String(kPanel), strText));
-            *pdSendSeconds = sendTimer.nsecsElapsed() / 1e9;
-        },
-        Qt::QueuedConnection);
+    auto send = [pCloud, listTexts, pdSendSeconds]()
+    {
+        QElapsedTimer sendTimer;
+        sendTimer.start();
+        for (const QString& strText : listTexts)
+            pCloud->ExecuteControlLine(QStringLiteral("raw-event %1 %2").arg(QLatin1String(kPanel), strText));
+        *pdSendSeconds = sendTimer.nsecsElapsed() / 1e9;
+    };
+    QMetaObject::invokeMethod(pCloud, send, Qt::QueuedConnection);
     if (!WaitFor([&]() { return iDelivered == 1 + sizes.iEvents; }, 120000))
         return false;
-    *pEventsPerSecond = sizes.iEvents / (timer.nsecsElapsed() / 1e9);
+    *pStreamedPerSecond = sizes.iEvents / (timer.nsecsElapsed() / 1e9);
     *pSendSeconds = *pdSendSeconds;
+
+    // Sent first: the cloud has handed every frame to its socket before this thread reads, so
+    // the figure is what the client itself costs per event, from the socket to dataFromEvents.
+    // Median of three rounds: the machine may be busy with other work.
+    std::vector<double> vecRates;
+    for (int iRound = 0; iRound < 3; ++iRound)
+    {
+        const int iBefore = iDelivered;
+        QMetaObject::invokeMethod(pCloud, send, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            pCloud, []() { QCoreApplication::processEvents(); }, Qt::BlockingQueuedConnection);
+        timer.restart();
+        if (!WaitFor([&]() { return iDelivered == iBefore + sizes.iEvents; }, 120000))
+            return false;
+        vecRates.push_back(sizes.iEvents / (timer.nsecsElapsed() / 1e9));
+    }
+    *pEventsPerSecond = Median(vecRates);
 
     std::vector<QByteArray> vecUtf8;
     for (const QString& strText : listTexts)
         vecUtf8.push_back(strText.toUtf8());
-    timer.restart();
+    std::vector<double> vecBareRates;
     int iParsed = 0;
-    for (const QByteArray& text : vecUtf8)
-        iParsed += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
-    *pBarePerSecond = iParsed / (timer.nsecsElapsed() / 1e9);
+    for (int iRound = 0; iRound < 5; ++iRound)
+    {
+        iParsed = 0;
+        timer.restart();
+        for (const QByteArray& text : vecUtf8)
+            iParsed += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
+        vecBareRates.push_back(iParsed / (timer.nsecsElapsed() / 1e9));
+    }
+    *pBarePerSecond = Median(vecBareRates);
     return iParsed == sizes.iEvents;
 }
 
@@ -419,9 +444,10 @@ int main(int argc, char** argv)
         return 1;
     }
     double dEventsPerSecond = 0;
+    double dStreamedPerSecond = 0;
     double dBarePerSecond = 0;
     double dSendSeconds = 0;
-    if (!MeasureEvents(sizes, pCloud, &dEventsPerSecond, &dBarePerSecond, &dSendSeconds))
+    if (!MeasureEvents(sizes, pCloud, &dEventsPerSecond, &dStreamedPerSecond, &dBarePerSecond, &dSendSeconds))
     {
         std::fprintf(stderr, "bench_cloud: not every event arrived\n");
         return 1;
@@ -437,11 +463,21 @@ int main(int argc, char** argv)
                 Median(vecBarePass), false);
     PrintFigure("(b) events delivered by dataFromEvents", dEventsPerSecond, "events/s",
                 "QJsonDocument::fromJson", dBarePerSecond, true);
-    std::printf("    (the cloud's thread needed %.0f ms to send the %d events; delivery took %.0f ms)\n",
-                dSendSeconds * 1e3, sizes.iEvents, sizes.iEvents / dEventsPerSecond * 1e3);
+    PrintFigure("    the same while the cloud streams them", dStreamedPerSecond, "events/s",
+                "QJsonDocument::fromJson", dBarePerSecond, true);
+    std::printf("    (streamed: the cloud's thread needed %.0f ms to hand over the %d events; delivery took\n"
+                "     %.0f ms)\n",
+                dSendSeconds * 1e3, sizes.iEvents, sizes.iEvents / dStreamedPerSecond * 1e3);
     std::printf(
-        "(ratio: how many times the bare limit's cost HomeControl takes. Opening a TLS WebSocket to the\n"
-        " simulator, bare or not, waits about 40 ms between the server's accept and the client's\n"
-        " \"connected\"; the span after the handshake shows the client's own cost.)\n");
+        "(ratio: how many times the bare limit's cost HomeControl takes. A TLS 1.3 server that leaves\n"
+        " Nagle's algorithm on waits about 40 ms per connection, bare or not; the span after the\n"
+        " handshake shows the client's own cost.)\n");
+
+    const double dLoginMs = Median(vecClientTotal);
+    const double dBareLoginMs = Median(vecBareTotal);
+    std::printf("RESULT cloud_login %.2f ms bare %.2f ms ratio %.2f\n", dLoginMs, dBareLoginMs,
+                dBareLoginMs > 0 ? dLoginMs / dBareLoginMs : 0.0);
+    std::printf("RESULT cloud_events %.2f events/s bare %.2f events/s ratio %.2f\n", dEventsPerSecond,
+                dBarePerSecond, dEventsPerSecond > 0 ? dBarePerSecond / dEventsPerSecond : 0.0);
     return 0;
 }

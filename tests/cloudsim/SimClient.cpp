@@ -176,5 +176,5 @@ bool CSimClient::Subscribe(const QUrl& base, const QString& strPanelId, const QS
     Send(SubscribeMessage(strPanelId, strToken));
     return WaitForMessages(iFirst + 2) &&
            m_listMessages.at(iFirst).value("msg") == QLatin1String("subscribed") &&
-           m_listMessages.at(iFirst + 1).value("data").toObject().value("count") == 0;
+           m_listMessages.at(iFirst + 1).value("count") == 0;
 }

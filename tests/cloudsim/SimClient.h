@@ -76,13 +76,15 @@ private:
 };
 
 // A frame as the tests write the one they expect (an empty object when the text is not a JSON
-// object), and the "data" object of a received one.
+// object), and the panel-data or event message that a received "data" or "events" frame is (the
+// frame without its "msg").
 inline QJsonObject Json(const char* pszText)
 {
     return QJsonDocument::fromJson(pszText).object();
 }
 
-inline QJsonObject Data(const QJsonObject& message)
+inline QJsonObject Data(QJsonObject message)
 {
-    return message.value(QLatin1String("data")).toObject();
+    message.remove(QLatin1String("msg"));
+    return message;
 }

@@ -73,14 +73,14 @@ void tst_CloudSimEvents::subscribeOpensTheStream()
     CSimClient stream;
     QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", strToken));
     QCOMPARE(stream.Messages().at(0), Json(R"({"msg":"subscribed"})"));
-    QCOMPARE(stream.Messages().at(1), Json(R"({"msg":"events","data":{"count":0}})"));
+    QCOMPARE(stream.Messages().at(1), Json(R"({"msg":"events","count":0})"));
     QCOMPARE(stream.Messages().size(), 2);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(opened.at(0).at(0).toString(), QString("AB12CD34"));
 
     QCOMPARE(m_pServer->ExecuteControlLine("end-events AB12CD34"), QString("ok"));
     QVERIFY(stream.WaitForClosed());
-    QCOMPARE(stream.Messages().last(), Json(R"({"msg":"events","data":{"count":-1}})"));
+    QCOMPARE(stream.Messages().last(), Json(R"({"msg":"events","count":-1})"));
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(closed.at(0).at(0).toString(), QString("AB12CD34"));
 }
@@ -346,7 +346,7 @@ void tst_CloudSimEvents::controlLines()
         break;
     case EEffect::StreamEnded:
         QVERIFY(stream.WaitForClosed());
-        QCOMPARE(stream.Messages().last(), Json(R"({"msg":"events","data":{"count":-1}})"));
+        QCOMPARE(stream.Messages().last(), Json(R"({"msg":"events","count":-1})"));
         QVERIFY(!stream.CloseReason().isEmpty()); // a proper goodbye
         QVERIFY(!panel.IsClosed());
         break;

@@ -97,7 +97,7 @@ void tst_CloudSimExecutable::servesAndAnswersControlLines()
     pProcess->write("event AB12CD34 {\"t\":\"Test\",\"keypad\":{\"e\":\"Panic\"}}\n");
     QCOMPARE(ReadLine(*pProcess), QString("ok"));
     QVERIFY(stream.WaitForMessages(3));
-    QCOMPARE(stream.Messages().at(2).value("data").toObject().value("count").toInt(), 1);
+    QCOMPARE(stream.Messages().at(2).value("count").toInt(), 1);
     // Answers come one line per line, in order, errors included.
     pProcess->write("no-such-command\nhealth AB12CD34 busy\n");
     QVERIFY(ReadLine(*pProcess).startsWith("error "));

@@ -118,7 +118,7 @@ void tst_CloudSimPanel::loginWalksTheStepsInOrder()
     QVERIFY(client.SslErrors().isEmpty());
     client.Send(CSimClient::Hello());
     QVERIFY(client.WaitForMessages(1));
-    QCOMPARE(client.Messages().at(0), Json(R"({"msg":"welcome","protocol":1})"));
+    QCOMPARE(client.Messages().at(0), Json(R"({"msg":"welcome","protocol":2})"));
     // Nothing beyond the welcome until the app has sent its login.
     QCOMPARE(client.Messages().size(), 1);
 

@@ -4,6 +4,8 @@
 
 #include "TestHome.h"
 
+#include <TestCertificates.h>
+
 #include <QFile>
 #include <QtTest>
 
@@ -19,6 +21,7 @@ private slots:
     void timings_data();
     void timings();
     void caFileWithoutCertificate();
+    void caFileReadOncePerSetting();
 };
 
 void tst_CloudSettings::endpoint_data()
@@ -126,6 +129,46 @@ void tst_CloudSettings::caFileWithoutCertificate()
     settings.strCaFile.clear();
     QVERIFY(settings.MakeSslConfiguration(&configuration));
     QCOMPARE(configuration.peerVerifyMode(), QSslSocket::VerifyPeer);
+}
+
+void tst_CloudSettings::caFileReadOncePerSetting()
+{
+    CTestHome home;
+    QVERIFY(home.IsValid());
+    const QString strCa = home.FilePath(QStringLiteral("ca.pem"));
+    const QString strOtherCa = home.FilePath(QStringLiteral("other-ca.pem"));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_TEST_CA), strCa));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_TEST_OTHER_CA), strOtherCa));
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(strCa);
+    const QList<QSslCertificate> otherCa = QSslCertificate::fromPath(strOtherCa);
+    QVERIFY(!ca.isEmpty() && !otherCa.isEmpty() && ca != otherCa);
+
+    CCloudSettings settings;
+    settings.strCaFile = strCa;
+    QSslConfiguration configuration;
+    QVERIFY(settings.MakeSslConfiguration(&configuration));
+    QCOMPARE(configuration.caCertificates(), ca);
+
+    // The file is not read again while the setting stays: with its contents gone, every further
+    // connection still gets the configuration built from it.
+    QFile file(strCa);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    for (int i = 0; i < 3; ++i)
+    {
+        QSslConfiguration again;
+        QVERIFY(settings.MakeSslConfiguration(&again));
+        QCOMPARE(again.caCertificates(), ca);
+        QCOMPARE(again.peerVerifyMode(), QSslSocket::VerifyPeer);
+    }
+
+    // A changed setting takes effect at the next connection.
+    settings.strCaFile = strOtherCa;
+    QVERIFY(settings.MakeSslConfiguration(&configuration));
+    QCOMPARE(configuration.caCertificates(), otherCa);
+    // Back to the first name: read anew, and now refused (it is empty).
+    settings.strCaFile = strCa;
+    QVERIFY(!settings.MakeSslConfiguration(&configuration));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudSettings)

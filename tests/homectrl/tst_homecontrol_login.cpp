@@ -3,7 +3,9 @@
 // and silent peers.
 
 #include "CloudFixture.h"
+#include "FakeCloudPeer.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QWebSocket>
@@ -14,48 +16,19 @@ using namespace CloudFixture;
 
 namespace
 {
+// Every line of the client's logging category while one is installed.
+QStringList g_listClientLines;
 
-// A plain ws peer on 127.0.0.1 that logs a client in and then says nothing more: no ack, no
-// pong. With bSilentLogin it answers nothing at all.
-class CMutePeer
+void CollectClientLines(QtMsgType, const QMessageLogContext& context, const QString& strMessage)
 {
-public:
-    explicit CMutePeer(bool bSilentLogin) : m_server(QStringLiteral("mute"), QWebSocketServer::NonSecureMode)
-    {
-        QObject::connect(
-            &m_server, &QWebSocketServer::newConnection,
-            [this, bSilentLogin]()
-            {
-                QWebSocket* pSocket = m_server.nextPendingConnection();
-                pSocket->setParent(&m_server);
-                QObject::connect(
-                    pSocket, &QWebSocket::textMessageReceived, pSocket,
-                    [pSocket, bSilentLogin](const QString& strText)
-                    {
-                        const QString strMsg =
-                            QJsonDocument::fromJson(strText.toUtf8()).object().value("msg").toString();
-                        if (bSilentLogin)
-                            return;
-                        if (strMsg == "hello")
-                            pSocket->sendTextMessage(R"({"msg":"welcome","protocol":1})");
-                        if (strMsg == "login")
-                        {
-                            pSocket->sendTextMessage(R"({"msg":"password","result":"ok"})");
-                            pSocket->sendTextMessage(R"({"msg":"subscription","result":"ok"})");
-                            pSocket->sendTextMessage(R"({"msg":"handshake","result":"ok","token":"t0"})");
-                        }
-                        if (strMsg == "subscribe")
-                            pSocket->sendTextMessage(R"({"msg":"subscribed"})");
-                    });
-            });
-    }
-    bool Listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    QUrl Url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort())); }
+    if (qstrcmp(context.category, "corvane.homectrl") == 0)
+        g_listClientLines.append(strMessage);
+}
 
-private:
-    QWebSocketServer m_server;
-};
-
+QTimer* PassTimer(HomeControl& client)
+{
+    return client.findChild<QTimer*>(QStringLiteral("passTimer"));
+}
 } // namespace
 
 class tst_HomeControlLogin : public QObject
@@ -78,7 +51,9 @@ private slots:
     void unknownData_data();
     void unknownData();
     void silentLogin();
+    void passStopsShort();
     void unansweredCommand();
+    void strayAckIgnored();
     void names();
 
 private:
@@ -212,6 +187,7 @@ void tst_HomeControlLogin::untrustedServer()
     QVERIFY(InitEvents(client));
     QTRY_COMPARE(rec.events,
                  (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsErrorCheckSSLCert}));
+    QCOMPARE(rec.eventData, QList<QByteArray>{"{\"count\":-1}"});
     QCOMPARE(client.lastErrorCode(), HomeControl::SslError);
     QCOMPARE(loggedIn.size(), 0);
     QCOMPARE(streams.size(), 0);
@@ -305,19 +281,18 @@ void tst_HomeControlLogin::unknownData_data()
     QTest::addColumn<bool>("events");
     QTest::addColumn<QString>("text");
 
-    const QString strOverSize = QStringLiteral(R"({"msg":"data","data":{"type":"log","pad":"%1"}})")
+    const QString strOverSize = QStringLiteral(R"({"msg":"data","type":"log","pad":"%1"})")
                                     .arg(QString(1024 * 1024, QLatin1Char('x')));
     for (bool bEvents : {false, true})
     {
         const char* pszWhere = bEvents ? "event stream" : "panel data";
         QTest::addRow("%s: not JSON", pszWhere) << bEvents << "this is not JSON";
         QTest::addRow("%s: JSON array", pszWhere) << bEvents << R"([{"msg":"pong"}])";
-        QTest::addRow("%s: no msg", pszWhere) << bEvents << R"({"data":{"type":"panel"}})";
+        QTest::addRow("%s: no msg", pszWhere) << bEvents << R"({"type":"panel"})";
         QTest::addRow("%s: kind of the other connection", pszWhere)
-            << bEvents
-            << (bEvents ? R"({"msg":"data","data":{}})" : R"({"msg":"events","data":{"count":0}})");
+            << bEvents << (bEvents ? R"({"msg":"data","type":"panel"})" : R"({"msg":"events","count":0})");
         QTest::addRow("%s: login step out of turn", pszWhere)
-            << bEvents << R"({"msg":"welcome","protocol":1})";
+            << bEvents << R"({"msg":"welcome","protocol":2})";
         QTest::addRow("%s: unknown error code", pszWhere) << bEvents << R"({"msg":"error","code":"mystery"})";
         QTest::addRow("%s: over 1 MiB", pszWhere) << bEvents << strOverSize;
     }
@@ -346,9 +321,11 @@ void tst_HomeControlLogin::unknownData()
              QStringLiteral("ok"));
     if (events)
     {
+        // The stream is gone: its end follows the error value as an event message.
         QTRY_COMPARE(rec.events.size(), iEventsBefore + 1);
         QCOMPARE(rec.events.last(), int(HomeControl::eventsErrorUnknownData));
-        QCOMPARE(rec.eventData.size(), 1);
+        QCOMPARE(rec.trail.mid(rec.trail.size() - 2), (QStringList{"e6", "count -1"}));
+        QCOMPARE(rec.eventData.size(), 2);
     }
     else
     {
@@ -369,7 +346,7 @@ void tst_HomeControlLogin::unknownData()
 
 void tst_HomeControlLogin::silentLogin()
 {
-    CMutePeer peer(true);
+    CFakeCloudPeer peer({false, {}, false});
     QVERIFY(peer.Listen());
     qputenv("CORVANE_CLOUD_URL", peer.Url().toString().toUtf8());
     qputenv("CORVANE_CLOUD_TIMEOUT_MS", "150");
@@ -381,10 +358,36 @@ void tst_HomeControlLogin::silentLogin()
     QCOMPARE(client.lastErrorCode(), HomeControl::Timeout);
 }
 
+void tst_HomeControlLogin::passStopsShort()
+{
+    // Logged in, then the "panel" message and nothing more: the pass has a timeout of its own.
+    CFakeCloudPeer peer({true, {CFakeCloudPeer::FullPass().first()}, false});
+    QVERIFY(peer.Listen());
+    qputenv("CORVANE_CLOUD_URL", peer.Url().toString().toUtf8());
+    qputenv("CORVANE_CLOUD_TIMEOUT_MS", "150");
+
+    HomeControl client;
+    CRecorder rec(&client);
+    QVERIFY(ConnectToPanel(client));
+    QTRY_COMPARE(rec.progress, kFullLogin + QList<int>{HomeControl::errorPanelComms});
+    QCOMPARE(rec.dataTypes, QStringList{"panel"});
+    QCOMPARE(client.lastErrorCode(), HomeControl::Timeout);
+
+    // A complete pass ends the timeout: nothing is left armed on the idle, logged-in connection.
+    CFakeCloudPeer fullPeer({true, CFakeCloudPeer::FullPass(), false});
+    QVERIFY(fullPeer.Listen());
+    qputenv("CORVANE_CLOUD_URL", fullPeer.Url().toString().toUtf8());
+    QVERIFY(client.connectToPanel());
+    QTRY_COMPARE(rec.dataTypes.size(), 1 + kFullPass.size());
+    QVERIFY(PassTimer(client));
+    QVERIFY(!PassTimer(client)->isActive());
+    QCOMPARE(rec.progress.mid(kFullLogin.size() + 1), kFullLogin);
+}
+
 void tst_HomeControlLogin::unansweredCommand()
 {
     // A peer that logs in but never answers a command or a heartbeat.
-    CMutePeer peer(false);
+    CFakeCloudPeer peer({true, CFakeCloudPeer::FullPass(), false});
     QVERIFY(peer.Listen());
     qputenv("CORVANE_CLOUD_URL", peer.Url().toString().toUtf8());
     qputenv("CORVANE_CLOUD_TIMEOUT_MS", "150");
@@ -393,23 +396,53 @@ void tst_HomeControlLogin::unansweredCommand()
     HomeControl client;
     CRecorder rec(&client);
     QVERIFY(ConnectToPanel(client));
-    QTRY_COMPARE(rec.progress.size(), kFullLogin.size() - 1); // no data pass from this peer
+    QTRY_COMPARE(rec.dataTypes, kFullPass);
 
     QVERIFY(client.sendUserOutput(1, 1));
-    QTRY_COMPARE(rec.progress.size(), kFullLogin.size());
+    QTRY_COMPARE(rec.progress.size(), kFullLogin.size() + 1);
     QCOMPARE(rec.progress.last(), int(HomeControl::disconnected));
     QCOMPARE(client.lastErrorCode(), HomeControl::Timeout);
 
-    // The event stream of a silent peer ends after two heartbeat intervals without a pong.
+    // The event stream of a silent peer ends after two heartbeat intervals without a pong, and
+    // the end reaches the application as an event message.
     QVERIFY(client.connectToPanel());
-    QTRY_COMPARE(rec.progress.size(), 2 * kFullLogin.size() - 1);
+    QTRY_COMPARE(rec.dataTypes.size(), 2 * kFullPass.size());
     QVERIFY(InitEvents(client));
-    QTRY_COMPARE(rec.events.value(rec.events.size() - 1, -1), int(HomeControl::eventsDisconnected));
+    QTRY_COMPARE(rec.eventData.size(), 2);
     QCOMPARE(rec.events.mid(0, 4),
              (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
-                         HomeControl::eventsConnected, HomeControl::eventsSentHeartbeat}));
+                         HomeControl::eventsConnected, HomeControl::eventsReceivedData}));
     QVERIFY(!rec.HasEvents(HomeControl::eventsReceivedHeartbeat));
+    QCOMPARE(rec.trail.mid(rec.trail.size() - 2), (QStringList{"e0", "count -1"}));
     QCOMPARE(client.lastErrorCode(), HomeControl::Timeout);
+}
+
+void tst_HomeControlLogin::strayAckIgnored()
+{
+    // An ack for a command id that was never sent must not count for the command that waits.
+    CFakeCloudPeer peer({true, CFakeCloudPeer::FullPass(), false});
+    QVERIFY(peer.Listen());
+    qputenv("CORVANE_CLOUD_URL", peer.Url().toString().toUtf8());
+    qputenv("CORVANE_CLOUD_TIMEOUT_MS", "150");
+
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.homectrl.debug=true"));
+    g_listClientLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectClientLines);
+    HomeControl client;
+    CRecorder rec(&client);
+    QVERIFY(ConnectToPanel(client));
+    QTRY_COMPARE(rec.dataTypes, kFullPass);
+    QVERIFY(client.sendUserOutput(1, 1)); // id 1, never answered
+    peer.SendToAll(R"({"msg":"ack","id":2})");
+    peer.SendToAll(R"({"msg":"nak","id":0,"code":"unknownOutput"})");
+    QTRY_COMPARE(rec.progress.size(), kFullLogin.size() + 1);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    QCOMPARE(rec.progress.last(), int(HomeControl::disconnected));
+    QCOMPARE(client.lastErrorCode(), HomeControl::Timeout);
+    QVERIFY(g_listClientLines.contains("panel AB12CD34 ignored ack for command 2 which is not outstanding"));
+    QVERIFY(g_listClientLines.contains("panel AB12CD34 ignored nak for command 0 which is not outstanding"));
 }
 
 void tst_HomeControlLogin::names()

@@ -1,14 +1,19 @@
 // HomeControl after the login, against the cloud simulator over TLS: commands and the reopening of
-// a closed panel-data connection, the event stream with its heartbeats and its end, drops, and
-// closing or deleting the client from inside its own signal handlers.
+// a closed panel-data connection, the event stream with its heartbeats and its end, drops, the
+// recovery of a stream or a session the cloud lost, and closing or deleting the client from inside
+// its own signal handlers.
 
 #include "CloudFixture.h"
+#include "FakeCloudPeer.h"
+#include "LinkProxy.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace CloudFixture;
@@ -30,6 +35,12 @@ private slots:
     void heartbeats();
     void eventStreamNeedsValidToken();
     void drop();
+    void streamEndRecovers_data();
+    void streamEndRecovers();
+    void refusedResumeLogsInAgain();
+    void refusedReloginStops_data();
+    void refusedReloginStops();
+    void refusedFreshSessionStops();
     void closeInsideDataHandler();
     void deleteInsideHandler_data();
     void deleteInsideHandler();
@@ -39,6 +50,8 @@ private:
     // Logs the client in and waits for the full pass.
     bool LogIn(HomeControl& client, CRecorder& rec);
     bool OpenEvents(HomeControl& client, CRecorder& rec);
+    // One event item through the simulator, and whether the client delivered it.
+    bool EventArrives(CRecorder& rec, const QString& strText);
 
     std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
 };
@@ -65,6 +78,28 @@ bool tst_HomeControlSession::OpenEvents(HomeControl& client, CRecorder& rec)
 {
     const int iBefore = rec.eventData.size();
     return InitEvents(client) && QTest::qWaitFor([&]() { return rec.eventData.size() == iBefore + 1; }, 5000);
+}
+
+bool tst_HomeControlSession::EventArrives(CRecorder& rec, const QString& strText)
+{
+    const int iBefore = rec.eventData.size();
+    const QString strLine = QString(R"(event %1 {"dt":"01/02/24 10:11:12","t":"%2","keypad":{"e":"Panic"}})")
+                                .arg(kPanel, strText);
+    return m_pCloud->ExecuteControlLine(strLine) == QLatin1String("ok") &&
+           QTest::qWaitFor([&]() { return rec.eventData.size() > iBefore; }, 5000) &&
+           rec.eventData.last().contains(strText.toUtf8());
+}
+
+// Whether the client has anything left that could act by itself: an armed timer. Its sockets are
+// only there while a timer guards them.
+bool NothingArmed(HomeControl& client)
+{
+    for (QTimer* pTimer : client.findChildren<QTimer*>())
+    {
+        if (pTimer->isActive())
+            return false;
+    }
+    return true;
 }
 
 void tst_HomeControlSession::closeCloudIsSilentAndCommandsReopen()
@@ -192,7 +227,9 @@ void tst_HomeControlSession::eventStream()
 
     QCOMPARE(rec.events, (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
                                      HomeControl::eventsConnected, HomeControl::eventsReceivedData}));
-    QCOMPARE(rec.eventData.at(0), QByteArray(R"({"count":0})"));
+    // The frame as the cloud sent it: the event message itself, with its "msg".
+    QCOMPARE(QJsonDocument::fromJson(rec.eventData.at(0)).object(),
+             (QJsonObject{{"msg", "events"}, {"count", 0}}));
     QCOMPARE(opened.size(), 1);
 
     QCOMPARE(
@@ -207,10 +244,14 @@ void tst_HomeControlSession::eventStream()
     QCOMPARE(item.value("t").toString(), QStringLiteral("Burglary"));
     QCOMPARE(item.value("input").toObject().value("r").toString(), QStringLiteral("2"));
 
-    // The end of the stream is delivered like any batch, then the stream reports its end.
+    // The end of the stream is delivered like any batch, then the stream reports its end; the
+    // close that follows adds no second end.
+    QSignalSpy closed(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamClosed);
     QCOMPARE(m_pCloud->ExecuteControlLine(QString("end-events %1").arg(kPanel)), QStringLiteral("ok"));
     QTRY_COMPARE(rec.events.last(), int(HomeControl::eventsDisconnected));
+    QTRY_COMPARE(closed.size(), 1);
     QCOMPARE(rec.trail.mid(rec.trail.size() - 3), (QStringList{"e3", "count -1", "e0"}));
+    QCOMPARE(rec.trail.count("count -1"), 1);
     QCOMPARE(rec.progress, kFullLogin);
 }
 
@@ -256,18 +297,12 @@ void tst_HomeControlSession::eventStreamNeedsValidToken()
     QCOMPARE(client.lastErrorCode(), HomeControl::NotConnected);
     QVERIFY(rec.events.isEmpty());
 
-    // A token that another cloud issued is no token here.
-    auto pOtherCloud = StartCloud();
-    QVERIFY(pOtherCloud);
-    QSignalSpy opened(pOtherCloud.get(), &CloudSim::CCloudServer::SignalEventStreamOpened);
-    QVERIFY(LogIn(client, rec));
-    PointAt(pOtherCloud->Url());
-    QVERIFY(client.initEvents());
-    QTRY_COMPARE(rec.events, (QList<int>{HomeControl::eventsTryingToOpen, HomeControl::eventsSentRequest,
-                                         HomeControl::eventsDisconnected}));
-    QCOMPARE(client.lastErrorCode(), HomeControl::Refused);
-    QVERIFY(rec.eventData.isEmpty());
-    QCOMPARE(opened.size(), 0);
+    // Details without a login are no session either.
+    QJsonObject details = LoginDetails();
+    client.setConnectionDetails(details);
+    QVERIFY(!client.initEvents());
+    QCOMPARE(client.lastErrorCode(), HomeControl::NotConnected);
+    QVERIFY(rec.events.isEmpty() && rec.progress.isEmpty());
 }
 
 void tst_HomeControlSession::drop()
@@ -278,15 +313,190 @@ void tst_HomeControlSession::drop()
     QVERIFY(OpenEvents(client, rec));
     QCOMPARE(m_pCloud->ExecuteControlLine(QString("drop %1").arg(kPanel)), QStringLiteral("ok"));
     QTRY_COMPARE(rec.progress.last(), int(HomeControl::disconnected));
-    QTRY_COMPARE(rec.events.last(), int(HomeControl::eventsDisconnected));
+    QTRY_COMPARE(rec.eventData.size(), 2);
     QCOMPARE(rec.progress, kFullLogin + QList<int>{HomeControl::disconnected});
     QCOMPARE(rec.events.count(HomeControl::eventsDisconnected), 1);
+    QCOMPARE(rec.trail.mid(rec.trail.size() - 2), (QStringList{"e0", "count -1"}));
     QCOMPARE(client.lastErrorCode(), HomeControl::ConnectionLost);
 
     // The session outlives the connection: a command reopens it.
     QSignalSpy commands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
     QVERIFY(client.sendGetLog(1));
     QTRY_COMPARE(commands.size(), 1);
+}
+
+void tst_HomeControlSession::streamEndRecovers_data()
+{
+    // How the stream ends, the values that end it, and the values of its reopening by the
+    // application's cycle (initEvents) until the stream is live again.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("end");
+    QTest::addColumn<QStringList>("reopening");
+
+    const QStringList open = {"e8", "e1", "e2", "e3", "count 0"};
+    QStringList relogin = {"e8", "e1", "e0", "count -1"}; // the old token refused
+    for (int iProgress : kFullLogin.mid(0, 6))
+        relogin.append(QStringLiteral("p%1").arg(iProgress));
+    QTest::newRow("drop") << "drop" << QStringList{"e0", "count -1"} << open;
+    QTest::newRow("heartbeat silence") << "silence" << QStringList{"e0", "count -1"} << open;
+    QTest::newRow("the cloud's own end") << "end-events" << QStringList{"e3", "count -1", "e0"} << open;
+    // A restart forgets every session: the old token is refused, the client logs in again with
+    // the kept details (the whole login and pass) and opens the stream with the new session.
+    QTest::newRow("cloud restart") << "restart" << QStringList{"e0", "count -1"} << relogin + open;
+}
+
+void tst_HomeControlSession::streamEndRecovers()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, end);
+    QFETCH(QStringList, reopening);
+
+    // Everything goes through a proxy that can silence the open links.
+    CLinkProxy proxy(m_pCloud->Url().port());
+    QVERIFY(proxy.Listen());
+    PointAt(proxy.Through(m_pCloud->Url()));
+    if (how == "silence")
+        qputenv("CORVANE_CLOUD_HEARTBEAT_MS", "100");
+
+    HomeControl client;
+    CRecorder rec(&client);
+    QVERIFY(LogIn(client, rec));
+    QVERIFY(client.closeCloud()); // as the application does once the panel's data is in
+    QVERIFY(OpenEvents(client, rec));
+    QVERIFY(EventArrives(rec, "before"));
+
+    int iMark = rec.trail.size();
+    if (how == "silence")
+        proxy.Silence();
+    else if (how == "restart")
+        m_pCloud->LoadScenario(Scenario()); // every connection dropped, every session forgotten
+    else
+        QCOMPARE(m_pCloud->ExecuteControlLine(QString("%1 %2").arg(how, kPanel)), QStringLiteral("ok"));
+    QTRY_VERIFY(rec.trail.size() >= iMark + end.size() && rec.trail.last() == end.last());
+    QStringList ended = rec.trail.mid(iMark);
+    ended.removeAll("e4"); // heartbeats, sent into the silence
+    ended.removeAll("e5");
+    QCOMPARE(ended, end);
+    QCOMPARE(rec.progress, kFullLogin); // the panel-data connection was closed: no value from it
+
+    // The application's cycle reopens the stream, which works again.
+    iMark = rec.trail.size();
+    QVERIFY(client.initEvents());
+    QTRY_VERIFY(rec.trail.mid(iMark).contains("count 0"));
+    if (how == "restart")
+        QTRY_COMPARE(rec.dataTypes, kFullPass + kFullPass);
+    QStringList reopened = rec.trail.mid(iMark);
+    if (how == "restart")
+    {
+        // The login's pass flows on its own connection while the stream opens: take it out.
+        for (const QString& strType : kFullPass)
+            QVERIFY(reopened.removeOne(strType));
+        QVERIFY(reopened.removeOne("p7"));
+        QCOMPARE(rec.progress, kFullLogin + kFullLogin);
+    }
+    reopened.removeAll("e4");
+    reopened.removeAll("e5");
+    QCOMPARE(reopened.mid(0, reopened.indexOf("count 0") + 1), reopening);
+    QVERIFY(EventArrives(rec, "after"));
+    QCOMPARE(rec.trail.count("count -1"), how == "restart" ? 2 : 1);
+}
+
+void tst_HomeControlSession::refusedResumeLogsInAgain()
+{
+    HomeControl client;
+    CRecorder rec(&client);
+    QSignalSpy commands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+    QVERIFY(LogIn(client, rec));
+    QVERIFY(client.closeCloud());
+    QVERIFY(m_pCloud->LoadScenario(Scenario())); // the cloud restarts and forgets the session
+
+    // The command's resume is refused; a new login carries it, with that login's values.
+    QVERIFY(client.sendGetLog(2));
+    QTRY_COMPARE(commands.size(), 1);
+    QCOMPARE(commands.at(0).at(1).toJsonObject().value("command").toString(), QStringLiteral("log"));
+    QTRY_COMPARE(rec.dataTypes, kFullPass + kFullPass + QStringList{"log"});
+    QCOMPARE(rec.progress, kFullLogin + kFullLogin);
+    QCOMPARE(client.lastErrorCode(), HomeControl::NoError);
+
+    // The new session serves the stream as well.
+    QVERIFY(client.closeCloud());
+    QVERIFY(OpenEvents(client, rec));
+    QVERIFY(EventArrives(rec, "after restart"));
+}
+
+void tst_HomeControlSession::refusedReloginStops_data()
+{
+    QTest::addColumn<bool>("stream"); // what finds the lost session: the stream, or a command
+    QTest::newRow("stream") << true;
+    QTest::newRow("command") << false;
+}
+
+void tst_HomeControlSession::refusedReloginStops()
+{
+    QFETCH(bool, stream);
+
+    HomeControl client;
+    CRecorder rec(&client);
+    QVERIFY(LogIn(client, rec));
+    QVERIFY(client.closeCloud());
+    if (stream)
+        QVERIFY(OpenEvents(client, rec));
+
+    // The cloud comes back without the session, and the panel's app password has changed.
+    QByteArray changed = Scenario();
+    changed.replace("\"appPassword\": \"app-secret\", \"userCode\": \"123456\", \"description\"",
+                    "\"appPassword\": \"changed\", \"userCode\": \"123456\", \"description\"");
+    QVERIFY(changed != Scenario());
+    QVERIFY(m_pCloud->LoadScenario(changed));
+    auto restore = qScopeGuard([this]() { m_pCloud->LoadScenario(Scenario()); });
+    if (stream)
+    {
+        QTRY_COMPARE(rec.trail.mid(rec.trail.size() - 2), (QStringList{"e0", "count -1"}));
+        QVERIFY(client.initEvents());
+    }
+    else
+    {
+        QVERIFY(client.sendUserOutput(1, 1));
+    }
+
+    // The login made for it is refused and reported as any refusal; then the client stops.
+    const QList<int> refused = {HomeControl::sentDetails, HomeControl::cloudConnected,
+                                HomeControl::sentPaneldetails, HomeControl::errorAccessDenied};
+    QTRY_COMPARE(rec.progress, kFullLogin + refused);
+    QCOMPARE(client.lastErrorCode(), HomeControl::Refused);
+    QVERIFY(NothingArmed(client));
+    // The panel counts as never logged in until the application logs it in again.
+    QVERIFY(!client.sendGetLog(1));
+    QCOMPARE(client.lastErrorCode(), HomeControl::NotConnected);
+    if (stream)
+    {
+        QVERIFY(!client.initEvents());
+        QCOMPARE(client.lastErrorCode(), HomeControl::NotConnected);
+    }
+    QCOMPARE(rec.progress, kFullLogin + refused);
+}
+
+void tst_HomeControlSession::refusedFreshSessionStops()
+{
+    // A cloud that logs in but refuses every stream: one new login, one more refusal, no loop.
+    CFakeCloudPeer peer({true, CFakeCloudPeer::FullPass(), true});
+    QVERIFY(peer.Listen());
+    qputenv("CORVANE_CLOUD_URL", peer.Url().toString().toUtf8());
+
+    HomeControl client;
+    CRecorder rec(&client);
+    QVERIFY(LogIn(client, rec));
+    QVERIFY(client.closeCloud());
+    QVERIFY(InitEvents(client));
+    QTRY_COMPARE(peer.Subscriptions(), 2);
+    QTRY_COMPARE(rec.trail.count("count -1"), 2);
+    QTRY_VERIFY(NothingArmed(client));
+    QCOMPARE(peer.Logins(), 2);
+    QCOMPARE(rec.progress, kFullLogin + kFullLogin);
+    QCOMPARE(rec.trail.mid(rec.trail.size() - 2), (QStringList{"e0", "count -1"}));
+    QCOMPARE(client.lastErrorCode(), HomeControl::Refused);
+    QVERIFY(!client.initEvents());
+    QCOMPARE(client.lastErrorCode(), HomeControl::NotConnected);
 }
 
 void tst_HomeControlSession::closeInsideDataHandler()

@@ -1,0 +1,54 @@
+#pragma once
+// CFrameScanner checks in one pass, without building a document, that a frame is one JSON object,
+// and reads the few top-level members the client acts on in a "data" or "events" frame ("msg",
+// "type", "count", and whether "detail" is an array). Event frames arrive by the thousand and
+// are handed on as they came, so building a QJsonDocument only to look at three members would be
+// most of their cost.
+//
+// It is a fast path, not a second parser to trust: it answers Scanned only for plain, well-formed
+// frames that Qt's parser takes the same way (numbers are read with the same function Qt uses),
+// and Unsure for anything it does not handle itself (escapes in the members it reads, surrogate
+// escapes, a byte-order mark, deep nesting, a duplicate of one of its members, a number Qt would
+// read differently, any syntax error). The caller then classifies the frame with QJsonDocument as
+// before, so the result never depends on which path ran.
+//
+//   CFrameScanner::SResult result;
+//   if (CFrameScanner::Scan(frame, &result) == CFrameScanner::Outcome::Scanned) use(result.msg);
+//
+// Thread rules: stateless; any thread.
+
+#include <QByteArray>
+
+namespace HomeCtrl
+{
+
+class CFrameScanner
+{
+public:
+    enum class Outcome
+    {
+        Scanned,
+        Unsure
+    };
+
+    enum class CountKind
+    {
+        Absent,
+        Number,   // dCount holds the value as Qt's parser reads it
+        NotNumber // present, of another type
+    };
+
+    struct SResult
+    {
+        QByteArray msg; // raw bytes of the "msg" string; empty when absent or not a string
+        bool bMsgIsString = false;
+        QByteArray type; // raw bytes of the "type" string; empty when absent or not a string
+        CountKind eCount = CountKind::Absent;
+        double dCount = 0;
+        bool bDetailIsArray = false;
+    };
+
+    static Outcome Scan(const QByteArray& frame, SResult* pResult);
+};
+
+} // namespace HomeCtrl
