@@ -16,6 +16,7 @@
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>
+#include <cloudsim/TcpAcceptor.h>
 #include <homectrl/HomeControl.h>
 
 #include <TestCertificates.h>
@@ -235,15 +236,21 @@ bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QLi
     serverThread.Run(
         [&]()
         {
-            auto pServer =
-                std::make_shared<QWebSocketServer>(QStringLiteral("bare"), QWebSocketServer::SecureMode);
-            pServer->setSslConfiguration(ServerTls());
-            QWebSocketServer* pRaw = pServer.get();
+            // The bare server accepts as the simulator does (TCP_NODELAY before TLS), so both
+            // sides of the figure pay the same transport.
+            auto pAcceptor = std::make_shared<CloudSim::CTcpAcceptor>();
+            pAcceptor->SetTls(ServerTls());
+            auto* pRaw = new QWebSocketServer(QStringLiteral("bare"), QWebSocketServer::NonSecureMode,
+                                              pAcceptor.get());
+            CloudSim::CTcpAcceptor* pAccept = pAcceptor.get();
+            QObject::connect(pAccept, &CloudSim::CTcpAcceptor::SignalReady, pRaw,
+                             &QWebSocketServer::handleConnection);
             QObject::connect(pRaw, &QWebSocketServer::newConnection, pRaw,
-                             [pRaw, serverFrames]()
+                             [pRaw, pAccept, serverFrames]()
                              {
                                  QWebSocket* pSocket = pRaw->nextPendingConnection();
                                  pSocket->setParent(pRaw);
+                                 pAccept->GiveSocketTo(pSocket, pSocket->peerAddress(), pSocket->peerPort());
                                  QObject::connect(pSocket, &QWebSocket::disconnected, pSocket,
                                                   &QObject::deleteLater);
                                  auto piSeen = std::make_shared<int>(0);
@@ -259,9 +266,9 @@ bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QLi
                                                           pSocket->sendTextMessage(serverFrames.at(i));
                                                   });
                              });
-            pServer->listen(QHostAddress::LocalHost, 0);
-            url = QUrl(QStringLiteral("wss://localhost:%1/panel").arg(pServer->serverPort()));
-            serverThread.Keep(pServer);
+            pAcceptor->listen(QHostAddress::LocalHost, 0);
+            url = QUrl(QStringLiteral("wss://localhost:%1/panel").arg(pAcceptor->serverPort()));
+            serverThread.Keep(pAcceptor);
         });
 
     const QSslConfiguration tls = ClientTls();
