@@ -369,7 +369,7 @@ void tst_HomeControlSession::streamEndRecovers()
     if (how == "silence")
         proxy.Silence();
     else if (how == "restart")
-        m_pCloud->LoadScenario(Scenario()); // every connection dropped, every session forgotten
+        QCOMPARE(m_pCloud->ExecuteControlLine("restart"), QStringLiteral("ok")); // every session forgotten
     else
         QCOMPARE(m_pCloud->ExecuteControlLine(QString("%1 %2").arg(how, kPanel)), QStringLiteral("ok"));
     QTRY_VERIFY(rec.trail.size() >= iMark + end.size() && rec.trail.last() == end.last());
@@ -408,7 +408,7 @@ void tst_HomeControlSession::refusedResumeLogsInAgain()
     QSignalSpy commands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
     QVERIFY(LogIn(client, rec));
     QVERIFY(client.closeCloud());
-    QVERIFY(m_pCloud->LoadScenario(Scenario())); // the cloud restarts and forgets the session
+    QCOMPARE(m_pCloud->ExecuteControlLine("restart"), QStringLiteral("ok")); // the session is forgotten
 
     // The command's resume is refused; a new login carries it, with that login's values.
     QVERIFY(client.sendGetLog(2));
