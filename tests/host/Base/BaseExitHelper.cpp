@@ -2,6 +2,8 @@
 //   exit-order   makes process-wide objects and busy loops, then returns from main without
 //                stopping anything; the objects' destructors report what they find.
 //   encode TEXT  prints TEXT encoded under the data folder's key (several run at once).
+//   shutdown-race  two threads shut the notification loop down at the same time while one of its
+//                tasks runs; prints "shut down" once both calls have returned.
 
 #include <Base/Encrypt.h>
 #include <Base/MessageLoopForNotify.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -66,6 +69,49 @@ int ExitOrder()
     return 0;
 }
 
+int ShutdownRace()
+{
+    std::atomic<int> iShuttingDown{0};
+    std::atomic<bool> bTaskRuns{false};
+    class CHoldTask : public Base::CTask
+    {
+    public:
+        CHoldTask(std::atomic<int>* pShuttingDown, std::atomic<bool>* pRuns)
+            : m_pShuttingDown(pShuttingDown), m_pRuns(pRuns)
+        {
+        }
+        // Holds the loop's thread until both callers are on their way in, and a little longer, so
+        // that both wait for the thread together.
+        void Run() override
+        {
+            *m_pRuns = true;
+            while (*m_pShuttingDown < 2)
+                std::this_thread::yield();
+            for (int i = 0; i < 1000; ++i)
+                std::this_thread::yield();
+        }
+
+    private:
+        std::atomic<int>* m_pShuttingDown;
+        std::atomic<bool>* m_pRuns;
+    };
+    Base::CSingleton<Base::CMessageLoopForNotify>::Instance()->PostTask(
+        new CHoldTask(&iShuttingDown, &bTaskRuns));
+    while (!bTaskRuns)
+        std::this_thread::yield();
+    auto shutdown = [&]
+    {
+        ++iShuttingDown;
+        Base::CMessageLoopForNotify::Shutdown();
+    };
+    std::thread first(shutdown);
+    std::thread second(shutdown);
+    first.join();
+    second.join();
+    Report("shut down");
+    return 0;
+}
+
 int Encode(const char* szText)
 {
     std::string strEncoded;
@@ -83,6 +129,8 @@ int main(int argc, char** argv)
         return ExitOrder();
     if (argc == 3 && std::strcmp(argv[1], "encode") == 0)
         return Encode(argv[2]);
-    std::fprintf(stderr, "usage: %s exit-order | encode TEXT\n", argv[0]);
+    if (argc == 2 && std::strcmp(argv[1], "shutdown-race") == 0)
+        return ShutdownRace();
+    std::fprintf(stderr, "usage: %s exit-order | encode TEXT | shutdown-race\n", argv[0]);
     return 2;
 }

@@ -30,6 +30,19 @@ private slots:
                                      "worker: stopped", "destroyed: first used"}));
     }
 
+    void shutdownFromTwoThreadsAtOnce()
+    {
+        for (int iRun = 0; iRun < 5; ++iRun)
+        {
+            QProcess helper;
+            helper.start(QStringLiteral(BASE_EXIT_HELPER), {"shutdown-race"});
+            QVERIFY(helper.waitForFinished(30000));
+            QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(helper.exitCode(), 0);
+            QCOMPARE(helper.readAllStandardOutput(), QByteArray("shut down\n"));
+        }
+    }
+
     void processesCreatingTheKeyAtOnceAgree()
     {
         CTestHome home;
