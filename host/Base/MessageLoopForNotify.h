@@ -16,9 +16,10 @@
 // it", are run again at once instead of after their pause), and when called on the user-interface
 // thread it handles that thread's events meanwhile, so that objects whose destruction was handed
 // to that thread (CDeleteOnUiThread) are deleted and tasks that wait for that thread are served.
-// Then it stops the loop. Shutdown() stops it at once: queued tasks are dropped unrun. Either also
-// happens by itself at exit before process-wide objects are destroyed. After a stop every post
-// answers false (and deletes the task); the object itself stays valid until the process ends.
+// Then it stops the loop. Shutdown() stops it at once: queued tasks are dropped unrun, as happens
+// by itself at exit, before process-wide objects are destroyed, when the host stopped nothing.
+// After a stop every post answers false (and deletes the task); the object itself stays valid
+// until the process ends.
 //
 // Thread rules: those of CMessageLoopBase. Shutdown and DrainAndShutdown may be called from any
 // thread, also from several at once (each returns once the thread has ended), except the loop's
