@@ -1,11 +1,13 @@
 #pragma once
 // CMessageLoopBase is a queue of tasks served by one thread of its own. Tasks run one after
 // another, each once, in posting order. A delay task is run in its place in that order and then,
-// while it answers IsStillDelay() == true after a run, run again after kDelayTaskIntervalMs; the
-// thread sleeps in between (no polling).
+// while it answers IsStillDelay() == true after a run, run again after a pause of its choosing or
+// the loop's back-off (Task.h), from 20 ms up to about a second. A re-run that falls due takes its
+// place behind the tasks posted before that moment, and never overtakes them. The thread sleeps
+// while nothing is due: no polling, no periodic wake-up.
 //
 //   loop.PostTask(new CMyTask);          // the loop owns the task from here on
-//   loop.PostDelayTask(new CMyPollTask); // re-run every 20 ms until it clears its flag
+//   loop.PostDelayTask(new CMyPollTask); // run now, and again with a back-off until it clears its flag
 //
 // The loop takes ownership of every task handed to it, also when the post fails (a stopped loop):
 // the task is then deleted at once, unrun. Subclasses decide when the thread runs
@@ -24,13 +26,11 @@
 namespace Base
 {
 
-// Pause between two runs of a delay task that is still delayed.
-constexpr int kDelayTaskIntervalMs = 20;
-
 namespace details
 {
 class CLoopCore;
-}
+struct CLoopCoreAccess;
+} // namespace details
 
 class BASE_EXPORT CMessageLoopBase
 {
@@ -50,13 +50,14 @@ protected:
     // Starts the thread; false when it is already running or could not be started.
     bool StartLoop();
     // Stops the thread: the task in progress (if any) finishes, queued tasks are deleted unrun, and
-    // on return nothing of this loop runs any more. When called from a task of this loop, the
-    // calling task is the last one that runs; the thread is then joined by the next Start or by the
-    // destructor.
+    // on return nothing of this loop runs any more. Several threads may stop at once: each returns
+    // once the thread has ended. When called from a task of this loop, the calling task is the last
+    // one that runs; the thread is then joined by the next Start or by the destructor.
     void StopLoop();
     bool IsLoopRunning() const;
 
 private:
+    friend struct details::CLoopCoreAccess;
     std::shared_ptr<details::CLoopCore> m_pCore;
 };
 

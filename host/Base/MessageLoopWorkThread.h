@@ -11,9 +11,11 @@
 // progress finish, deletes the queued tasks unrun and joins the thread. It can be started again.
 // The destructor stops it.
 //
-// Thread rules: PostTask from any thread. Start, Stop and the destructor from any thread but not
-// concurrently with each other; Stop from inside one of its own tasks stops it without waiting for
-// itself (the calling task is the last to run).
+// Thread rules: PostTask from any thread. Start and Stop from any thread, also at once: they take
+// effect one after the other, and several threads stopping together each return once the thread
+// has ended (it is joined once). The destructor not while another thread still uses the object.
+// Stop from inside one of its own tasks stops it without waiting for itself (the calling task is
+// the last to run).
 
 #include <Base/BaseExport.h>
 #include <Base/MessageLoopBase.h>

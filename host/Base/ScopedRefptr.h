@@ -1,10 +1,12 @@
 #pragma once
 // CScopedRefptr<T> holds one reference to a counted object (CRefCountedThreadSafe): it adds one
 // when it takes the pointer, and releases it when it lets go; the release that was the last one
-// deletes the object through T's virtual destructor.
+// hands the object to its class's destruction policy (deleted here, or on the user-interface
+// thread: RefCountedThreadSafe.h).
 //
 //   Base::CScopedRefptr<CZone> srZone(new CZone(...)); // count 1
 //   Base::CScopedRefptr<CEntity> srEntity = srZone;    // count 2
+//   auto srKept = Base::CScopedRefptr<CZone>::Adopt(pZone); // takes over a reference already added
 //
 // Thread rules: one CScopedRefptr object is used by one thread at a time (like a raw pointer);
 // different CScopedRefptr objects to the same object may be used on different threads at once.
@@ -40,6 +42,15 @@ public:
 
     ~CScopedRefptr() { ReleaseHeld(m_p); }
 
+    // Takes over one reference that the caller holds already (from TryAddRef, or from release()),
+    // without adding another.
+    static CScopedRefptr Adopt(T* p)
+    {
+        CScopedRefptr sr;
+        sr.m_p = p;
+        return sr;
+    }
+
     CScopedRefptr& operator=(CScopedRefptr other) noexcept
     {
         swap(other);
@@ -67,7 +78,7 @@ private:
     static void ReleaseHeld(T* p)
     {
         if (p && p->Release())
-            delete p;
+            p->DeleteCounted();
     }
 
     T* m_p = nullptr;

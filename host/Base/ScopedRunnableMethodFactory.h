@@ -16,21 +16,30 @@
 //   };
 //
 // A task copies its arguments when it is made. Its Run calls (pObject->*pMethod)(args...) only
-// while the factory has been neither destroyed nor revoked since the task was made, and it checks
-// this and calls atomically with respect to invalidation on another thread: RevokeAll() and the
-// destructor wait for a call in progress elsewhere, so an object whose destructor starts with
-// RevokeAll() is never entered by a task once that line has passed. RevokeAll() or the destruction
-// of the object from inside the task's own call does not wait for itself.
+// while the factory has been neither destroyed nor revoked since the task was made. RevokeAll()
+// and the destructor never wait for a call in progress (it may be waiting for the revoking
+// thread); what keeps such a call safe depends on T (WeakReference.h):
+// - T counted (CRefCountedThreadSafe): the task adds a reference of its own before the call, only
+//   while the factory is valid and the count is not zero, and drops it after the call, also when
+//   the call throws, through T's destruction policy. So the object lives for the length of the
+//   call even if it is revoked or let go meanwhile; a call that has begun may still be running
+//   after RevokeAll returned. An object whose last reference is already gone is not called (its
+//   destruction may be under way on another thread); when the task's reference is the last one,
+//   the object is destroyed after the call as its policy says (on the task's thread, or on the
+//   user-interface thread).
+// - T not counted (or a counted object never held by a reference): the object's tasks run on one
+//   thread only, and the object is revoked or destroyed on that thread (then the check and the
+//   call are one step there), or after that thread has stopped running them. Builds with thread
+//   checks report a task run on a second thread, and a revocation that meets a call in progress
+//   on another thread.
+// RevokeAll() or the destruction of the object from inside the task's own call is fine.
 //
-// When T is counted (CRefCountedThreadSafe), a task also holds a reference to the object for the
-// length of its call: an object whose last reference is already gone is not called (its destructor
-// may be running on another thread), and an object whose last other reference goes during the call
-// is deleted by the task after the call, on the task's thread.
-//
-// Thread rules: NewRunnableMethod, RevokeAll and Empty may be called from any thread. Tasks may be
-// run, cancelled and deleted on any thread, also after the factory is gone.
+// Thread rules: NewRunnableMethod, RevokeAll and Empty may be called from any thread (within the
+// rules above for uncounted objects). Tasks may be run, cancelled and deleted on any thread, also
+// after the factory is gone.
 
 #include <Base/RefCountedThreadSafe.h>
+#include <Base/ScopedRefptr.h>
 #include <Base/Task.h>
 #include <Base/WeakReference.h>
 
@@ -50,7 +59,7 @@ template <class T, class = void> struct IsRefCounted : std::false_type
 };
 template <class T>
 struct IsRefCounted<T, std::void_t<decltype(std::declval<const T&>().TryAddRef()),
-                                   decltype(std::declval<const T&>().Release())>> : std::true_type
+                                   decltype(std::declval<const T&>().DeleteCounted())>> : std::true_type
 {
 };
 
@@ -66,34 +75,32 @@ public:
 
     void Run() override
     {
-        if (m_bCancelled.load(std::memory_order_acquire))
+        if (m_bCancelled.load(std::memory_order_acquire) || !m_pObject)
             return;
-        bool bDelete = false;
-        {
-            CWeakReference::CCall call(m_ref);
-            if (!call || !m_pObject)
-                return;
-            if constexpr (IsRefCounted<T>::value)
-            {
-                const ETryAddRef eRef = m_pObject->TryAddRef();
-                if (eRef == ETryAddRef::kDying)
-                    return;
-                Invoke();
-                bDelete = eRef == ETryAddRef::kAdded && m_pObject->Release();
-            }
-            else
-            {
-                Invoke();
-            }
-        }
-        // After the call has ended, so that the destructor's invalidation finds no call in
-        // progress.
         if constexpr (IsRefCounted<T>::value)
         {
-            if (bDelete)
-                delete m_pObject;
+            ETryAddRef eRef = ETryAddRef::kDying;
+            {
+                CWeakReference::CPromotion promotion(m_ref);
+                if (!promotion)
+                    return;
+                eRef = m_pObject->TryAddRef();
+            }
+            if (eRef == ETryAddRef::kDying)
+                return;
+            if (eRef == ETryAddRef::kAdded)
+            {
+                // Released when the call ends, also when it throws: a leaked reference would keep
+                // the object (and a destroy task waiting for "only I hold it") alive for ever.
+                const CScopedRefptr<T> srKeepAlive = CScopedRefptr<T>::Adopt(m_pObject);
+                Invoke();
+                return;
+            }
+            // Never counted: owned by other means, so the rules of an uncounted object apply.
         }
-        (void)bDelete;
+        CWeakReference::CCall call(m_ref);
+        if (call)
+            Invoke();
     }
 
     // A flag rather than dropping the reference: Cancel may come from another thread while Run
@@ -131,7 +138,8 @@ public:
             m_owner.GetRef(), m_pObject, pMethod, std::forward<Args>(args)...);
     }
 
-    // Every task made so far does nothing from now on; tasks made later work again.
+    // Every task made so far does nothing from now on (a call already begun finishes); tasks made
+    // later work again.
     void RevokeAll() { m_owner.Invalidate(); }
     // True when no task made since the last revocation still exists.
     bool Empty() const { return !m_owner.HasRefs(); }

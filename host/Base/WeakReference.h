@@ -2,27 +2,46 @@
 // Weak references: a way for tasks and other holders to refer to an object without keeping it
 // alive, and to find out, safely across threads, whether it still exists.
 //
-//   class CZone
+//   class CZone : public CEntity
 //   {
 //       Base::details::CWeakReferenceOwner m_weakOwner; // last member: invalidated first
 //   };
 //   Base::details::CWeakReference ref = zone.m_weakOwner.GetRef();
 //   ...
-//   Base::details::CWeakReference::CCall call(ref); // on any thread
+//   // A counted target, on any thread: promote, then call through the counted reference.
+//   Base::ETryAddRef eRef = Base::ETryAddRef::kDying;
+//   {
+//       Base::details::CWeakReference::CPromotion promotion(ref);
+//       if (promotion)
+//           eRef = pZone->TryAddRef();
+//   }
+//   if (eRef == Base::ETryAddRef::kAdded)
+//       Base::CScopedRefptr<CZone>::Adopt(pZone)->NotifyObservers(param);
+//
+//   // An uncounted target, on its own thread only:
+//   Base::details::CWeakReference::CCall call(ref);
 //   if (call)
-//       pZone->NotifyObservers(param); // the zone cannot be invalidated while the call lasts
+//       pRegistry->NotifyObservers(param);
 //
 // The owner and every reference share one control block. Invalidate() (also done by the owner's
-// destructor) makes every reference invalid, and, before it returns, waits until calls made under a
-// CCall on other threads have ended: once it returns nothing runs inside the object through a
-// reference any more. Invalidate() from inside such a call on the same thread (the call released
-// the last reference to its object, whose destructor invalidated) does not wait for itself.
+// destructor) makes every reference invalid and returns: it never waits for a call in progress
+// through a reference, since that call may itself be waiting for the invalidating thread (a
+// notification that carries a call to the user-interface thread while that thread destroys the
+// object). What keeps calls safe instead is the target's own rule:
+// - a counted target (CRefCountedThreadSafe) is kept alive by a reference that the caller adds
+//   under a CPromotion, only while the owner is valid and the count is not zero; the call then runs
+//   on a live object even if the owner is invalidated meanwhile. A CPromotion holds the owner's
+//   invalidation off for the few instructions it lasts, never for a call;
+// - an uncounted target is called (under a CCall) on one thread only, and is invalidated on that
+//   thread or after that thread has stopped calling it (a stopped loop), so no call can be in
+//   flight. Builds with thread checks (ThreadCheck.h) report a CCall on a second thread, and an
+//   Invalidate that meets a call in progress on another thread.
+// CScopedRunnableMethodFactory applies both rules.
 //
-// Thread rules: the owner's operations may be called from any thread. A reference is a value like a
-// shared pointer: copies may be used on different threads at once, one reference object is changed
-// (assigned, Reset) by one thread at a time. A CCall lives on one thread's stack. Invalidate must
-// not be called while the calling thread holds a lock that a call in progress on another thread
-// waits for.
+// Thread rules: the owner's operations may be called from any thread (for uncounted targets,
+// within the rule above). A reference is a value like a shared pointer: copies may be used on
+// different threads at once, one reference object is changed (assigned, Reset) by one thread at a
+// time. CCall and CPromotion live on one thread's stack.
 
 #include <Base/BaseExport.h>
 
@@ -47,14 +66,14 @@ public:
     CWeakReference& operator=(CWeakReference&&) noexcept;
     ~CWeakReference();
 
-    // A snapshot: the owner may be invalidated right after it answered true. Use CCall to act on
-    // the answer.
+    // A snapshot: the owner may be invalidated right after it answered true. Use CPromotion or
+    // CCall to act on the answer.
     bool IsValid() const;
     // Drops the link to the owner: the reference is invalid from now on.
     void Reset();
 
-    // Marks a call into the referenced object. While it exists (and answered true), the owner's
-    // Invalidate on another thread waits for it.
+    // Marks a call into an uncounted target, made on the target's own thread. True when the owner
+    // was valid at the start of the call: go ahead.
     class BASE_EXPORT CCall
     {
     public:
@@ -63,12 +82,30 @@ public:
         CCall(const CCall&) = delete;
         CCall& operator=(const CCall&) = delete;
 
-        // True when the owner was valid at the start of the call: go ahead.
         explicit operator bool() const { return m_bEntered; }
 
     private:
         std::shared_ptr<CWeakReferenceFlag> m_pFlag;
         bool m_bEntered = false;
+    };
+
+    // Holds the owner's invalidation off while a counted target is promoted: while it exists and
+    // answered true, the owner has not been invalidated, and the target's destructor (which
+    // invalidates) cannot have ended. Add the reference (TryAddRef) inside it, call outside it.
+    class BASE_EXPORT CPromotion
+    {
+    public:
+        explicit CPromotion(const CWeakReference& ref);
+        ~CPromotion();
+        CPromotion(const CPromotion&) = delete;
+        CPromotion& operator=(const CPromotion&) = delete;
+
+        explicit operator bool() const { return m_bValid; }
+
+    private:
+        std::shared_ptr<CWeakReferenceFlag> m_pFlag;
+        std::unique_lock<std::mutex> m_lock;
+        bool m_bValid = false;
     };
 
 private:
@@ -86,8 +123,8 @@ public:
     // A reference to the owner as it is now. After Invalidate, new references are valid again
     // (they belong to a fresh control block); the ones handed out before stay invalid.
     CWeakReference GetRef() const;
-    // Invalidates every reference handed out so far and waits for calls in progress on other
-    // threads (see the top of this file).
+    // Invalidates every reference handed out so far, without waiting for calls in progress (see
+    // the top of this file).
     void Invalidate();
     // True while references handed out since the last Invalidate still exist.
     bool HasRefs() const;

@@ -48,11 +48,16 @@ bool CHostGroup::AddGroupObserver(nolvek::IGroupObserver* pObserver)
 
 bool CHostGroup::RemoveGroupObserver(nolvek::IGroupObserver* pObserver)
 {
+    if (!pObserver)
+        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = std::find(m_vecObservers.begin(), m_vecObservers.end(), pObserver);
     if (it == m_vecObservers.end())
         return false;
-    m_vecObservers.erase(it);
+    if (m_iNotifying > 0)
+        *it = nullptr;
+    else
+        m_vecObservers.erase(it);
     return true;
 }
 
@@ -86,19 +91,45 @@ bool CHostGroup::RemoveDevice(nolvek::ID idDevice, const std::string& strPluginN
 int CHostGroup::GetObserverCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(m_vecObservers.size());
+    return static_cast<int>(
+        std::count_if(m_vecObservers.begin(), m_vecObservers.end(), [](auto* p) { return p != nullptr; }));
 }
 
 void CHostGroup::Notify(int iChange, nolvek::ID idDevice)
 {
-    // A copy, so that observers may add or remove themselves from inside the call.
-    std::vector<nolvek::IGroupObserver*> vecObservers;
+    // Observers that join during the notification are left to the next one.
+    size_t iEnd = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        vecObservers = m_vecObservers;
+        ++m_iNotifying;
+        iEnd = m_vecObservers.size();
     }
-    for (nolvek::IGroupObserver* pObserver : vecObservers)
-        pObserver->NotifyGroupChanged(m_idGroup, iChange, idDevice);
+    struct CEndNotification
+    {
+        CHostGroup& group;
+        ~CEndNotification() { group.CompactObservers(); }
+    } endNotification{*this};
+
+    for (size_t i = 0; i < iEnd; ++i)
+    {
+        // Read under the lock for each call: a removal made by an earlier observer (or by another
+        // thread meanwhile) has cleared the entry, and the removed observer may be gone already.
+        nolvek::IGroupObserver* pObserver = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pObserver = m_vecObservers[i];
+        }
+        if (pObserver)
+            pObserver->NotifyGroupChanged(m_idGroup, iChange, idDevice);
+    }
+}
+
+void CHostGroup::CompactObservers()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (--m_iNotifying == 0)
+        m_vecObservers.erase(std::remove(m_vecObservers.begin(), m_vecObservers.end(), nullptr),
+                             m_vecObservers.end());
 }
 
 } // namespace NolvekHost

@@ -5,8 +5,16 @@
 //
 // Groups belong to CHostGroupManager; plug-ins reach them only through nolvek::IHostGroup.
 //
+// Observers may add and remove observers (themselves or others) from inside a notification: an
+// observer removed during a notification is not called by it any more, so its owner may destroy it
+// right after RemoveGroupObserver returns; one added during a notification is called from the next
+// one on.
+//
 // Thread rules: every operation may be called from any thread. Observers are called on the thread
-// that changed the group, with no lock held, so they may call back into the group.
+// that changed the group, with no lock held, so they may call back into the group. A removal on
+// another thread is seen by a running notification from its next observer on; a call that had
+// already begun when the removal came finishes (the group never waits for an observer, which may
+// itself wait for the removing thread).
 
 #include <nolvek/IHostGroup.h>
 
@@ -40,12 +48,17 @@ public:
 
 private:
     void Notify(int iChange, nolvek::ID idDevice);
+    // Drops the entries cleared during notifications, once none runs.
+    void CompactObservers();
 
     const nolvek::ID m_idGroup;
     const std::string m_strName;
     mutable std::mutex m_mutex;
     std::vector<std::pair<nolvek::ID, std::string>> m_vecDevices;
+    // In registration order. While a notification runs, a removal clears its entry (null) instead
+    // of erasing it, so that the positions a running notification walks stay where they were.
     std::vector<nolvek::IGroupObserver*> m_vecObservers;
+    int m_iNotifying = 0;
 };
 
 } // namespace NolvekHost

@@ -47,6 +47,8 @@ enum EExitCode
 };
 
 const char kPluginFileName[] = "libCorvaneDevicePlugin.so";
+// How long the exit waits for what Uninit left to the notification loop.
+const int kDrainTimeoutMs = 10000;
 
 struct SOptions
 {
@@ -252,6 +254,14 @@ int Run(const SOptions& options, const QString& strDataFolder)
 
     if (!bImport)
         pApi->Uninit();
+    // What Uninit let go may still wait in the notification loop (a deleted panel waits there until
+    // nothing holds it) and then be handed to this thread to be destroyed. Run all of it now, while
+    // the plug-in and the application object are whole, and stop the loop: no panel may be
+    // destroyed while Qt is torn down.
+    if (!Base::CMessageLoopForNotify::DrainAndShutdown(kDrainTimeoutMs))
+        PrintError(QStringLiteral("warning: the notification loop was still busy %1 s after Uninit; its "
+                                  "remaining tasks were dropped")
+                       .arg(kDrainTimeoutMs / 1000));
     ReportGroupBalance(groupManager);
     pluginHost.DestroyRoot();
     return iExit;
@@ -348,8 +358,8 @@ int main(int argc, char* argv[])
         nolvek::RegisterMetaTypes();
         iExit = Run(options, strDataFolder);
     }
-    // Queued notifications may still refer to the plug-in's objects; the loop stops before main
-    // returns and static objects go.
+    // Run drained and stopped the loop after a successful Init; on the ways out before that, it is
+    // stopped here, before main returns and static objects go.
     Base::CMessageLoopForNotify::Shutdown();
     return iExit;
 }

@@ -118,7 +118,7 @@ bool CLoopCore::Post(std::unique_ptr<CTask> pTask, bool bDelay)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bAccepting)
         {
-            m_queue.push_back(CEntry{std::move(pTask), bDelay});
+            m_queue.push_back(CEntry{std::move(pTask), bDelay, Clock::now(), m_iNextSeq++});
             m_cvWork.notify_one();
             return true;
         }
@@ -130,12 +130,13 @@ bool CLoopCore::Post(std::unique_ptr<CTask> pTask, bool bDelay)
 
 bool CLoopCore::Start()
 {
+    // The old thread runs the calling task and cannot be joined from here.
+    if (OnLoopThread())
+        return false;
+    std::lock_guard<std::mutex> threadLock(m_threadMutex);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bAccepting)
-            return false;
-        // The old thread runs the calling task and cannot be joined from here.
-        if (m_bThreadActive && m_threadId == std::this_thread::get_id())
             return false;
     }
     // A thread stopped earlier may still be finishing its last task.
@@ -167,22 +168,32 @@ bool CLoopCore::Start()
 
 void CLoopCore::Stop()
 {
-    RequestStop();
     if (OnLoopThread())
+    {
+        RequestStop();
         return;
+    }
+    // Under the thread lock, so that a Start on another thread cannot slip in between the request
+    // and the join, and a second Stop waits for the first one's join instead of joining again.
+    std::lock_guard<std::mutex> threadLock(m_threadMutex);
+    RequestStop();
     if (m_thread.joinable())
         m_thread.join();
 }
 
 void CLoopCore::StopForDestruction()
 {
-    RequestStop();
-    if (!m_thread.joinable())
-        return;
     if (OnLoopThread())
-        m_thread.detach(); // the thread holds the core and ends after the running task
-    else
-        m_thread.join();
+    {
+        RequestStop();
+        // The thread holds the core and ends after the running task. When another thread holds the
+        // thread lock, it is joining this thread right now and does the rest.
+        std::unique_lock<std::mutex> threadLock(m_threadMutex, std::try_to_lock);
+        if (threadLock.owns_lock() && m_thread.joinable())
+            m_thread.detach();
+        return;
+    }
+    Stop();
 }
 
 bool CLoopCore::IsRunning() const
@@ -194,20 +205,22 @@ bool CLoopCore::IsRunning() const
 void CLoopCore::RequestStop()
 {
     std::deque<CEntry> queue;
-    std::multimap<Clock::time_point, std::unique_ptr<CDelayTask>> delayed;
+    std::map<WaitKey, CWaiting> waiting;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bAccepting = false;
         if (m_bThreadActive)
             m_bStopRequested = true;
         queue.swap(m_queue);
-        delayed.swap(m_delayed);
+        waiting.swap(m_waiting);
         m_cvWork.notify_all();
     }
     // Deleted unrun, outside the lock, in posting order.
     while (!queue.empty())
         queue.pop_front();
-    delayed.clear();
+    waiting.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cvEmpty.notify_all();
 }
 
 void CLoopCore::WaitUntilThreadEnded()
@@ -216,6 +229,47 @@ void CLoopCore::WaitUntilThreadEnded()
     if (m_bThreadActive && m_threadId == std::this_thread::get_id())
         return;
     m_cvEnded.wait(lock, [this] { return !m_bThreadActive; });
+}
+
+void CLoopCore::RunDelayedNow()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_waiting.empty())
+        return;
+    const Clock::time_point now = Clock::now();
+    std::map<WaitKey, CWaiting> waiting;
+    for (auto& entry : m_waiting)
+        waiting.emplace(WaitKey(now, m_iNextSeq++), std::move(entry.second));
+    m_waiting.swap(waiting);
+    m_cvWork.notify_one();
+}
+
+bool CLoopCore::IsEmpty() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return IsEmptyLocked();
+}
+
+bool CLoopCore::WaitUntilEmpty(Clock::time_point deadline) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cvEmpty.wait_until(lock, deadline, [this] { return IsEmptyLocked(); });
+}
+
+CLoopSnapshot CLoopCore::Snapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CLoopSnapshot snapshot;
+    snapshot.iQueued = m_queue.size();
+    for (const auto& entry : m_waiting)
+    {
+        snapshot.vecPauses.push_back(entry.second.pause);
+        snapshot.vecDue.push_back(entry.first.first);
+    }
+    snapshot.bRunningTask = m_bRunningTask;
+    snapshot.bAsleep = m_bAsleep;
+    snapshot.wakeAt = m_wakeAt;
+    return snapshot;
 }
 
 bool CLoopCore::OnLoopThread() const
@@ -232,12 +286,14 @@ void CLoopCore::ThreadMain()
     m_threadId = std::this_thread::get_id();
     while (!m_bStopRequested)
     {
-        // A delay task that is due goes first, so that a busy queue cannot starve it.
-        if (!m_delayed.empty() && m_delayed.begin()->first <= Clock::now())
+        const Clock::time_point now = Clock::now();
+        const bool bReRunDue = !m_waiting.empty() && m_waiting.begin()->first.first <= now;
+        if (bReRunDue && (m_queue.empty() ||
+                          m_waiting.begin()->first < WaitKey(m_queue.front().ready, m_queue.front().iSeq)))
         {
-            auto it = m_delayed.begin();
-            std::unique_ptr<CTask> pTask(it->second.release());
-            m_delayed.erase(it);
+            auto it = m_waiting.begin();
+            std::unique_ptr<CTask> pTask(it->second.pTask.release());
+            m_waiting.erase(it);
             RunOne(lock, std::move(pTask), true);
         }
         else if (!m_queue.empty())
@@ -246,42 +302,57 @@ void CLoopCore::ThreadMain()
             m_queue.pop_front();
             RunOne(lock, std::move(entry.pTask), entry.bDelay);
         }
-        else if (!m_delayed.empty())
-        {
-            // A copy: wait_until reads its deadline again after waking, when a stop may already
-            // have taken the entry away.
-            const Clock::time_point due = m_delayed.begin()->first;
-            m_cvWork.wait_until(lock, due);
-        }
         else
         {
-            m_cvWork.wait(lock);
+            m_cvEmpty.notify_all();
+            m_bAsleep = true;
+            // A copy: a stop or RunDelayedNow may take the entry away while the thread waits.
+            m_wakeAt = m_waiting.empty() ? Clock::time_point::max() : m_waiting.begin()->first.first;
+            if (m_wakeAt == Clock::time_point::max())
+                m_cvWork.wait(lock);
+            else
+                m_cvWork.wait_until(lock, Clock::time_point(m_wakeAt));
+            m_bAsleep = false;
+            m_wakeAt = Clock::time_point::max();
         }
     }
     m_bThreadActive = false;
     m_threadId = std::thread::id();
     m_cvEnded.notify_all();
+    m_cvEmpty.notify_all();
     lock.unlock();
     UnregisterRunningLoop(this);
 }
 
 void CLoopCore::RunOne(std::unique_lock<std::mutex>& lock, std::unique_ptr<CTask> pTask, bool bDelay)
 {
+    // Counts as running until the task is deleted too: its destructor may hand work on.
+    m_bRunningTask = true;
     lock.unlock();
     RunTaskSafely(*pTask);
     if (bDelay && static_cast<CDelayTask*>(pTask.get())->IsStillDelay())
     {
+        auto* pDelayTask = static_cast<CDelayTask*>(pTask.get());
+        const std::chrono::milliseconds pause = pDelayTask->TakeNextPause();
         lock.lock();
         if (!m_bStopRequested)
         {
-            m_delayed.emplace(Clock::now() + std::chrono::milliseconds(kDelayTaskIntervalMs),
-                              std::unique_ptr<CDelayTask>(static_cast<CDelayTask*>(pTask.release())));
+            pTask.release();
+            m_waiting.emplace(WaitKey(Clock::now() + pause, m_iNextSeq++),
+                              CWaiting{std::unique_ptr<CDelayTask>(pDelayTask), pause});
+            m_bRunningTask = false;
             return;
         }
         lock.unlock();
     }
     pTask.reset();
     lock.lock();
+    m_bRunningTask = false;
+}
+
+CLoopCore& CLoopCoreAccess::Of(const CMessageLoopBase& loop)
+{
+    return *loop.m_pCore;
 }
 
 } // namespace details

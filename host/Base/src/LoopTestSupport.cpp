@@ -1,5 +1,7 @@
 #include <Base/LoopTestSupport.h>
 
+#include "LoopCore.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -51,6 +53,16 @@ bool WaitUntilLoopIdle(CMessageLoopBase& loop, int iTimeoutMs)
     std::unique_lock<std::mutex> lock(pState->mutex);
     pState->cv.wait_for(lock, std::chrono::milliseconds(iTimeoutMs), [&] { return pState->bGone; });
     return pState->bRan;
+}
+
+void RunDelayTasksNow(CMessageLoopBase& loop)
+{
+    details::CLoopCoreAccess::Of(loop).RunDelayedNow();
+}
+
+CLoopSnapshot GetLoopSnapshot(const CMessageLoopBase& loop)
+{
+    return details::CLoopCoreAccess::Of(loop).Snapshot();
 }
 
 } // namespace Base

@@ -2,49 +2,43 @@
 
 #include "WeakReferenceFlag.h"
 
-#include <algorithm>
-
 namespace Base
 {
 namespace details
 {
 
-bool CWeakReferenceFlag::IsValid() const
+bool CWeakReferenceFlag::EnterCall()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_bValid;
-}
-
-bool CWeakReferenceFlag::Enter()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_bValid)
+    if (!IsValid())
         return false;
-    m_vecCallers.push_back(std::this_thread::get_id());
+#if BASE_THREAD_CHECKS
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id bound = m_callThread.load();
+    if (bound == std::thread::id() && m_callThread.compare_exchange_strong(bound, self))
+        bound = self;
+    BASE_CHECK_THREAD(bound == self, "an uncounted object called through weak references on two threads");
+    ++m_iCalls;
+#endif
     return true;
 }
 
-void CWeakReferenceFlag::Leave()
+void CWeakReferenceFlag::LeaveCall()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = std::find(m_vecCallers.begin(), m_vecCallers.end(), std::this_thread::get_id());
-    if (it != m_vecCallers.end())
-        m_vecCallers.erase(it);
-    m_cvLeft.notify_all();
+#if BASE_THREAD_CHECKS
+    --m_iCalls;
+#endif
 }
 
 void CWeakReferenceFlag::Invalidate()
 {
-    const std::thread::id self = std::this_thread::get_id();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_bValid = false;
-    // Calls of this thread are further up its own stack: waiting for them would never end.
-    m_cvLeft.wait(lock,
-                  [&]
-                  {
-                      return std::all_of(m_vecCallers.begin(), m_vecCallers.end(),
-                                         [&](const std::thread::id& id) { return id == self; });
-                  });
+    {
+        std::lock_guard<std::mutex> lock(m_promotionMutex);
+        m_bValid.store(false, std::memory_order_release);
+    }
+#if BASE_THREAD_CHECKS
+    BASE_CHECK_THREAD(m_iCalls.load() == 0 || m_callThread.load() == std::this_thread::get_id(),
+                      "an uncounted object invalidated while a call into it runs on another thread");
+#endif
 }
 
 CWeakReference::CWeakReference() = default;
@@ -67,14 +61,24 @@ void CWeakReference::Reset()
 
 CWeakReference::CCall::CCall(const CWeakReference& ref) : m_pFlag(ref.m_pFlag)
 {
-    m_bEntered = m_pFlag && m_pFlag->Enter();
+    m_bEntered = m_pFlag && m_pFlag->EnterCall();
 }
 
 CWeakReference::CCall::~CCall()
 {
     if (m_bEntered)
-        m_pFlag->Leave();
+        m_pFlag->LeaveCall();
 }
+
+CWeakReference::CPromotion::CPromotion(const CWeakReference& ref) : m_pFlag(ref.m_pFlag)
+{
+    if (!m_pFlag)
+        return;
+    m_lock = std::unique_lock<std::mutex>(m_pFlag->PromotionMutex());
+    m_bValid = m_pFlag->IsValid();
+}
+
+CWeakReference::CPromotion::~CPromotion() = default;
 
 CWeakReferenceOwner::CWeakReferenceOwner() = default;
 

@@ -1,13 +1,15 @@
 #pragma once
 // CWeakReferenceFlag is the control block shared by a CWeakReferenceOwner and its references: the
-// valid flag and the calls in progress, which Invalidate waits for.
+// valid flag, the lock that promotions of counted targets hold against invalidation, and, in builds
+// with thread checks, the thread and the number of calls in progress into an uncounted target.
 //
 // Thread rules: every operation from any thread.
 
-#include <condition_variable>
+#include <Base/ThreadCheck.h>
+
+#include <atomic>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace Base
 {
@@ -17,19 +19,22 @@ namespace details
 class CWeakReferenceFlag
 {
 public:
-    bool IsValid() const;
-    // True (and the call is recorded) when the flag is still valid.
-    bool Enter();
-    void Leave();
-    // Clears the flag and waits until the calls recorded on other threads have left.
+    bool IsValid() const { return m_bValid.load(std::memory_order_acquire); }
+    // Held by a promotion for a few instructions; Invalidate takes it to flip the flag.
+    std::mutex& PromotionMutex() { return m_promotionMutex; }
+    // True (and, with thread checks, the call recorded) when the flag is still valid.
+    bool EnterCall();
+    void LeaveCall();
+    // Clears the flag once no promotion is under way; never waits for a call.
     void Invalidate();
 
 private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cvLeft;
-    bool m_bValid = true;
-    // One entry per call in progress; calls nest, so a thread may appear more than once.
-    std::vector<std::thread::id> m_vecCallers;
+    std::mutex m_promotionMutex;
+    std::atomic<bool> m_bValid{true};
+#if BASE_THREAD_CHECKS
+    std::atomic<std::thread::id> m_callThread{};
+    std::atomic<int> m_iCalls{0};
+#endif
 };
 
 } // namespace details

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -117,6 +119,44 @@ private:
     std::shared_ptr<CGate> m_pGate;
     std::shared_ptr<CTaskLog> m_pLog;
     int m_iId;
+};
+
+// Ends the process with a message when the scope it guards has not finished in time, so that a
+// test of something that used to deadlock fails instead of hanging.
+class CDeadlockGuard
+{
+public:
+    CDeadlockGuard(int iTimeoutMs, const char* szWhat)
+        : m_thread(
+              [this, iTimeoutMs, szWhat]
+              {
+                  std::unique_lock<std::mutex> lock(m_mutex);
+                  if (!m_cv.wait_for(lock, std::chrono::milliseconds(iTimeoutMs), [this] { return m_bDone; }))
+                  {
+                      std::fprintf(stderr, "FAIL: deadlock: %s\n", szWhat);
+                      std::fflush(stderr);
+                      std::_Exit(3);
+                  }
+              })
+    {
+    }
+    ~CDeadlockGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bDone = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    CDeadlockGuard(const CDeadlockGuard&) = delete;
+    CDeadlockGuard& operator=(const CDeadlockGuard&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bDone = false;
+    std::thread m_thread; // last: starts once the members it reads exist
 };
 
 // Runs a callable once on the loop.

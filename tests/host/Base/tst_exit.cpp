@@ -30,6 +30,37 @@ private slots:
                                      "worker: stopped", "destroyed: first used"}));
     }
 
+    void uiThreadDeletionsAroundTheApplicationsLife()
+    {
+        QProcess helper;
+        helper.start(QStringLiteral(BASE_EXIT_HELPER), {"ui-deletion"});
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(helper.exitCode(), 0);
+        const QStringList lines =
+            QString::fromUtf8(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        // Before any application object: at once, where released. Handed over while it lives, and
+        // done when it goes, on its thread, before it is gone. After: at once on its old thread;
+        // left undeleted elsewhere (its Qt objects could not die there).
+        QCOMPARE(lines,
+                 (QStringList{"before: deleted on the other thread, no application", "during: 1 handed over",
+                              "application goes", "during: deleted on the main thread, application alive",
+                              "after, released here: deleted on the main thread, no application", "end"}));
+        QVERIFY(helper.readAllStandardError().contains("left undeleted"));
+    }
+
+    void shutdownFromTwoThreadsAtOnce()
+    {
+        for (int iRun = 0; iRun < 5; ++iRun)
+        {
+            QProcess helper;
+            helper.start(QStringLiteral(BASE_EXIT_HELPER), {"shutdown-race"});
+            QVERIFY(helper.waitForFinished(30000));
+            QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(helper.exitCode(), 0);
+            QCOMPARE(helper.readAllStandardOutput(), QByteArray("shut down\n"));
+        }
+    }
+
     void processesCreatingTheKeyAtOnceAgree()
     {
         CTestHome home;

@@ -9,6 +9,8 @@
 #include <Base/LogCapture.h>
 #include <Base/LogFormat.h>
 
+#include <log4cxx/logger.h>
+
 #include <QFile>
 #include <QtTest>
 
@@ -50,12 +52,18 @@ private slots:
 
     void captureEndsWithItsLifetime()
     {
+        // The logger holds its appenders by shared pointer, so a capture that forgot to take its
+        // appender away would not crash later: it would leave it behind, recording (and growing)
+        // for the rest of the process. Count what the logger holds.
+        Log();
+        const log4cxx::LoggerPtr pLogger = log4cxx::Logger::getLogger("vbk");
+        const size_t iAppendersBefore = pLogger->getAllAppenders().size();
         auto pCapture = std::make_unique<Base::test::CLogCapture>("vbk");
+        QCOMPARE(pLogger->getAllAppenders().size(), iAppendersBefore + 1);
         Log()->Error("vbk", "seen", LOG4CXX_LOCATION);
-        const auto vecEntries = pCapture->Entries();
+        QCOMPARE(int(pCapture->Entries().size()), 1);
         pCapture.reset();
-        Log()->Error("vbk", "after the capture", LOG4CXX_LOCATION); // must not reach a dead capture
-        QCOMPARE(int(vecEntries.size()), 1);
+        QCOMPARE(pLogger->getAllAppenders().size(), iAppendersBefore);
     }
 
     void longMessageIsCut_data()

@@ -1,7 +1,9 @@
 // Counted objects and scoped reference pointers: references taken and dropped on many threads at
-// once end in exactly one deletion, through the virtual destructor, by whoever dropped the last one;
-// TryAddRef tells a live object from a dying or never-counted one.
+// once end in exactly one deletion, through the virtual destructor, where the class's destruction
+// policy says: by whoever dropped the last one, or on the user-interface thread; TryAddRef tells a
+// live object from a dying or never-counted one.
 
+#include <Base/DeleteOnUiThread.h>
 #include <Base/RefCountedThreadSafe.h>
 #include <Base/ScopedRefptr.h>
 
@@ -42,6 +44,27 @@ public:
 private:
     std::atomic<int>* m_pDerivedDeletions;
     std::thread::id* m_pDeletedOn;
+};
+
+class CUiObject : public Base::CRefCountedThreadSafe<CUiObject, Base::CDeleteOnUiThread>
+{
+public:
+    struct CProbe
+    {
+        std::atomic<int> iDeletions{0};
+        std::atomic<int> iDeletionsElsewhere{0}; // off the user-interface thread
+    };
+    CUiObject(CProbe* pProbe, std::thread::id uiThread) : m_pProbe(pProbe), m_uiThread(uiThread) {}
+    ~CUiObject() override
+    {
+        if (std::this_thread::get_id() != m_uiThread)
+            ++m_pProbe->iDeletionsElsewhere;
+        ++m_pProbe->iDeletions;
+    }
+
+private:
+    CProbe* m_pProbe;
+    std::thread::id m_uiThread;
 };
 
 } // namespace
@@ -101,6 +124,49 @@ private slots:
         QCOMPARE(iDerivedDeletions.load(), 1);
         QCOMPARE(iDeletions.load(), 1);
         QVERIFY(deletedOn == releasedOn);
+    }
+
+    void uiThreadPolicyDeletesOnUiThread_data()
+    {
+        QTest::addColumn<int>("iReleasingThreads"); // 0: the user-interface thread itself
+        QTest::addColumn<int>("iObjects");
+        QTest::newRow("released on the user-interface thread") << 0 << 3;
+        QTest::newRow("released on another thread") << 1 << 1;
+        QTest::newRow("many released on several threads") << 4 << 400;
+    }
+    void uiThreadPolicyDeletesOnUiThread()
+    {
+        QFETCH(int, iReleasingThreads);
+        QFETCH(int, iObjects);
+        CUiObject::CProbe probe;
+        std::vector<Base::CScopedRefptr<CUiObject>> vecObjects;
+        for (int i = 0; i < iObjects; ++i)
+            vecObjects.emplace_back(new CUiObject(&probe, std::this_thread::get_id()));
+        QVERIFY(Base::CDeleteOnUiThread::OnUiThread());
+
+        if (iReleasingThreads == 0)
+        {
+            vecObjects.clear();
+            QCOMPARE(probe.iDeletions.load(), iObjects); // at once, without handling events
+            QCOMPARE(Base::CDeleteOnUiThread::PendingDeletions(), 0);
+            return;
+        }
+        std::vector<std::thread> vecThreads;
+        for (int t = 0; t < iReleasingThreads; ++t)
+            vecThreads.emplace_back(
+                [&, t]
+                {
+                    for (int i = t; i < iObjects; i += iReleasingThreads)
+                        vecObjects[i].reset();
+                });
+        for (auto& thread : vecThreads)
+            thread.join();
+        // Handed over, not deleted where released: this thread has not handled events yet.
+        QCOMPARE(probe.iDeletions.load(), 0);
+        QCOMPARE(Base::CDeleteOnUiThread::PendingDeletions(), iObjects);
+        QTRY_COMPARE(probe.iDeletions.load(), iObjects);
+        QCOMPARE(probe.iDeletionsElsewhere.load(), 0);
+        QCOMPARE(Base::CDeleteOnUiThread::PendingDeletions(), 0);
     }
 
     void tryAddRefTellsLiveDyingAndUncounted()

@@ -5,6 +5,7 @@
 
 #include "TaskProbes.h"
 
+#include <Base/DeleteOnUiThread.h>
 #include <Base/LoopTestSupport.h>
 #include <Base/MessageLoopForNotify.h>
 #include <Base/MessageLoopWorkThread.h>
@@ -12,10 +13,12 @@
 #include <Base/ScopedRefptr.h>
 #include <Base/ScopedRunnableMethodFactory.h>
 
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -48,28 +51,31 @@ private:
     std::string m_strSeen;
 };
 
-// A counted object like the entities that post notifications.
-class CCountedTarget : public Base::CRefCountedThreadSafe<CCountedTarget>
+// A counted object like the entities that post notifications, with either destruction policy.
+struct CCountedProbe
+{
+    std::atomic<int> iCalls{0};
+    std::atomic<int> iDestroyed{0};
+    std::thread::id callThread;
+    std::thread::id destroyedOn;
+    CGate destructorGate; // passed by the destructor of a target made with bHoldDestructor
+};
+
+template <class Destruction>
+class CCountedTargetOf : public Base::CRefCountedThreadSafe<CCountedTargetOf<Destruction>, Destruction>
 {
 public:
-    struct CProbe
-    {
-        std::atomic<int> iCalls{0};
-        std::atomic<int> iDestroyed{0};
-        std::atomic<bool> bDestroyedOnCallThread{false};
-        std::thread::id callThread;
-        CGate destructorGate; // passed by the destructor of a target made with bHoldDestructor
-    };
+    using CProbe = CCountedProbe;
 
-    CCountedTarget(CProbe* pProbe, bool bHoldDestructor)
+    CCountedTargetOf(CProbe* pProbe, bool bHoldDestructor)
         : m_pProbe(pProbe), m_bHoldDestructor(bHoldDestructor)
     {
     }
-    ~CCountedTarget() override
+    ~CCountedTargetOf() override
     {
         if (m_bHoldDestructor)
             m_pProbe->destructorGate.Pass();
-        m_pProbe->bDestroyedOnCallThread = std::this_thread::get_id() == m_pProbe->callThread;
+        m_pProbe->destroyedOn = std::this_thread::get_id();
         ++m_pProbe->iDestroyed;
     }
 
@@ -85,13 +91,85 @@ public:
         m_srKeeper.reset();
     }
 
-    Base::CScopedRefptr<CCountedTarget> m_srKeeper;
-    Base::CScopedRunnableMethodFactory<CCountedTarget> m_factory{this};
+    Base::CScopedRefptr<CCountedTargetOf> m_srKeeper;
+    Base::CScopedRunnableMethodFactory<CCountedTargetOf> m_factory{this};
 
 private:
     CProbe* m_pProbe;
     bool m_bHoldDestructor;
 };
+using CCountedTarget = CCountedTargetOf<Base::CDeleteOnReleasingThread>;
+
+// A counted object that owns a Qt object with a running timer, as a panel owns its cloud client
+// and command timer; its notification can hold still at a gate, or carry a call to the
+// user-interface thread with a blocking queued call, as a delegate does.
+class CTimerOwner : public Base::CRefCountedThreadSafe<CTimerOwner, Base::CDeleteOnUiThread>
+{
+public:
+    struct CProbe
+    {
+        std::atomic<int> iCalls{0};
+        std::atomic<int> iDestroyed{0};
+        std::thread::id destroyedOn;
+    };
+
+    explicit CTimerOwner(CProbe* pProbe) : m_pProbe(pProbe), m_pTimer(std::make_unique<QTimer>())
+    {
+        m_pTimer->start(60000);
+    }
+    ~CTimerOwner() override
+    {
+        m_pTimer.reset();
+        m_pProbe->destroyedOn = std::this_thread::get_id();
+        ++m_pProbe->iDestroyed;
+    }
+
+    void WaitAtGate(CGate* pGate)
+    {
+        pGate->Pass();
+        ++m_pProbe->iCalls;
+    }
+    void CallUiThread(CGate* pEntered, QObject* pUiObject)
+    {
+        pEntered->Pass();
+        QMetaObject::invokeMethod(
+            pUiObject, [] {}, Qt::BlockingQueuedConnection);
+        ++m_pProbe->iCalls;
+    }
+    void Throw()
+    {
+        ++m_pProbe->iCalls;
+        throw std::runtime_error("notification failed");
+    }
+
+    Base::CScopedRunnableMethodFactory<CTimerOwner> m_factory{this};
+
+private:
+    CProbe* m_pProbe;
+    std::unique_ptr<QTimer> m_pTimer;
+};
+
+// Counts Qt's warnings while it exists.
+class CQtWarningCounter
+{
+public:
+    CQtWarningCounter() : m_previous(qInstallMessageHandler(&CQtWarningCounter::Handle)) { s_iWarnings = 0; }
+    ~CQtWarningCounter() { qInstallMessageHandler(m_previous); }
+    int Count() const { return s_iWarnings; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& strMessage)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+        {
+            ++s_iWarnings;
+            std::fprintf(stderr, "Qt warning: %s\n", qPrintable(strMessage));
+        }
+    }
+    static std::atomic<int> s_iWarnings;
+    QtMessageHandler m_previous;
+};
+std::atomic<int> CQtWarningCounter::s_iWarnings{0};
 
 Base::CMessageLoopForNotify* NotifyLoop()
 {
@@ -103,6 +181,14 @@ Base::CMessageLoopForNotify* NotifyLoop()
 class tst_RunnableMethodFactory : public QObject
 {
     Q_OBJECT
+
+    template <class Destruction> static void DropLastReferenceInsideCall(CCountedProbe* pProbe)
+    {
+        auto* pTarget = new CCountedTargetOf<Destruction>(pProbe, false);
+        pTarget->m_srKeeper = pTarget; // the only reference
+        QVERIFY(NotifyLoop()->PostTask(
+            pTarget->m_factory.NewRunnableMethod(&CCountedTargetOf<Destruction>::DropKeeper)));
+    }
 
 private slots:
     void callsLiveObjectWithCopiedArguments()
@@ -190,16 +276,81 @@ private slots:
         QCOMPARE(probe.iDestroyed.load(), 1);
     }
 
+    void lastReferenceDroppedInsideCallDeletesAfterCall_data()
+    {
+        QTest::addColumn<bool>("bOnUiThread");
+        QTest::newRow("deleted where released") << false;
+        QTest::newRow("deleted on the user-interface thread") << true;
+    }
     void lastReferenceDroppedInsideCallDeletesAfterCall()
     {
-        CCountedTarget::CProbe probe;
-        auto* pTarget = new CCountedTarget(&probe, false);
-        pTarget->m_srKeeper = pTarget; // the only reference
-        QVERIFY(NotifyLoop()->PostTask(pTarget->m_factory.NewRunnableMethod(&CCountedTarget::DropKeeper)));
+        QFETCH(bool, bOnUiThread);
+        CCountedProbe probe;
+        if (bOnUiThread)
+            DropLastReferenceInsideCall<Base::CDeleteOnUiThread>(&probe);
+        else
+            DropLastReferenceInsideCall<Base::CDeleteOnReleasingThread>(&probe);
         QVERIFY(Base::WaitUntilLoopIdle(*NotifyLoop()));
         QCOMPARE(probe.iCalls.load(), 1);
+        // The task's own reference was the last: it goes once the call is over, as the class says.
+        QTRY_COMPARE(probe.iDestroyed.load(), 1);
+        QVERIFY(probe.destroyedOn == (bOnUiThread ? std::this_thread::get_id() : probe.callThread));
+    }
+
+    void lastReleaseByTaskOfQtOwningObjectDeletesOnUiThread()
+    {
+        // The user-interface thread lets go while the object's notification runs on the loop, so
+        // the task's own reference is the last one.
+        CQtWarningCounter warnings;
+        CTimerOwner::CProbe probe;
+        CGate gate;
+        Base::CScopedRefptr<CTimerOwner> srOwner(new CTimerOwner(&probe));
+        QVERIFY(
+            NotifyLoop()->PostTask(srOwner->m_factory.NewRunnableMethod(&CTimerOwner::WaitAtGate, &gate)));
+        QVERIFY(gate.WaitForArrival());
+        srOwner.reset();
+        gate.Open();
+        QTRY_COMPARE(probe.iDestroyed.load(), 1);
+        QCOMPARE(probe.iCalls.load(), 1);
+        QVERIFY(probe.destroyedOn == std::this_thread::get_id());
+        QCOMPARE(warnings.Count(), 0);
+    }
+
+    void throwingCallReleasesItsReference()
+    {
+        // A destroy task waits for "only I hold it"; a reference leaked by a throwing call would
+        // keep it waiting for ever.
+        CTimerOwner::CProbe probe;
+        Base::CScopedRefptr<CTimerOwner> srOwner(new CTimerOwner(&probe));
+        QVERIFY(NotifyLoop()->PostTask(srOwner->m_factory.NewRunnableMethod(&CTimerOwner::Throw)));
+        QVERIFY(Base::WaitUntilLoopIdle(*NotifyLoop()));
+        QCOMPARE(probe.iCalls.load(), 1);
+        QVERIFY(srOwner->HasOneRef());
+        srOwner.reset();
         QCOMPARE(probe.iDestroyed.load(), 1);
-        QVERIFY(probe.bDestroyedOnCallThread);
+    }
+
+    void revokeDoesNotWaitForCallThatWaitsForIt()
+    {
+        // The notification carries a call to this (the user-interface) thread and blocks until it
+        // is served; meanwhile this thread revokes the object's tasks and lets the object go.
+        // Waiting there for the call in progress would wait for ever.
+        CTimerOwner::CProbe probe;
+        CGate entered;
+        entered.Open(); // only tells when the call has begun
+        QObject uiObject;
+        Base::CScopedRefptr<CTimerOwner> srOwner(new CTimerOwner(&probe));
+        QVERIFY(NotifyLoop()->PostTask(
+            srOwner->m_factory.NewRunnableMethod(&CTimerOwner::CallUiThread, &entered, &uiObject)));
+        QVERIFY(entered.WaitForArrival());
+        {
+            CDeadlockGuard guard(30000, "RevokeAll waited for a call that waits for the revoking thread");
+            srOwner->m_factory.RevokeAll();
+            srOwner.reset();
+        }
+        QCOMPARE(probe.iDestroyed.load(), 0); // the call's own reference keeps it alive
+        QTRY_COMPARE(probe.iCalls.load(), 1);
+        QTRY_COMPARE(probe.iDestroyed.load(), 1);
     }
 
     void plainObjectDeletingItselfInsideCall()
@@ -213,22 +364,18 @@ private slots:
         QCOMPARE(iCalls.load(), 1);
     }
 
-    void noCallOnceDestructorHasRevoked()
+    void noCallIntoAnObjectBeingDestroyed()
     {
-        // Tasks stream through a worker while the object is destroyed on this thread; its
-        // destructor revokes first and then marks the object dead. A call that sees it dead would
-        // be a call into a destroyed object.
-        struct CGuarded
+        // Tasks stream through a worker while this thread lets the object go; whichever thread
+        // releases last destroys it, and its destructor first marks it dead. A call that sees it
+        // dead would be a call into an object under destruction: the promotion must refuse it.
+        struct CGuarded : public Base::CRefCountedThreadSafe<CGuarded>
         {
             CGuarded(std::atomic<bool>* pAlive, std::atomic<int>* pCalls, std::atomic<int>* pBad)
                 : m_pAlive(pAlive), m_pCalls(pCalls), m_pBad(pBad)
             {
             }
-            ~CGuarded()
-            {
-                m_factory.RevokeAll();
-                *m_pAlive = false;
-            }
+            ~CGuarded() override { *m_pAlive = false; }
             void Touch()
             {
                 if (!*m_pAlive)
@@ -248,21 +395,23 @@ private slots:
             std::atomic<bool> bAlive{true};
             std::atomic<int> iCalls{0};
             std::atomic<int> iBad{0};
-            auto pObject = std::make_unique<CGuarded>(&bAlive, &iCalls, &iBad);
+            Base::CScopedRefptr<CGuarded> srObject(new CGuarded(&bAlive, &iCalls, &iBad));
+            // The poster holds a reference of its own while it posts and lets go at the end, so
+            // that the last release may come from it, from this thread or from a running task.
             std::thread poster(
-                [&]
+                [&worker, srOwn = srObject]() mutable
                 {
                     for (int i = 0; i < 2000; ++i)
-                        worker.PostTask(pObject->m_factory.NewRunnableMethod(&CGuarded::Touch));
+                        worker.PostTask(srOwn->m_factory.NewRunnableMethod(&CGuarded::Touch));
+                    srOwn.reset();
                 });
-            poster.join();
             while (iCalls == 0)
                 std::this_thread::yield();
-            pObject.reset();
-            const int iCallsAtDestruction = iCalls;
+            srObject.reset();
+            poster.join();
             QVERIFY(Base::WaitUntilLoopIdle(worker));
+            QVERIFY(!bAlive);
             QCOMPARE(iBad.load(), 0);
-            QCOMPARE(iCalls.load(), iCallsAtDestruction);
         }
     }
 };

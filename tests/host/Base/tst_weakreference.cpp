@@ -1,9 +1,10 @@
-// Weak references across threads: invalidation is seen by every reference, waits for a call in
-// progress on another thread, does not wait for a call of its own thread, and leaves the owner
-// usable with fresh references.
+// Weak references across threads: invalidation is seen by every reference, never waits for a call
+// in progress (on any thread), waits only for a promotion under way so that no promotion succeeds
+// once it returned, and leaves the owner usable with fresh references.
 
 #include "TaskProbes.h"
 
+#include <Base/ThreadCheck.h>
 #include <Base/WeakReference.h>
 
 #include <QtTest>
@@ -53,40 +54,65 @@ private slots:
         QVERIFY(!CWeakReference::CCall(ref));
     }
 
-    void invalidateWaitsForCallOnAnotherThread()
+    void invalidateDoesNotWaitForACallInProgress()
     {
+        // A call held inside another thread, as a notification that waits for the invalidating
+        // thread would be. (For an uncounted target this breaks its rule, which builds with thread
+        // checks report; what matters here is that the invalidation returns.)
+#if BASE_THREAD_CHECKS
+        static std::atomic<int> s_iViolations{0};
+        s_iViolations = 0;
+        auto pPrevious =
+            Base::details::SetThreadViolationHandler([](const char*, const char*, int) { ++s_iViolations; });
+#endif
         CWeakReferenceOwner owner;
         CWeakReference ref = owner.GetRef();
-        CWeakReference probe = owner.GetRef();
         CGate gate;
-        std::atomic<bool> bInvalidated{false};
-        std::atomic<bool> bCallEndedAfterInvalidate{false};
-
         std::thread caller(
             [&]
             {
                 CWeakReference::CCall call(ref);
-                if (!call)
-                    return;
-                gate.Pass();
-                bCallEndedAfterInvalidate = bInvalidated.load();
+                if (call)
+                    gate.Pass();
             });
         QVERIFY(gate.WaitForArrival());
+        {
+            CDeadlockGuard guard(30000, "Invalidate waited for a call in progress");
+            owner.Invalidate();
+        }
+        QVERIFY(!ref.IsValid());
+        gate.Open();
+        caller.join();
+#if BASE_THREAD_CHECKS
+        Base::details::SetThreadViolationHandler(pPrevious);
+        QCOMPARE(s_iViolations.load(), 1);
+#endif
+    }
 
+    void invalidateWaitsForAPromotionUnderWay()
+    {
+        CWeakReferenceOwner owner;
+        CWeakReference ref = owner.GetRef();
+        CWeakReference probe = owner.GetRef();
+        auto pPromotion = std::make_unique<CWeakReference::CPromotion>(ref);
+        QVERIFY(bool(*pPromotion));
+        std::atomic<bool> bInvalidated{false};
         std::thread invalidator(
             [&]
             {
                 owner.Invalidate();
                 bInvalidated = true;
             });
-        // Invalidate clears the flag first and then waits for the call, which is held at the gate.
-        QTRY_VERIFY(!probe.IsValid());
+        // The promotion lasts a few instructions in real use; here it is held on purpose.
+        for (int i = 0; i < 1000; ++i)
+            std::this_thread::yield();
         QVERIFY(!bInvalidated);
-        gate.Open();
+        QVERIFY(probe.IsValid());
+        pPromotion.reset();
         invalidator.join();
-        caller.join();
-        QVERIFY(bInvalidated);
-        QVERIFY(!bCallEndedAfterInvalidate);
+        QVERIFY(!probe.IsValid());
+        QVERIFY(!CWeakReference::CPromotion(ref));
+        QVERIFY(!CWeakReference::CPromotion(CWeakReference()));
     }
 
     void invalidateFromInsideOwnCallDoesNotWait()
@@ -104,39 +130,41 @@ private slots:
         QVERIFY(!CWeakReference::CCall(ref));
     }
 
-    void concurrentCallsAndInvalidationNeverOverlap()
+    void promotionsAndInvalidationNeverOverlap()
     {
-        // Callers hammer the reference while the owner is invalidated: no call may still be running
-        // once Invalidate returned, and none may start afterwards.
+        // Promoters hammer the reference while the owner is invalidated: no promotion may succeed
+        // once Invalidate has returned.
         for (int iRound = 0; iRound < 50; ++iRound)
         {
             CWeakReferenceOwner owner;
             CWeakReference ref = owner.GetRef();
+            std::atomic<bool> bInvalidated{false};
             std::atomic<bool> bDone{false};
-            std::atomic<int> iInside{0};
+            std::atomic<int> iSucceeded{0};
             std::atomic<int> iViolations{0};
-            std::vector<std::thread> vecCallers;
+            std::vector<std::thread> vecPromoters;
             for (int t = 0; t < 4; ++t)
-                vecCallers.emplace_back(
+                vecPromoters.emplace_back(
                     [&]
                     {
                         while (!bDone)
                         {
-                            CWeakReference::CCall call(ref);
-                            if (!call)
+                            CWeakReference::CPromotion promotion(ref);
+                            if (!promotion)
                                 continue;
-                            ++iInside;
-                            if (bDone)
+                            ++iSucceeded;
+                            if (bInvalidated)
                                 ++iViolations;
-                            --iInside;
                         }
                     });
-            std::this_thread::yield();
+            while (iSucceeded < 100)
+                std::this_thread::yield();
             owner.Invalidate();
-            if (iInside != 0)
-                ++iViolations;
+            bInvalidated = true;
+            for (int i = 0; i < 100; ++i)
+                std::this_thread::yield();
             bDone = true;
-            for (auto& t : vecCallers)
+            for (auto& t : vecPromoters)
                 t.join();
             QCOMPARE(iViolations.load(), 0);
         }

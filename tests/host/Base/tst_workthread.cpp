@@ -101,6 +101,43 @@ private slots:
         }
     }
 
+    void concurrentStopsJoinTheThreadOnce()
+    {
+        // Two threads stop the worker while its task holds the thread, so that both are inside Stop
+        // together: the thread must be joined once, and both calls return once it has ended.
+        Base::CMessageLoopWorkThread worker;
+        CDeadlockGuard guard(60000, "two threads stopping the worker at once");
+        for (int iRound = 0; iRound < 20; ++iRound)
+        {
+            QVERIFY(worker.Start());
+            auto pLog = std::make_shared<CTaskLog>();
+            auto pGate = std::make_shared<CGate>();
+            QVERIFY(worker.PostTask(new CGateTask(pGate, pLog, 0)));
+            QVERIFY(pGate->WaitForArrival());
+            std::atomic<int> iStopping{0};
+            std::atomic<int> iStopped{0};
+            auto stop = [&]
+            {
+                ++iStopping;
+                worker.Stop();
+                ++iStopped;
+            };
+            std::thread first(stop);
+            std::thread second(stop);
+            while (iStopping < 2)
+                std::this_thread::yield();
+            for (int i = 0; i < 1000; ++i) // lets both reach the join
+                std::this_thread::yield();
+            QCOMPARE(iStopped.load(), 0); // the task still holds the thread
+            pGate->Open();
+            first.join();
+            second.join();
+            QCOMPARE(iStopped.load(), 2);
+            QCOMPARE(pLog->RanIds(), std::vector<int>{0});
+            QVERIFY(!worker.IsRunning());
+        }
+    }
+
     void restartsAfterStop()
     {
         Base::CMessageLoopWorkThread worker;

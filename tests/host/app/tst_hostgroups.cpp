@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <functional>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -26,7 +28,30 @@ public:
     std::vector<std::tuple<nolvek::ID, int, nolvek::ID>> m_vecCalls;
 };
 
+// An observer that runs an action when it is told, and records into a log that outlives it, so that
+// a call that reaches it after its removal (or its destruction) shows.
+class CActingObserver : public nolvek::IGroupObserver
+{
+public:
+    CActingObserver(int iName, std::vector<int>* pCalls) : m_iName(iName), m_pCalls(pCalls) {}
+    ~CActingObserver() { m_iName = -1; }
+    void NotifyGroupChanged(nolvek::ID, int, nolvek::ID) override
+    {
+        m_pCalls->push_back(m_iName);
+        if (m_action)
+            m_action();
+    }
+
+    std::function<void()> m_action;
+
+private:
+    int m_iName;
+    std::vector<int>* m_pCalls;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<int>)
 
 class tst_HostGroups : public QObject
 {
@@ -37,6 +62,8 @@ private slots:
     void heldGroupIsNotDeleted();
     void observerRegistrations();
     void importPutsDeviceIntoDefaultGroupOnce();
+    void changesDuringANotification_data();
+    void changesDuringANotification();
 };
 
 void tst_HostGroups::groupPointersComeBackOnce()
@@ -116,6 +143,64 @@ void tst_HostGroups::importPutsDeviceIntoDefaultGroupOnce()
     QVERIFY(observer.m_vecCalls[0] ==
             std::make_tuple(idGroup, int(nolvek::IGroupObserver::kDeviceAdded), nolvek::ID(5)));
     pGroup->RemoveGroupObserver(&observer);
+}
+
+void tst_HostGroups::changesDuringANotification_data()
+{
+    // Observers 0, 1 and 2 are registered in that order; observer 0 acts when it is told. Observers
+    // removed by the action are destroyed at once, as a plug-in's panel may be.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<std::vector<int>>("calledFirst");
+    QTest::addColumn<std::vector<int>>("calledNext");
+    QTest::newRow("removes a later one") << "remove 2" << std::vector<int>{0, 1} << std::vector<int>{0, 1};
+    QTest::newRow("removes itself") << "remove 0" << std::vector<int>{0, 1, 2} << std::vector<int>{1, 2};
+    QTest::newRow("removes every other one") << "remove 1 2" << std::vector<int>{0} << std::vector<int>{0};
+    QTest::newRow("adds one") << "add 3" << std::vector<int>{0, 1, 2} << std::vector<int>{0, 1, 2, 3};
+}
+
+void tst_HostGroups::changesDuringANotification()
+{
+    QFETCH(QString, action);
+    QFETCH(std::vector<int>, calledFirst);
+    QFETCH(std::vector<int>, calledNext);
+
+    NolvekHost::CHostGroup group(1, "Group");
+    std::vector<int> vecCalls;
+    std::vector<std::unique_ptr<CActingObserver>> vecObservers;
+    for (int i = 0; i < 4; ++i)
+        vecObservers.push_back(std::make_unique<CActingObserver>(i, &vecCalls));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(group.AddGroupObserver(vecObservers[i].get()));
+
+    const QStringList listWords = action.split(' ');
+    bool bActed = false;
+    vecObservers[0]->m_action = [&]
+    {
+        if (std::exchange(bActed, true))
+            return;
+        for (const QString& strWhich : listWords.mid(1))
+        {
+            const int i = strWhich.toInt();
+            if (listWords[0] == "add")
+            {
+                QVERIFY(group.AddGroupObserver(vecObservers[i].get()));
+                continue;
+            }
+            QVERIFY(group.RemoveGroupObserver(vecObservers[i].get()));
+            if (i != 0) // the one that acts is still inside its own call
+                vecObservers[i].reset();
+        }
+    };
+
+    QVERIFY(group.AddDevice(5, "Plugin"));
+    QCOMPARE(vecCalls, calledFirst);
+    vecCalls.clear();
+    QVERIFY(group.RemoveDevice(5, "Plugin"));
+    QCOMPARE(vecCalls, calledNext);
+    for (auto& pObserver : vecObservers)
+        if (pObserver)
+            group.RemoveGroupObserver(pObserver.get());
+    QCOMPARE(group.GetObserverCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_HostGroups)
