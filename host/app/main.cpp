@@ -218,8 +218,8 @@ int Run(const SOptions& options, const QString& strDataFolder)
     if (!bInit)
     {
         PrintError(
-            QStringLiteral("Init failed: the plug-in cannot use its database in %1; the reason is in the "
-                           "log entry above (tag \"vbk\")")
+            QStringLiteral("Init failed: the plug-in cannot use its database or its credential key in %1; "
+                           "the reason is in the log entry above (tag \"vbk\")")
                 .arg(strDataFolder));
         return kExitInitFailed;
     }
