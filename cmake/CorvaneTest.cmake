@@ -2,7 +2,14 @@
 #                   [TIMEOUT <seconds>])
 #
 # One QtTest file becomes one test executable and one CTest entry of the same name. Every test
-# runs with the offscreen platform; tests make their own data folder (see tests/support).
+# runs with the offscreen platform; tests make their own data folder (see tests/support). Under
+# the thread sanitizer every test gets the suppressions of tests/support/tsan.supp (races inside
+# the uninstrumented Qt only).
+set(CORVANE_TEST_SANITIZER_ENV "")
+if(CORVANE_SANITIZE MATCHES "thread")
+  set(CORVANE_TEST_SANITIZER_ENV "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan.supp")
+endif()
+
 function(corvane_add_qtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -13,5 +20,5 @@ function(corvane_add_qtest name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CORVANE_TEST_SANITIZER_ENV};${ARG_ENVIRONMENT}")
 endfunction()
