@@ -117,7 +117,8 @@ public:
     }
     void Invalidate() override
     {
-        CEntity::Invalidate();
+        if (!ClearValid())
+            return;
         IObserver::Param param;
         param.idElement = GetID();
         param.iKind = IObserver::kInvalidated;
@@ -236,6 +237,7 @@ private slots:
         srElement->SetState(true); // no change: nothing posted
         srElement->SetState(false);
         srElement->Invalidate();
+        srElement->Invalidate(); // told once
         QVERIFY(!srElement->IsValid());
         QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
 

@@ -9,7 +9,7 @@ CEntity::~CEntity() = default;
 
 void CEntity::Invalidate()
 {
-    m_bValid.store(false, std::memory_order_release);
+    ClearValid();
 }
 
 } // namespace CorvaneDevicePlugin

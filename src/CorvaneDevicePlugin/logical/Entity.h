@@ -14,7 +14,9 @@
 //
 // The valid flag says whether the entity still belongs to the plug-in's registry: true from
 // construction until Invalidate. An invalidated entity may still answer queries until it is
-// released. Element classes override Invalidate to also tell their observers.
+// released. Element classes override Invalidate to also tell their observers; they tell them only
+// when ClearValid answers true, so that an element invalidated twice (removed from its panel, then
+// its panel deleted) reports its removal once.
 //
 // Thread rules: AddRef, Release, IsValid, GetID and Invalidate from any thread.
 
@@ -43,6 +45,9 @@ public:
 protected:
     explicit CEntity(nolvek::ID id);
     ~CEntity() override;
+
+    // Clears the valid flag; true when this call cleared it (it was still set).
+    bool ClearValid() { return m_bValid.exchange(false, std::memory_order_acq_rel); }
 
 private:
     friend class Base::CDeleteOnUiThread;
