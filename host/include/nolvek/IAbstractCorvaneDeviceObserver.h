@@ -1,0 +1,84 @@
+#pragma once
+// IAbstractCorvaneDeviceObserver is what the host registers on a plug-in's panel to hear of its
+// changes: panel data taken in, connection errors and disconnection, a changed name or login, its
+// elements added and removed, the alarm channel, and event logs.
+//
+// The settings travel as the host's own copy of the panel's login fields (the same layout the
+// plug-in keeps), so the interface does not depend on the plug-in's headers.
+//
+// The plug-in does not own observers: it never deletes one through this interface. An observer
+// that is about to be destroyed leaves the list with RemoveObserverAndWait, so that no
+// notification is still running into it.
+//
+// Thread rules: called on the host's notification loop (Base::CMessageLoopForNotify), never on the
+// thread that made the change, one notification after another in the order the changes happened.
+
+#include <nolvek/IBaseObserver.h>
+#include <nolvek/ID.h>
+
+#include <cstdint>
+#include <string>
+
+namespace nolvek
+{
+
+class IAbstractCorvaneDeviceObserver : public IBaseObserver
+{
+public:
+    enum EKind
+    {
+        kPanelData = 0,
+        kConnectionError = 1, // error kind 18, code = the client's progress value (0, 8 to 13)
+        kDisconnected = 2,
+        kModified = 7,
+        kAreaAdded = 8,
+        kAreaRemoved = 9,
+        kZoneAdded = 10,
+        kZoneRemoved = 11,
+        kOutputAdded = 12,
+        kOutputRemoved = 13,
+        kAlarmChannelOpened = 14,
+        kAlarmChannelFailed = 15,
+        kEventLog = 16,
+    };
+
+    // The panel's login fields, field for field as the plug-in keeps them.
+    struct LoginSettings
+    {
+        int LoginMode = 0;
+        std::string LoginAddress;
+        int LoginPort = 0;
+        std::string UserName;
+        std::string UserPwd;
+        std::string LoginServerID;
+        int Reserved1 = 1;
+        uint16_t Reserved2 = 0;
+        std::string Reserved3;
+        int Reserved4 = 0;
+        uint16_t Reserved5 = 0;
+    };
+
+    struct Param
+    {
+        ID idDevice = 0;
+        int32_t iKind = kPanelData;
+        // The new name (kind 7), else empty.
+        std::string strName;
+        // The new settings (kind 7), else a fresh record.
+        LoginSettings settings;
+        // The element added or removed (kinds 8 to 13), else -1.
+        int32_t iElementID = -1;
+        // The log text (kind 16), else empty.
+        std::string strText;
+        // Kinds 1 and 15, else 0.
+        int32_t iErrorKind = 0;
+        int32_t iErrorCode = 0;
+    };
+
+    virtual void UpdateCorvaneDeviceState(const Param& param) = 0;
+
+protected:
+    ~IAbstractCorvaneDeviceObserver() = default;
+};
+
+} // namespace nolvek

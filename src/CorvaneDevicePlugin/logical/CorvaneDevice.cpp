@@ -1,0 +1,540 @@
+#include "logical/CorvaneDevice.h"
+
+#include "PluginContext.h"
+#include "logical/CorvaneTraceLogging.h"
+#include "logical/DatabaseSession/AlarmOutputSession.h"
+#include "logical/DatabaseSession/DeviceGuardSession.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
+#include "logical/DatabaseSession/SubSystemSession.h"
+#include "logical/DatabaseSession/ZoneEventSession.h"
+#include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
+#include "logical/DatabaseSession/ZoneSession.h"
+#include "logical/PostNotification.h"
+
+#include <Base/Error.h>
+
+#include <nolvek/IHostGroup.h>
+#include <nolvek/IHostGroupImport.h>
+#include <nolvek/IHostGroupManager.h>
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace CorvaneDevicePlugin
+{
+
+namespace
+{
+
+using IObserver = nolvek::IAbstractCorvaneDeviceObserver;
+
+constexpr int kCommandTimeoutMs = 60000;
+constexpr int kEventStreamDelayMs = 500;
+constexpr int kFirstPassDelayMs = 200;
+constexpr int kErrorKindClient = 18;
+const char* const kPluginName = "CorvaneDevicePlugin";
+constexpr int kDeviceType = 104;
+
+std::mutex g_duplicateCheckMutex;
+CCorvaneDevice::DuplicateCheck g_duplicateCheck;
+
+QString Reversed(QString str)
+{
+    std::reverse(str.begin(), str.end());
+    return str;
+}
+
+IObserver::LoginSettings ToObserverSettings(const DeviceLoginSettings& s)
+{
+    IObserver::LoginSettings out;
+    out.LoginMode = s.LoginMode;
+    out.LoginAddress = s.LoginAddress;
+    out.LoginPort = s.LoginPort;
+    out.UserName = s.UserName;
+    out.UserPwd = s.UserPwd;
+    out.LoginServerID = s.LoginServerID;
+    out.Reserved1 = s.Reserved1;
+    out.Reserved2 = s.Reserved2;
+    out.Reserved3 = s.Reserved3;
+    out.Reserved4 = s.Reserved4;
+    out.Reserved5 = s.Reserved5;
+    return out;
+}
+
+} // namespace
+
+CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName,
+                               const DeviceLoginSettings& settings, const LinkageMap& mapLinkage,
+                               const std::string& strSN)
+    : CEntity(id), m_strName(strName), m_settings(settings), m_strSN(strSN),
+      m_mapLinkage(mapLinkage), m_factory(this)
+{
+    Construct(true);
+}
+
+CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName,
+                               const DeviceLoginSettings& settings, const LinkageMap& mapLinkage)
+    : CEntity(id), m_strName(strName), m_settings(settings), m_mapLinkage(mapLinkage),
+      m_factory(this)
+{
+    Construct(false);
+}
+
+void CCorvaneDevice::Construct(bool bStored)
+{
+    // The guard row: a panel without one (new, or stored by an older version) starts with the
+    // automatic guard off.
+    const int iID = static_cast<int>(GetID());
+    if (!DeviceGuardSession::Query(iID, m_bAutoGuard))
+    {
+        m_bAutoGuard = false;
+        DeviceGuardSession::Insert(false, iID);
+    }
+
+    // Stored panels load their areas, zones and outputs here, in that order, once the element
+    // classes exist; until then the lists stay empty.
+    (void)bStored;
+
+    RegisterWithGroups(true);
+    CreateCloudClient();
+
+    m_pTimer = new QTimer(this);
+    m_pTimer->setSingleShot(true);
+    connect(m_pTimer, SIGNAL(timeout()), this, SLOT(OnTimeOut()));
+
+    m_pEventDelay = new QTimer(this);
+    m_pEventDelay->setSingleShot(true);
+    m_pEventDelay->setInterval(kEventStreamDelayMs);
+    connect(m_pEventDelay, &QTimer::timeout, this, &CCorvaneDevice::OnEventStreamDelayEnded);
+
+    m_pFirstPassDelay = new QTimer(this);
+    m_pFirstPassDelay->setSingleShot(true);
+    m_pFirstPassDelay->setInterval(kFirstPassDelayMs);
+    connect(m_pFirstPassDelay, &QTimer::timeout, this, &CCorvaneDevice::OnFirstPassDelayEnded);
+}
+
+CCorvaneDevice::~CCorvaneDevice()
+{
+    // Queued notifications become no-ops, and no host group calls into a freed panel.
+    m_factory.RevokeAll();
+    RegisterWithGroups(false);
+    // The client and the timers go first, while every member their handlers could touch still
+    // exists (Qt would delete the children only after the panel's own members are gone).
+    delete m_pClient;
+    m_pClient = nullptr;
+    delete m_pTimer;
+    delete m_pEventDelay;
+    delete m_pFirstPassDelay;
+    // Elements still held are detached here once the element classes exist.
+}
+
+void CCorvaneDevice::SetDuplicateCheck(DuplicateCheck fnCheck)
+{
+    std::lock_guard<std::mutex> lock(g_duplicateCheckMutex);
+    g_duplicateCheck = std::move(fnCheck);
+}
+
+void CCorvaneDevice::CreateCloudClient()
+{
+    m_pClient = new HomeControl(this);
+    connect(m_pClient, SIGNAL(cloudProgress(HomeControl::Progress)), this,
+            SLOT(OnHomeControlProgress(HomeControl::Progress)));
+    connect(m_pClient, SIGNAL(dataFromPanel(QByteArray&)), this, SLOT(OnHomeControlData(QByteArray&)));
+    connect(m_pClient, SIGNAL(eventsProgress(HomeControl::events)), this,
+            SLOT(OnHomeControlEventsProgress(HomeControl::events)));
+    connect(m_pClient, SIGNAL(dataFromEvents(QByteArray&)), this,
+            SLOT(OnHomeControlEventsData(QByteArray&)));
+}
+
+void CCorvaneDevice::RegisterWithGroups(bool bRegister)
+{
+    nolvek::IHostGroupManager* pManager = CPluginContext::Instance()->GetGroupManager();
+    if (!pManager)
+        return;
+    std::vector<nolvek::IHostGroup*> vecGroups;
+    if (!pManager->GetGroups(vecGroups))
+        return;
+    for (nolvek::IHostGroup* pGroup : vecGroups)
+    {
+        if (!pGroup)
+            continue;
+        if (bRegister)
+            pGroup->AddGroupObserver(this);
+        else
+            pGroup->RemoveGroupObserver(this);
+        pManager->ReleaseGroup(pGroup);
+    }
+}
+
+void CCorvaneDevice::NotifyGroupChanged(nolvek::ID, int, nolvek::ID) {}
+
+bool CCorvaneDevice::ImportToGroups()
+{
+    nolvek::IHostGroupImport* pImporter = CPluginContext::Instance()->GetGroupImporter();
+    return pImporter && pImporter->ImportDevice(GetID(), kPluginName, kDeviceType, 0);
+}
+
+QVector<CCorvaneDevice::NetworkInterface> CCorvaneDevice::SystemInterfaces()
+{
+    QVector<NetworkInterface> vecOut;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
+        vecOut.push_back(NetworkInterface{iface.flags(), iface.hardwareAddress()});
+    return vecOut;
+}
+
+QString CCorvaneDevice::MakeDeviceId(const QVector<NetworkInterface>& vecInterfaces,
+                                     const std::string& strLoginAddress)
+{
+    QString strAddress;
+    for (const NetworkInterface& iface : vecInterfaces)
+    {
+        if (iface.flags.testFlag(QNetworkInterface::IsUp) &&
+            iface.flags.testFlag(QNetworkInterface::IsRunning) &&
+            !iface.flags.testFlag(QNetworkInterface::IsLoopBack))
+        {
+            strAddress = iface.strHardwareAddress;
+            break;
+        }
+    }
+    return strAddress + strAddress + QString::fromStdString(strLoginAddress);
+}
+
+QJsonObject CCorvaneDevice::MakeConnectionDetails(const DeviceLoginSettings& settings,
+                                                  const QString& strDeviceId)
+{
+    QJsonObject details;
+    details.insert(QStringLiteral("AppUser"), QString::fromStdString(settings.UserName));
+    details.insert(QStringLiteral("PushId"), Reversed(strDeviceId));
+    details.insert(QStringLiteral("DeviceId"), strDeviceId);
+    details.insert(QStringLiteral("AppVersion"), QStringLiteral("2.02.057"));
+    details.insert(QStringLiteral("AppType"), 6);
+    details.insert(QStringLiteral("OSVersion"), QStringLiteral("9.2"));
+    details.insert(QStringLiteral("OSName"), QStringLiteral("windows"));
+    details.insert(QStringLiteral("NetworkType"), QStringLiteral("ethernet"));
+    details.insert(QStringLiteral("AppLang"), QStringLiteral("uk"));
+    details.insert(QStringLiteral("PanelId"), QString::fromStdString(settings.LoginAddress));
+    details.insert(QStringLiteral("PanelPwd"), QString::fromStdString(settings.LoginServerID));
+    details.insert(QStringLiteral("UserCode"), QString::fromStdString(settings.UserPwd));
+    details.insert(QStringLiteral("SaveAppPwd"), 0);
+    return details;
+}
+
+QJsonObject CCorvaneDevice::MakeEventConnectionDetails(const DeviceLoginSettings& settings,
+                                                       const QString& strDeviceId)
+{
+    QJsonObject details;
+    details.insert(QStringLiteral("apns"), Reversed(strDeviceId));
+    details.insert(QStringLiteral("panelid"), QString::fromStdString(settings.LoginAddress));
+    details.insert(QStringLiteral("events"), QStringLiteral("live"));
+    return details;
+}
+
+bool CCorvaneDevice::Connect(bool bImportToGroup)
+{
+    if (!IsValid())
+    {
+        Base::Error::SetLastError({0, 2});
+        return false;
+    }
+    if (!m_pClient)
+        CreateCloudClient();
+    const DeviceLoginSettings settings = GetLoginSettings();
+    QJsonObject details =
+        MakeConnectionDetails(settings, MakeDeviceId(SystemInterfaces(), settings.LoginAddress));
+    m_pClient->setConnectionDetails(details);
+    if (!m_pClient->connectToPanel())
+        return false;
+    m_bImportToGroup.store(bImportToGroup);
+    return true;
+}
+
+void CCorvaneDevice::Reconnect(bool bFull)
+{
+    if (!IsValid())
+        return;
+    if (!bFull)
+    {
+        if (m_pTimer->isActive() || !m_bSynchronised.load())
+            return;
+        m_pClient->closeCloud();
+        m_pEventDelay->start();
+        return;
+    }
+    // A switch still pending would close the login that starts here.
+    m_pEventDelay->stop();
+    m_pFirstPassDelay->stop();
+    m_bEventStreamOpen.store(false);
+    m_pClient->closeCloud();
+    m_pClient->closeEvents();
+    const DeviceLoginSettings settings = GetLoginSettings();
+    QJsonObject details =
+        MakeConnectionDetails(settings, MakeDeviceId(SystemInterfaces(), settings.LoginAddress));
+    m_pClient->setConnectionDetails(details);
+    m_pClient->connectToPanel();
+}
+
+void CCorvaneDevice::OnEventStreamDelayEnded()
+{
+    if (!IsValid() || !m_bSynchronised.load() || m_pTimer->isActive())
+        return;
+    const DeviceLoginSettings settings = GetLoginSettings();
+    const QString strDeviceId = MakeDeviceId(SystemInterfaces(), settings.LoginAddress);
+    QJsonObject details = MakeEventConnectionDetails(settings, strDeviceId);
+    qCDebug(lcCorvaneTrace, "[kelvo]apns: %s", qPrintable(Reversed(strDeviceId)));
+    m_pClient->setEventConnectionDetails(details);
+    m_pClient->initEvents();
+}
+
+void CCorvaneDevice::MarkFirstPassEnded()
+{
+    if (!IsValid())
+        return;
+    m_bSynchronised.store(true);
+    m_pFirstPassDelay->start();
+}
+
+void CCorvaneDevice::OnFirstPassDelayEnded()
+{
+    // Reconnect checks again that the switch applies.
+    Reconnect(false);
+}
+
+void CCorvaneDevice::OnTimeOut()
+{
+    Reconnect(false);
+}
+
+void CCorvaneDevice::RestartCommandTimer()
+{
+    if (!IsValid())
+        return;
+    m_pTimer->stop();
+    m_pTimer->setSingleShot(true);
+    m_pTimer->setInterval(kCommandTimeoutMs);
+    m_pTimer->start();
+}
+
+void CCorvaneDevice::Disconnect()
+{
+    if (!IsValid())
+        return;
+    // The alarm channel is closed here once the alarm guard exists.
+    ClearElementStates(true);
+    m_pEventDelay->stop();
+    m_pFirstPassDelay->stop();
+    if (m_pClient)
+    {
+        m_pClient->closeCloud();
+        m_pClient->closeEvents();
+    }
+    m_bEventStreamOpen.store(false);
+    m_iProgress.store(0);
+    m_iLoginID.store(-1);
+    PostDeviceNotification(MakeParam(IObserver::kDisconnected));
+}
+
+void CCorvaneDevice::ClearElementStates(bool bOutputs)
+{
+    // Areas' state flags, zones' states and (bOutputs) outputs' state flags are cleared here, each
+    // element telling its observers, once the element classes exist.
+    (void)bOutputs;
+}
+
+bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSettings& settings)
+{
+    const DeviceLoginSettings current = GetLoginSettings();
+    const std::string strCurrentName = GetName();
+    const bool bSettings = settings != current;
+    const bool bName = strName != strCurrentName;
+    if (bSettings)
+    {
+        DuplicateCheck fnCheck;
+        {
+            std::lock_guard<std::mutex> lock(g_duplicateCheckMutex);
+            fnCheck = g_duplicateCheck;
+        }
+        if (fnCheck && fnCheck(settings.LoginAddress, GetID()))
+        {
+            Base::Error::SetLastError({0, 108});
+            return false;
+        }
+    }
+    if (!bSettings && !bName)
+        return true;
+    const DeviceLoginSettings next = bSettings ? settings : current;
+    const std::string strNext = bName ? strName : strCurrentName;
+    // A change that could not be stored is no change: the panel would show what a restart loses.
+    if (!CorvaneDeviceSession::UpdateBasicInfo(strNext, next.LoginMode, next.LoginAddress,
+                                               static_cast<uint16_t>(next.LoginPort), next.UserName,
+                                               next.UserPwd, next.LoginServerID,
+                                               static_cast<uint32_t>(GetID())))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        m_settings = next;
+        m_strName = strNext;
+    }
+    IObserver::Param param = MakeParam(IObserver::kModified);
+    param.strName = strNext;
+    param.settings = ToObserverSettings(next);
+    PostDeviceNotification(param);
+    return true;
+}
+
+void CCorvaneDevice::RemoveAllElements()
+{
+    const int iID = static_cast<int>(GetID());
+    auto removeAll = [this](CElementList<CEntity>& list, int iKind) {
+        list.With([&](CElementList<CEntity>::Content& content) {
+            for (const ElementRef& sr : content.vecOrdered)
+            {
+                sr->Invalidate();
+                IObserver::Param param = MakeParam(iKind);
+                param.iElementID = static_cast<int32_t>(sr->GetID());
+                PostDeviceNotification(param);
+            }
+            content.mapByID.clear();
+            content.vecOrdered.clear();
+            content.vecNumbersSeen.clear();
+        });
+    };
+    removeAll(m_areas, IObserver::kAreaRemoved);
+    SubSystemSession::DeleteByDevice(iID);
+    removeAll(m_zones, IObserver::kZoneRemoved);
+    // The zones' linkage goes with them, so that a zone reusing an ID does not inherit it.
+    ZoneEventTriggerCameraSession::DeleteByDevice(iID);
+    ZoneEventSession::DeleteByDevice(iID);
+    ZoneSession::DeleteByDevice(iID);
+    removeAll(m_outputs, IObserver::kOutputRemoved);
+    AlarmOutputSession::DeleteByDevice(iID);
+}
+
+bool CCorvaneDevice::CopyAreas(std::vector<ElementRef>& vecOut) const
+{
+    vecOut = m_areas.Copy();
+    return true;
+}
+
+bool CCorvaneDevice::CopyZones(std::vector<ElementRef>& vecOut) const
+{
+    vecOut = m_zones.Copy();
+    return true;
+}
+
+bool CCorvaneDevice::CopyOutputs(std::vector<ElementRef>& vecOut) const
+{
+    vecOut = m_outputs.Copy();
+    return true;
+}
+
+std::string CCorvaneDevice::GetName() const
+{
+    std::lock_guard<std::mutex> lock(m_fieldsMutex);
+    return m_strName;
+}
+
+DeviceLoginSettings CCorvaneDevice::GetLoginSettings() const
+{
+    std::lock_guard<std::mutex> lock(m_fieldsMutex);
+    return m_settings;
+}
+
+std::string CCorvaneDevice::GetSN() const
+{
+    std::lock_guard<std::mutex> lock(m_fieldsMutex);
+    return m_strSN;
+}
+
+std::string CCorvaneDevice::GetPanelText() const
+{
+    std::lock_guard<std::mutex> lock(m_fieldsMutex);
+    return m_strPanelText;
+}
+
+std::string CCorvaneDevice::GetExtraText() const
+{
+    std::lock_guard<std::mutex> lock(m_fieldsMutex);
+    return m_strExtraText;
+}
+
+bool CCorvaneDevice::AddObserver(IObserver* pObserver)
+{
+    return m_observers.AddObserver(pObserver);
+}
+
+bool CCorvaneDevice::RemoveObserver(IObserver* pObserver)
+{
+    return m_observers.RemoveObserver(pObserver);
+}
+
+bool CCorvaneDevice::RemoveObserverAndWait(IObserver* pObserver)
+{
+    return m_observers.RemoveObserverAndWait(pObserver);
+}
+
+IObserver::Param CCorvaneDevice::MakeParam(int iKind) const
+{
+    IObserver::Param param;
+    param.idDevice = GetID();
+    param.iKind = iKind;
+    return param;
+}
+
+void CCorvaneDevice::PostDeviceNotification(const IObserver::Param& param)
+{
+    PostNotification(m_factory, &CCorvaneDevice::NotifyObservers, param);
+}
+
+void CCorvaneDevice::NotifyObservers(const IObserver::Param& param)
+{
+    m_observers.Notify(&IObserver::UpdateCorvaneDeviceState, param);
+}
+
+void CCorvaneDevice::OnHomeControlProgress(HomeControl::Progress value)
+{
+    if (!IsValid())
+        return;
+    const int iValue = static_cast<int>(value);
+    // Online is the end of a complete data pass, not the client's word for it.
+    if (iValue != HomeControl::panelData)
+        m_iProgress.store(iValue);
+    if (iValue == HomeControl::disconnected ||
+        (iValue >= HomeControl::errorAccessDenied &&
+         iValue <= HomeControl::errorPanelSubscriptionExpired))
+    {
+        IObserver::Param param = MakeParam(IObserver::kConnectionError);
+        param.iErrorKind = kErrorKindClient;
+        param.iErrorCode = iValue;
+        PostDeviceNotification(param);
+        if (iValue == HomeControl::disconnected)
+            ClearElementStates(false); // an output's state is the panel's, not the link's
+    }
+    qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlProgress---%s----",
+            GetLoginSettings().LoginAddress.c_str(), qPrintable(HomeControl::progressName(iValue)));
+}
+
+void CCorvaneDevice::OnHomeControlData(QByteArray&)
+{
+    if (!IsValid())
+        return;
+    // Panel data is parsed and reconciled by the panel-data parser.
+}
+
+void CCorvaneDevice::OnHomeControlEventsProgress(HomeControl::events value)
+{
+    if (!IsValid())
+        return;
+    qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlEventsProgress---%s----",
+            GetLoginSettings().LoginAddress.c_str(),
+            qPrintable(HomeControl::eventsName(static_cast<int>(value))));
+}
+
+void CCorvaneDevice::OnHomeControlEventsData(QByteArray&)
+{
+    if (!IsValid())
+        return;
+    // Event messages (the stream flag, "count" -1 included, and alarms) are the event handling's.
+}
+
+} // namespace CorvaneDevicePlugin

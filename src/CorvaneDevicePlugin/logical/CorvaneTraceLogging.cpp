@@ -1,0 +1,3 @@
+#include "logical/CorvaneTraceLogging.h"
+
+Q_LOGGING_CATEGORY(lcCorvaneTrace, "corvane.trace", QtInfoMsg)
