@@ -1,0 +1,464 @@
+// The panel's lifecycle and connection: what progress values do to its state and its observers,
+// the switch to the event stream through its timers (never a sleep), the identity text and the
+// connection details, Modify against the stored row, a disconnected or deleted panel staying
+// silent, and the last release on another thread destroying the panel on the user-interface
+// thread. Real connections go to the simulator on loopback, over TLS.
+
+#include "CloudFixture.h"
+#include "DatabaseTestHome.h"
+
+#include "logical/CorvaneDevice.h"
+#include "logical/DatabaseSession/DeviceGuardSession.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
+
+#include <Base/Error.h>
+#include <Base/LoopTestSupport.h>
+#include <Base/MessageLoopForNotify.h>
+#include <Base/ScopedRefptr.h>
+#include <Base/Singleton.h>
+
+#include <nolvek/IAbstractCorvaneDeviceObserver.h>
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace CorvaneDevicePlugin;
+using IObserver = nolvek::IAbstractCorvaneDeviceObserver;
+using PanelRef = Base::CScopedRefptr<CCorvaneDevice>;
+
+namespace
+{
+
+Base::CMessageLoopForNotify& NotifyLoop()
+{
+    return *Base::CSingleton<Base::CMessageLoopForNotify>::Instance();
+}
+
+std::mutex g_warningsMutex;
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+void RecordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+    {
+        std::lock_guard<std::mutex> lock(g_warningsMutex);
+        g_warnings << strMessage;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, strMessage);
+}
+
+class CRecordingObserver : public IObserver
+{
+public:
+    void UpdateCorvaneDeviceState(const Param& param) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecParams.push_back(param);
+    }
+    std::vector<Param> Params()
+    {
+        WaitForLoop();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_vecParams;
+    }
+    std::vector<int> Kinds()
+    {
+        std::vector<int> vecKinds;
+        for (const Param& param : Params())
+            vecKinds.push_back(param.iKind);
+        return vecKinds;
+    }
+
+private:
+    static void WaitForLoop() { Base::WaitUntilLoopIdle(NotifyLoop()); }
+    std::mutex m_mutex;
+    std::vector<Param> m_vecParams;
+};
+
+DeviceLoginSettings Settings(const char* pPanelId = CloudFixture::kPanel)
+{
+    DeviceLoginSettings settings;
+    settings.LoginMode = 3;
+    settings.LoginAddress = pPanelId;
+    settings.LoginPort = 4242;
+    settings.UserName = "tester";
+    settings.UserPwd = CloudFixture::kUserCode;
+    settings.LoginServerID = CloudFixture::kAppPassword;
+    return settings;
+}
+
+void CopyText(char* pField, size_t uSize, const std::string& str)
+{
+    std::strncpy(pField, str.c_str(), uSize - 1);
+}
+
+bool InsertRow(int iID, const std::string& strName, const DeviceLoginSettings& s)
+{
+    CorvaneDeviceInfo info;
+    info.ID = iID;
+    CopyText(info.Name, sizeof info.Name, strName);
+    info.LoginMode = s.LoginMode;
+    CopyText(info.LoginAddress, sizeof info.LoginAddress, s.LoginAddress);
+    info.LoginPort = static_cast<uint16_t>(s.LoginPort);
+    CopyText(info.UserName, sizeof info.UserName, s.UserName);
+    CopyText(info.UserPwd, sizeof info.UserPwd, s.UserPwd);
+    CopyText(info.LoginServerID, sizeof info.LoginServerID, s.LoginServerID);
+    return CorvaneDeviceSession::Insert(info);
+}
+
+std::vector<CorvaneDeviceInfo> Rows()
+{
+    std::vector<CorvaneDeviceInfo> vecRows;
+    CorvaneDeviceSession::Query(vecRows);
+    return vecRows;
+}
+
+// Fires a timer's timeout now instead of waiting for it.
+void Fire(QTimer* pTimer)
+{
+    pTimer->stop();
+    QVERIFY(QMetaObject::invokeMethod(pTimer, "timeout"));
+}
+
+using Flags = QNetworkInterface::InterfaceFlags;
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<CCorvaneDevice::NetworkInterface>)
+
+class tst_CorvaneDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        g_previousHandler = qInstallMessageHandler(&RecordWarnings);
+        qRegisterMetaType<HomeControl::events>();
+        m_pCloud = CloudFixture::StartCloud();
+        QVERIFY(m_pCloud);
+    }
+    void cleanupTestCase()
+    {
+        m_pCloud.reset();
+        QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
+        qInstallMessageHandler(g_previousHandler);
+    }
+    void init()
+    {
+        CloudFixture::ResetForCase(m_pCloud->Url());
+        CCorvaneDevice::SetDuplicateCheck(nullptr);
+        m_pHome = std::make_unique<CDatabaseTestHome>();
+        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
+    }
+    void cleanup()
+    {
+        CCorvaneDevice::SetDuplicateCheck(nullptr);
+        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
+        QCoreApplication::processEvents();
+        m_pHome.reset();
+        std::lock_guard<std::mutex> lock(g_warningsMutex);
+        const QStringList warnings = std::exchange(g_warnings, QStringList());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    // A new panel is idle, unconnected, with its guard row written (guard off), and its command
+    // timer not running.
+    void newPanelStartsIdle()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QCOMPARE(srPanel->GetProgressState(), 0);
+        QCOMPARE(srPanel->GetLoginID(), -1);
+        QVERIFY(srPanel->GetSN().empty());
+        QVERIFY(!srPanel->IsSynchronised());
+        QVERIFY(!srPanel->IsEventStreamOpen());
+        std::vector<CCorvaneDevice::ElementRef> vecAreas{nullptr};
+        QVERIFY(srPanel->CopyAreas(vecAreas));
+        QVERIFY(vecAreas.empty());
+        QVERIFY(!srPanel->FindZone(1));
+        QVERIFY(!srPanel->GetCommandTimer()->isActive());
+        bool bAutoGuard = true;
+        QVERIFY(DeviceGuardSession::Query(3, bAutoGuard));
+        QVERIFY(!bAutoGuard);
+        QCOMPARE(srPanel->GetCloudClient()->parent(), srPanel.get());
+    }
+
+    void progressValues_data()
+    {
+        QTest::addColumn<int>("iBefore");
+        QTest::addColumn<int>("iValue");
+        QTest::addColumn<int>("iState");
+        QTest::addColumn<QList<int>>("codes"); // error codes of the kind-1 notifications
+        QTest::newRow("7 is not taken from the client") << 3 << 7 << 3 << QList<int>{};
+        QTest::newRow("14 stored, not told") << 3 << 14 << 14 << QList<int>{};
+        QTest::newRow("0 stored and told") << 6 << 0 << 0 << QList<int>{0};
+        QTest::newRow("8 told") << 3 << 8 << 8 << QList<int>{8};
+        QTest::newRow("13 told") << 3 << 13 << 13 << QList<int>{13};
+        QTest::newRow("connecting, silent") << 14 << 2 << 2 << QList<int>{};
+    }
+    void progressValues()
+    {
+        QFETCH(int, iBefore);
+        QFETCH(int, iValue);
+        QFETCH(int, iState);
+        QFETCH(QList<int>, codes);
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        srPanel->OnHomeControlProgress(static_cast<HomeControl::Progress>(iBefore));
+        CRecordingObserver observer;
+        srPanel->AddObserver(&observer);
+        srPanel->OnHomeControlProgress(static_cast<HomeControl::Progress>(iValue));
+        QCOMPARE(srPanel->GetProgressState(), iState);
+        QList<int> told;
+        for (const IObserver::Param& param : observer.Params())
+        {
+            QCOMPARE(param.iKind, int(IObserver::kConnectionError));
+            QCOMPARE(param.idDevice, nolvek::ID(3));
+            QCOMPARE(param.iErrorKind, 18);
+            told << param.iErrorCode;
+        }
+        QCOMPARE(told, codes);
+        srPanel->RemoveObserverAndWait(&observer);
+    }
+
+    void deviceId_data()
+    {
+        QTest::addColumn<QVector<CCorvaneDevice::NetworkInterface>>("interfaces");
+        QTest::addColumn<QString>("id");
+        const Flags upRunning = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+        QTest::newRow("no interface") << QVector<CCorvaneDevice::NetworkInterface>{} << "AB12CD34";
+        QTest::newRow("none up")
+            << QVector<CCorvaneDevice::NetworkInterface>{{Flags(), "00:11:22:33:44:55"},
+                                                         {QNetworkInterface::IsUp, "66:77:88:99:AA:BB"}}
+            << "AB12CD34";
+        QTest::newRow("loopback skipped, first up one")
+            << QVector<CCorvaneDevice::NetworkInterface>{{upRunning | QNetworkInterface::IsLoopBack, ""},
+                                                         {upRunning, "00:11:22:33:44:55"},
+                                                         {upRunning, "66:77:88:99:AA:BB"}}
+            << "00:11:22:33:44:5500:11:22:33:44:55AB12CD34";
+    }
+    void deviceId()
+    {
+        QFETCH(QVector<CCorvaneDevice::NetworkInterface>, interfaces);
+        QFETCH(QString, id);
+        QCOMPARE(CCorvaneDevice::MakeDeviceId(interfaces, "AB12CD34"), id);
+    }
+
+    // Every key and value; QJsonObject keeps keys sorted, so the insertion order cannot be seen
+    // by the client and is not compared.
+    void connectionDetails()
+    {
+        const QString strId = CCorvaneDevice::MakeDeviceId({}, "AB12CD34");
+        const QJsonObject details = CCorvaneDevice::MakeConnectionDetails(Settings(), strId);
+        const QJsonObject expected{{"AppUser", "tester"},      {"PushId", "43DC21BA"},
+                                   {"DeviceId", "AB12CD34"},    {"AppVersion", "2.02.057"},
+                                   {"AppType", 6},              {"OSVersion", "9.2"},
+                                   {"OSName", "windows"},       {"NetworkType", "ethernet"},
+                                   {"AppLang", "uk"},           {"PanelId", "AB12CD34"},
+                                   {"PanelPwd", "app-secret"},  {"UserCode", "123456"},
+                                   {"SaveAppPwd", 0}};
+        QCOMPARE(details, expected);
+        QVERIFY(details.value("AppType").isDouble());
+        QVERIFY(details.value("SaveAppPwd").isDouble());
+        QCOMPARE(CCorvaneDevice::MakeEventConnectionDetails(Settings(), strId),
+                 (QJsonObject{{"apns", "43DC21BA"}, {"panelid", "AB12CD34"}, {"events", "live"}}));
+    }
+
+    // Connect logs in at the simulator and keeps the import flag; an invalidated panel refuses
+    // with (0, 2); a refused connect keeps the flag's old value.
+    void connectToTheCloud()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QVERIFY(srPanel->Connect(true));
+        QVERIFY(srPanel->IsImportToGroup());
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+
+        qunsetenv("CORVANE_CLOUD_URL");
+        QVERIFY(!srPanel->Connect(false));
+        QVERIFY(srPanel->IsImportToGroup());
+
+        srPanel->Invalidate();
+        Base::Error::SetLastError({0, 0});
+        QVERIFY(!srPanel->Connect(false));
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 2}));
+    }
+
+    // The switch to the event stream: not before the first pass ends, not while the command timer
+    // runs (also when it was restarted during the pause), else after the pauses, each a timer.
+    void switchToEventStream()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QVERIFY(srPanel->Connect(false));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QSignalSpy spyEvents(srPanel->GetCloudClient(), &HomeControl::eventsProgress);
+
+        srPanel->OnTimeOut(); // before the first pass
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+
+        srPanel->MarkFirstPassEnded();
+        QVERIFY(srPanel->IsSynchronised());
+        QVERIFY(srPanel->GetFirstPassDelay()->isActive());
+        QCOMPARE(srPanel->GetFirstPassDelay()->interval(), 200);
+        QVERIFY(srPanel->GetFirstPassDelay()->isSingleShot());
+        Fire(srPanel->GetFirstPassDelay());
+        QVERIFY(srPanel->GetEventStreamDelay()->isActive());
+        QCOMPARE(srPanel->GetEventStreamDelay()->interval(), 500);
+
+        // A command restarts the timer during the pause: the pause's end opens nothing.
+        srPanel->RestartCommandTimer();
+        QTimer* pTimer = srPanel->GetCommandTimer();
+        QVERIFY(pTimer->isActive());
+        QVERIFY(pTimer->isSingleShot());
+        QCOMPARE(pTimer->interval(), 60000);
+        Fire(srPanel->GetEventStreamDelay());
+        QVERIFY(!srPanel->GetCloudClient()->closeEvents());
+
+        srPanel->RestartCommandTimer();
+        srPanel->OnTimeOut(); // the timer runs again
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+
+        pTimer->stop();
+        srPanel->OnTimeOut();
+        QVERIFY(srPanel->GetEventStreamDelay()->isActive());
+        Fire(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(spyEvents.contains(QVariantList{QVariant::fromValue(HomeControl::eventsConnected)}));
+    }
+
+    // Disconnect closes both connections and tells kind 2, also when already disconnected; the
+    // command timer and the synchronised flag stay.
+    void disconnectClosesBothConnections()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QVERIFY(srPanel->Connect(false));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        srPanel->MarkFirstPassEnded();
+        srPanel->GetFirstPassDelay()->stop();
+        srPanel->OnTimeOut();
+        QSignalSpy spyEvents(srPanel->GetCloudClient(), &HomeControl::eventsProgress);
+        Fire(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(spyEvents.contains(QVariantList{QVariant::fromValue(HomeControl::eventsConnected)}));
+        srPanel->RestartCommandTimer();
+        srPanel->OnTimeOut(); // a pending switch, dropped by Disconnect
+        CRecordingObserver observer;
+        srPanel->AddObserver(&observer);
+
+        srPanel->Disconnect();
+        srPanel->Disconnect();
+        QCOMPARE(srPanel->GetProgressState(), 0);
+        QCOMPARE(srPanel->GetLoginID(), -1);
+        QVERIFY(!srPanel->IsEventStreamOpen());
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+        QVERIFY(!srPanel->GetCloudClient()->closeEvents());
+        QVERIFY(!srPanel->GetCloudClient()->closeCloud());
+        QVERIFY(srPanel->GetCommandTimer()->isActive());
+        QVERIFY(srPanel->IsSynchronised());
+        QCOMPARE(observer.Kinds(), (std::vector<int>{IObserver::kDisconnected, IObserver::kDisconnected}));
+        srPanel->RemoveObserverAndWait(&observer);
+    }
+
+    // A deleted panel is silent: progress, timers, the switch and Disconnect do nothing.
+    void invalidatedPanelIsSilent()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        srPanel->OnHomeControlProgress(HomeControl::sentDetails);
+        srPanel->MarkFirstPassEnded();
+        srPanel->GetFirstPassDelay()->stop();
+        CRecordingObserver observer;
+        srPanel->AddObserver(&observer);
+        srPanel->Invalidate();
+
+        srPanel->OnHomeControlProgress(HomeControl::errorPanelBusy);
+        srPanel->OnHomeControlProgress(HomeControl::disconnected);
+        srPanel->RestartCommandTimer();
+        srPanel->OnTimeOut();
+        srPanel->Disconnect();
+        QCOMPARE(srPanel->GetProgressState(), int(HomeControl::sentDetails));
+        QVERIFY(!srPanel->GetCommandTimer()->isActive());
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+        QVERIFY(observer.Kinds().empty());
+        srPanel->RemoveObserverAndWait(&observer);
+    }
+
+    // Identical values write nothing (there is no row to write: a write would fail); a change is
+    // written and told; another panel's ID fails with (0, 108) and changes nothing; a change that
+    // cannot be stored fails and changes nothing.
+    void modify()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        CRecordingObserver observer;
+        srPanel->AddObserver(&observer);
+        QVERIFY(srPanel->Modify("Home", Settings()));
+        QVERIFY(srPanel->Modify("Home", [] {
+            DeviceLoginSettings s = Settings();
+            s.Reserved3 = "not compared";
+            return s;
+        }()));
+        QVERIFY(Rows().empty());
+        QVERIFY(observer.Kinds().empty());
+
+        QVERIFY(!srPanel->Modify("Cottage", Settings())); // no row to store it in
+        QCOMPARE(srPanel->GetName(), std::string("Home"));
+        QVERIFY(observer.Kinds().empty());
+
+        QVERIFY(InsertRow(3, "Home", Settings()));
+        QVERIFY(srPanel->Modify("Cottage", Settings("ZZ990011")));
+        QCOMPARE(srPanel->GetName(), std::string("Cottage"));
+        QCOMPARE(srPanel->GetLoginSettings().LoginAddress, std::string("ZZ990011"));
+        const std::vector<CorvaneDeviceInfo> vecRows = Rows();
+        QCOMPARE(vecRows.size(), size_t(1));
+        QCOMPARE(std::string(vecRows[0].Name), std::string("Cottage"));
+        QCOMPARE(std::string(vecRows[0].LoginAddress), std::string("ZZ990011"));
+        std::vector<IObserver::Param> vecParams = observer.Params();
+        QCOMPARE(vecParams.size(), size_t(1));
+        QCOMPARE(vecParams[0].iKind, int(IObserver::kModified));
+        QCOMPARE(vecParams[0].strName, std::string("Cottage"));
+        QCOMPARE(vecParams[0].settings.LoginAddress, std::string("ZZ990011"));
+
+        nolvek::ID idSkipped = -1;
+        CCorvaneDevice::SetDuplicateCheck([&](const std::string& strAddress, nolvek::ID idSkip) {
+            idSkipped = idSkip;
+            return strAddress == "OTHER001";
+        });
+        Base::Error::SetLastError({0, 0});
+        QVERIFY(!srPanel->Modify("Elsewhere", Settings("OTHER001")));
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 108}));
+        QCOMPARE(idSkipped, nolvek::ID(3));
+        QCOMPARE(srPanel->GetName(), std::string("Cottage"));
+        QCOMPARE(srPanel->GetLoginSettings().LoginAddress, std::string("ZZ990011"));
+        QCOMPARE(std::string(Rows()[0].Name), std::string("Cottage"));
+        QCOMPARE(observer.Params().size(), size_t(1));
+        srPanel->RemoveObserverAndWait(&observer);
+    }
+
+    // Released last on another thread while connected: destroyed on the user-interface thread
+    // (its client with it), with no Qt warning (cleanup fails on one).
+    void releasedLastOnAnotherThread()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QVERIFY(srPanel->Connect(false));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        srPanel->RestartCommandTimer();
+        QPointer<HomeControl> pClient = srPanel->GetCloudClient();
+        std::thread::id destroyedOn;
+        connect(pClient.data(), &QObject::destroyed, [&] { destroyedOn = std::this_thread::get_id(); });
+        std::thread([srHeld = std::move(srPanel)]() mutable { srHeld.reset(); }).join();
+        QTRY_VERIFY(pClient.isNull());
+        QCOMPARE(destroyedOn, std::this_thread::get_id());
+    }
+
+private:
+    std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
+    std::unique_ptr<CDatabaseTestHome> m_pHome;
+};
+
+QTEST_GUILESS_MAIN(tst_CorvaneDevice)
+#include "tst_corvanedevice.moc"
