@@ -236,10 +236,10 @@ private slots:
         QTest::addColumn<QString>("id");
         const Flags upRunning = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
         QTest::newRow("no interface") << QVector<CCorvaneDevice::NetworkInterface>{} << "AB12CD34";
-        QTest::newRow("none up")
-            << QVector<CCorvaneDevice::NetworkInterface>{{Flags(), "00:11:22:33:44:55"},
-                                                         {QNetworkInterface::IsUp, "66:77:88:99:AA:BB"}}
-            << "AB12CD34";
+        QTest::newRow("none up") << QVector<CCorvaneDevice::NetworkInterface>{{Flags(), "00:11:22:33:44:55"},
+                                                                              {QNetworkInterface::IsUp,
+                                                                               "66:77:88:99:AA:BB"}}
+                                 << "AB12CD34";
         QTest::newRow("loopback skipped, first up one")
             << QVector<CCorvaneDevice::NetworkInterface>{{upRunning | QNetworkInterface::IsLoopBack, ""},
                                                          {upRunning, "00:11:22:33:44:55"},
@@ -259,12 +259,18 @@ private slots:
     {
         const QString strId = CCorvaneDevice::MakeDeviceId({}, "AB12CD34");
         const QJsonObject details = CCorvaneDevice::MakeConnectionDetails(Settings(), strId);
-        const QJsonObject expected{{"AppUser", "tester"},      {"PushId", "43DC21BA"},
-                                   {"DeviceId", "AB12CD34"},    {"AppVersion", "2.02.057"},
-                                   {"AppType", 6},              {"OSVersion", "9.2"},
-                                   {"OSName", "windows"},       {"NetworkType", "ethernet"},
-                                   {"AppLang", "uk"},           {"PanelId", "AB12CD34"},
-                                   {"PanelPwd", "app-secret"},  {"UserCode", "123456"},
+        const QJsonObject expected{{"AppUser", "tester"},
+                                   {"PushId", "43DC21BA"},
+                                   {"DeviceId", "AB12CD34"},
+                                   {"AppVersion", "2.02.057"},
+                                   {"AppType", 6},
+                                   {"OSVersion", "9.2"},
+                                   {"OSName", "windows"},
+                                   {"NetworkType", "ethernet"},
+                                   {"AppLang", "uk"},
+                                   {"PanelId", "AB12CD34"},
+                                   {"PanelPwd", "app-secret"},
+                                   {"UserCode", "123456"},
                                    {"SaveAppPwd", 0}};
         QCOMPARE(details, expected);
         QVERIFY(details.value("AppType").isDouble());
@@ -397,11 +403,13 @@ private slots:
         CRecordingObserver observer;
         srPanel->AddObserver(&observer);
         QVERIFY(srPanel->Modify("Home", Settings()));
-        QVERIFY(srPanel->Modify("Home", [] {
-            DeviceLoginSettings s = Settings();
-            s.Reserved3 = "not compared";
-            return s;
-        }()));
+        QVERIFY(srPanel->Modify("Home",
+                                []
+                                {
+                                    DeviceLoginSettings s = Settings();
+                                    s.Reserved3 = "not compared";
+                                    return s;
+                                }()));
         QVERIFY(Rows().empty());
         QVERIFY(observer.Kinds().empty());
 
@@ -424,10 +432,12 @@ private slots:
         QCOMPARE(vecParams[0].settings.LoginAddress, std::string("ZZ990011"));
 
         nolvek::ID idSkipped = -1;
-        CCorvaneDevice::SetDuplicateCheck([&](const std::string& strAddress, nolvek::ID idSkip) {
-            idSkipped = idSkip;
-            return strAddress == "OTHER001";
-        });
+        CCorvaneDevice::SetDuplicateCheck(
+            [&](const std::string& strAddress, nolvek::ID idSkip)
+            {
+                idSkipped = idSkip;
+                return strAddress == "OTHER001";
+            });
         Base::Error::SetLastError({0, 0});
         QVERIFY(!srPanel->Modify("Elsewhere", Settings("OTHER001")));
         QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 108}));

@@ -64,19 +64,17 @@ IObserver::LoginSettings ToObserverSettings(const DeviceLoginSettings& s)
 
 } // namespace
 
-CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName,
-                               const DeviceLoginSettings& settings, const LinkageMap& mapLinkage,
-                               const std::string& strSN)
-    : CEntity(id), m_strName(strName), m_settings(settings), m_strSN(strSN),
-      m_mapLinkage(mapLinkage), m_factory(this)
+CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
+                               const LinkageMap& mapLinkage, const std::string& strSN)
+    : CEntity(id), m_strName(strName), m_settings(settings), m_strSN(strSN), m_mapLinkage(mapLinkage),
+      m_factory(this)
 {
     Construct(true);
 }
 
-CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName,
-                               const DeviceLoginSettings& settings, const LinkageMap& mapLinkage)
-    : CEntity(id), m_strName(strName), m_settings(settings), m_mapLinkage(mapLinkage),
-      m_factory(this)
+CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
+                               const LinkageMap& mapLinkage)
+    : CEntity(id), m_strName(strName), m_settings(settings), m_mapLinkage(mapLinkage), m_factory(this)
 {
     Construct(false);
 }
@@ -143,8 +141,7 @@ void CCorvaneDevice::CreateCloudClient()
     connect(m_pClient, SIGNAL(dataFromPanel(QByteArray&)), this, SLOT(OnHomeControlData(QByteArray&)));
     connect(m_pClient, SIGNAL(eventsProgress(HomeControl::events)), this,
             SLOT(OnHomeControlEventsProgress(HomeControl::events)));
-    connect(m_pClient, SIGNAL(dataFromEvents(QByteArray&)), this,
-            SLOT(OnHomeControlEventsData(QByteArray&)));
+    connect(m_pClient, SIGNAL(dataFromEvents(QByteArray&)), this, SLOT(OnHomeControlEventsData(QByteArray&)));
 }
 
 void CCorvaneDevice::RegisterWithGroups(bool bRegister)
@@ -365,10 +362,9 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
     const DeviceLoginSettings next = bSettings ? settings : current;
     const std::string strNext = bName ? strName : strCurrentName;
     // A change that could not be stored is no change: the panel would show what a restart loses.
-    if (!CorvaneDeviceSession::UpdateBasicInfo(strNext, next.LoginMode, next.LoginAddress,
-                                               static_cast<uint16_t>(next.LoginPort), next.UserName,
-                                               next.UserPwd, next.LoginServerID,
-                                               static_cast<uint32_t>(GetID())))
+    if (!CorvaneDeviceSession::UpdateBasicInfo(
+            strNext, next.LoginMode, next.LoginAddress, static_cast<uint16_t>(next.LoginPort), next.UserName,
+            next.UserPwd, next.LoginServerID, static_cast<uint32_t>(GetID())))
         return false;
     {
         std::lock_guard<std::mutex> lock(m_fieldsMutex);
@@ -385,19 +381,22 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
 void CCorvaneDevice::RemoveAllElements()
 {
     const int iID = static_cast<int>(GetID());
-    auto removeAll = [this](CElementList<CEntity>& list, int iKind) {
-        list.With([&](CElementList<CEntity>::Content& content) {
-            for (const ElementRef& sr : content.vecOrdered)
+    auto removeAll = [this](CElementList<CEntity>& list, int iKind)
+    {
+        list.With(
+            [&](CElementList<CEntity>::Content& content)
             {
-                sr->Invalidate();
-                IObserver::Param param = MakeParam(iKind);
-                param.iElementID = static_cast<int32_t>(sr->GetID());
-                PostDeviceNotification(param);
-            }
-            content.mapByID.clear();
-            content.vecOrdered.clear();
-            content.vecNumbersSeen.clear();
-        });
+                for (const ElementRef& sr : content.vecOrdered)
+                {
+                    sr->Invalidate();
+                    IObserver::Param param = MakeParam(iKind);
+                    param.iElementID = static_cast<int32_t>(sr->GetID());
+                    PostDeviceNotification(param);
+                }
+                content.mapByID.clear();
+                content.vecOrdered.clear();
+                content.vecNumbersSeen.clear();
+            });
     };
     removeAll(m_areas, IObserver::kAreaRemoved);
     SubSystemSession::DeleteByDevice(iID);
@@ -500,8 +499,7 @@ void CCorvaneDevice::OnHomeControlProgress(HomeControl::Progress value)
     if (iValue != HomeControl::panelData)
         m_iProgress.store(iValue);
     if (iValue == HomeControl::disconnected ||
-        (iValue >= HomeControl::errorAccessDenied &&
-         iValue <= HomeControl::errorPanelSubscriptionExpired))
+        (iValue >= HomeControl::errorAccessDenied && iValue <= HomeControl::errorPanelSubscriptionExpired))
     {
         IObserver::Param param = MakeParam(IObserver::kConnectionError);
         param.iErrorKind = kErrorKindClient;

@@ -114,8 +114,7 @@ public:
     static QString MakeDeviceId(const QVector<NetworkInterface>& vecInterfaces,
                                 const std::string& strLoginAddress);
     static QVector<NetworkInterface> SystemInterfaces();
-    static QJsonObject MakeConnectionDetails(const DeviceLoginSettings& settings,
-                                             const QString& strDeviceId);
+    static QJsonObject MakeConnectionDetails(const DeviceLoginSettings& settings, const QString& strDeviceId);
     static QJsonObject MakeEventConnectionDetails(const DeviceLoginSettings& settings,
                                                   const QString& strDeviceId);
 

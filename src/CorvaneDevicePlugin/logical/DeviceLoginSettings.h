@@ -36,9 +36,8 @@ struct DeviceLoginSettings
 
 inline bool operator==(const DeviceLoginSettings& a, const DeviceLoginSettings& b)
 {
-    return a.LoginMode == b.LoginMode && a.LoginAddress == b.LoginAddress &&
-           a.LoginPort == b.LoginPort && a.UserName == b.UserName && a.UserPwd == b.UserPwd &&
-           a.LoginServerID == b.LoginServerID;
+    return a.LoginMode == b.LoginMode && a.LoginAddress == b.LoginAddress && a.LoginPort == b.LoginPort &&
+           a.UserName == b.UserName && a.UserPwd == b.UserPwd && a.LoginServerID == b.LoginServerID;
 }
 
 inline bool operator!=(const DeviceLoginSettings& a, const DeviceLoginSettings& b)
