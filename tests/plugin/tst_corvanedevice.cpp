@@ -6,6 +6,9 @@
 
 #include "CloudFixture.h"
 #include "DatabaseTestHome.h"
+#include "HostGroupImporter.h"
+#include "HostGroupManager.h"
+#include "PluginContext.h"
 
 #include "logical/CorvaneDevice.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
@@ -447,6 +450,33 @@ private slots:
         QCOMPARE(std::string(Rows()[0].Name), std::string("Cottage"));
         QCOMPARE(observer.Params().size(), size_t(1));
         srPanel->RemoveObserverAndWait(&observer);
+    }
+
+    // The panel observes every host group from its construction to its destruction (a group
+    // must not call into a freed panel), handing back each group pointer it borrowed; the import
+    // names the plug-in and the device type.
+    void hostGroups()
+    {
+        NolvekHost::CHostGroupManager groups;
+        groups.CreateGroup("Upstairs");
+        NolvekHost::CHostGroupImporter importer(groups);
+        CPluginContext::Instance()->SetGroupManager(&groups);
+        CPluginContext::Instance()->SetGroupImporter(&importer);
+        {
+            PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+            QCOMPARE(groups.GetObserverCount(), 2);
+            QCOMPARE(groups.GetHeldGroupCount(), 0);
+            QVERIFY(srPanel->ImportToGroups());
+            const auto vecImported = importer.GetImportedDevices();
+            QCOMPARE(vecImported.size(), size_t(1));
+            QCOMPARE(vecImported[0].idDevice, nolvek::ID(3));
+            QCOMPARE(vecImported[0].strPluginName, std::string("CorvaneDevicePlugin"));
+            QCOMPARE(vecImported[0].iDeviceType, 104);
+        }
+        QCOMPARE(groups.GetObserverCount(), 0);
+        QCOMPARE(groups.GetHeldGroupCount(), 0);
+        CPluginContext::Instance()->SetGroupManager(nullptr);
+        CPluginContext::Instance()->SetGroupImporter(nullptr);
     }
 
     // Released last on another thread while connected: destroyed on the user-interface thread
