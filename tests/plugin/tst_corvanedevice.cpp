@@ -48,6 +48,7 @@ Base::CMessageLoopForNotify& NotifyLoop()
 
 std::mutex g_warningsMutex;
 QStringList g_warnings;
+QStringList g_traceLines;
 QtMessageHandler g_previousHandler = nullptr;
 void RecordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
 {
@@ -55,6 +56,11 @@ void RecordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
     {
         std::lock_guard<std::mutex> lock(g_warningsMutex);
         g_warnings << strMessage;
+    }
+    if (type == QtDebugMsg && context.category && QByteArray(context.category) == "corvane.trace")
+    {
+        std::lock_guard<std::mutex> lock(g_warningsMutex);
+        g_traceLines << strMessage;
     }
     if (g_previousHandler)
         g_previousHandler(type, context, strMessage);
@@ -148,6 +154,7 @@ private slots:
     {
         g_previousHandler = qInstallMessageHandler(&RecordWarnings);
         qRegisterMetaType<HomeControl::events>();
+        qRegisterMetaType<HomeControl::Progress>();
         m_pCloud = CloudFixture::StartCloud();
         QVERIFY(m_pCloud);
     }
@@ -477,6 +484,74 @@ private slots:
         QCOMPARE(groups.GetHeldGroupCount(), 0);
         CPluginContext::Instance()->SetGroupManager(nullptr);
         CPluginContext::Instance()->SetGroupImporter(nullptr);
+    }
+
+    // The trace names the panel by its panel ID and the value by its name.
+    void traceLines()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("corvane.trace.debug=true"));
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        srPanel->OnHomeControlProgress(HomeControl::errorPanelBusy);
+        srPanel->OnHomeControlEventsProgress(HomeControl::eventsConnected);
+        QLoggingCategory::setFilterRules(QString());
+        std::lock_guard<std::mutex> lock(g_warningsMutex);
+        const QStringList lines = std::exchange(g_traceLines, QStringList());
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("[kelvo]ID:AB12CD34  OnHomeControlProgress---errorPanelBusy----"));
+        QCOMPARE(lines[1], QStringLiteral("[kelvo]ID:AB12CD34  OnHomeControlEventsProgress---%1----")
+                               .arg(HomeControl::eventsName(HomeControl::eventsConnected)));
+    }
+
+    // A full reconnect logs in again and drops a switch to the event stream still pending, which
+    // would otherwise close the new login when its pause ends.
+    void fullReconnectLogsInAgain()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QVERIFY(srPanel->Connect(false));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        srPanel->MarkFirstPassEnded();
+        QVERIFY(srPanel->GetFirstPassDelay()->isActive());
+        QList<int> values;
+        connect(srPanel->GetCloudClient(), &HomeControl::cloudProgress, this,
+                [&](HomeControl::Progress value) { values << int(value); });
+        srPanel->Reconnect(true);
+        QVERIFY(!srPanel->GetFirstPassDelay()->isActive());
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+        QVERIFY(!srPanel->IsEventStreamOpen());
+        QTRY_VERIFY(values.contains(HomeControl::panelHandshake));
+        QCOMPARE(values.first(), int(HomeControl::sentDetails));
+        QCOMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        disconnect(srPanel->GetCloudClient(), nullptr, this, nullptr);
+    }
+
+    // Host threads read names, settings and progress while the user-interface thread changes them
+    // (the sanitizer build reports an unguarded field).
+    void gettersFromAnotherThread()
+    {
+        QVERIFY(InsertRow(3, "Home", Settings()));
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        std::atomic<bool> bStop{false};
+        std::atomic<int> iReads{0};
+        std::thread reader(
+            [&]
+            {
+                while (!bStop.load())
+                {
+                    const std::string strName = srPanel->GetName();
+                    const DeviceLoginSettings settings = srPanel->GetLoginSettings();
+                    const bool bConsistent = (strName == "Home") == (settings.LoginAddress == "AB12CD34");
+                    if (bConsistent && srPanel->GetProgressState() >= 0)
+                        ++iReads;
+                }
+            });
+        for (int i = 0; i < 200; ++i)
+        {
+            QVERIFY(srPanel->Modify(i % 2 ? "Home" : "Cottage", Settings(i % 2 ? "AB12CD34" : "ZZ990011")));
+            srPanel->OnHomeControlProgress(i % 2 ? HomeControl::sentDetails : HomeControl::errorPanelBusy);
+        }
+        QTRY_VERIFY(iReads.load() > 0);
+        bStop.store(true);
+        reader.join();
     }
 
     // Released last on another thread while connected: destroyed on the user-interface thread
