@@ -4,7 +4,7 @@
 // on any thread destroys the element on the user-interface thread without a Qt warning, and the
 // element's link to its panel gives fallbacks, counted references and nothing for a dying panel.
 
-#include "TestGate.h"
+#include <TestGate.h>
 
 #include "logical/CorvaneDeviceElement.h"
 #include "logical/Entity.h"

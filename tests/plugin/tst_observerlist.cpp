@@ -3,7 +3,7 @@
 // thread while a notification runs, and RemoveObserverAndWait, which waits for a call in progress
 // on another thread and for nothing else.
 
-#include "TestGate.h"
+#include <TestGate.h>
 
 #include "logical/ObserverList.h"
 

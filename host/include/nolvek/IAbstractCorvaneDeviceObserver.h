@@ -3,9 +3,6 @@
 // changes: panel data taken in, connection errors and disconnection, a changed name or login, its
 // elements added and removed, the alarm channel, and event logs.
 //
-// The settings travel as the host's own copy of the panel's login fields (the same layout the
-// plug-in keeps), so the interface does not depend on the plug-in's headers.
-//
 // The plug-in does not own observers: it never deletes one through this interface. An observer
 // that is about to be destroyed leaves the list with RemoveObserverAndWait, so that no
 // notification is still running into it.
@@ -13,6 +10,7 @@
 // Thread rules: called on the host's notification loop (Base::CMessageLoopForNotify), never on the
 // thread that made the change, one notification after another in the order the changes happened.
 
+#include <nolvek/DeviceLoginSettings.h>
 #include <nolvek/IBaseObserver.h>
 #include <nolvek/ID.h>
 
@@ -42,22 +40,6 @@ public:
         kEventLog = 16,
     };
 
-    // The panel's login fields, field for field as the plug-in keeps them.
-    struct LoginSettings
-    {
-        int LoginMode = 0;
-        std::string LoginAddress;
-        int LoginPort = 0;
-        std::string UserName;
-        std::string UserPwd;
-        std::string LoginServerID;
-        int Reserved1 = 1;
-        uint16_t Reserved2 = 0;
-        std::string Reserved3;
-        int Reserved4 = 0;
-        uint16_t Reserved5 = 0;
-    };
-
     struct Param
     {
         ID idDevice = 0;
@@ -65,7 +47,7 @@ public:
         // The new name (kind 7), else empty.
         std::string strName;
         // The new settings (kind 7), else a fresh record.
-        LoginSettings settings;
+        DeviceLoginSettings settings;
         // The element added or removed (kinds 8 to 13), else -1.
         int32_t iElementID = -1;
         // The log text (kind 16), else empty.

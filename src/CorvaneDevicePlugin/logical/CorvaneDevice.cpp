@@ -45,23 +45,6 @@ QString Reversed(QString str)
     return str;
 }
 
-IObserver::LoginSettings ToObserverSettings(const DeviceLoginSettings& s)
-{
-    IObserver::LoginSettings out;
-    out.LoginMode = s.LoginMode;
-    out.LoginAddress = s.LoginAddress;
-    out.LoginPort = s.LoginPort;
-    out.UserName = s.UserName;
-    out.UserPwd = s.UserPwd;
-    out.LoginServerID = s.LoginServerID;
-    out.Reserved1 = s.Reserved1;
-    out.Reserved2 = s.Reserved2;
-    out.Reserved3 = s.Reserved3;
-    out.Reserved4 = s.Reserved4;
-    out.Reserved5 = s.Reserved5;
-    return out;
-}
-
 } // namespace
 
 CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
@@ -373,7 +356,7 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
     }
     IObserver::Param param = MakeParam(IObserver::kModified);
     param.strName = strNext;
-    param.settings = ToObserverSettings(next);
+    param.settings = next;
     PostDeviceNotification(param);
     return true;
 }

@@ -8,6 +8,8 @@
 
 #include <Base/Task.h>
 
+#include <TestGate.h>
+
 #include <QtGlobal>
 
 #include <chrono>
@@ -71,35 +73,7 @@ private:
 };
 
 // Holds whoever calls Pass() until Open(); tells the test when someone is waiting inside.
-class CGate
-{
-public:
-    void Pass()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_iWaiting;
-        m_cv.notify_all();
-        m_cv.wait(lock, [this] { return m_bOpen; });
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bOpen = true;
-        m_cv.notify_all();
-    }
-    // True once someone is inside Pass(); false after the timeout.
-    bool WaitForArrival(int iTimeoutMs = 5000)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(iTimeoutMs), [this] { return m_iWaiting > 0; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    int m_iWaiting = 0;
-    bool m_bOpen = false;
-};
+using CGate = CTestGate;
 
 class CGateTask : public Base::CTask
 {
