@@ -10,6 +10,8 @@
 #include "HostGroupManager.h"
 #include "PluginContext.h"
 
+#include <QtMessageRecorder.h>
+
 #include "logical/CorvaneDevice.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
@@ -44,26 +46,6 @@ namespace
 Base::CMessageLoopForNotify& NotifyLoop()
 {
     return *Base::CSingleton<Base::CMessageLoopForNotify>::Instance();
-}
-
-std::mutex g_warningsMutex;
-QStringList g_warnings;
-QStringList g_traceLines;
-QtMessageHandler g_previousHandler = nullptr;
-void RecordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-    {
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        g_warnings << strMessage;
-    }
-    if (type == QtDebugMsg && context.category && QByteArray(context.category) == "corvane.trace")
-    {
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        g_traceLines << strMessage;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, strMessage);
 }
 
 class CRecordingObserver : public IObserver
@@ -152,7 +134,7 @@ class tst_CorvaneDevice : public QObject
 private slots:
     void initTestCase()
     {
-        g_previousHandler = qInstallMessageHandler(&RecordWarnings);
+        QtMessageRecorder::Install("corvane.trace");
         qRegisterMetaType<HomeControl::events>();
         qRegisterMetaType<HomeControl::Progress>();
         m_pCloud = CloudFixture::StartCloud();
@@ -162,7 +144,7 @@ private slots:
     {
         m_pCloud.reset();
         QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
-        qInstallMessageHandler(g_previousHandler);
+        QtMessageRecorder::Uninstall();
     }
     void init()
     {
@@ -177,8 +159,7 @@ private slots:
         QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
         QCoreApplication::processEvents();
         m_pHome.reset();
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        const QStringList warnings = std::exchange(g_warnings, QStringList());
+        const QStringList warnings = QtMessageRecorder::TakeWarnings();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
@@ -494,8 +475,7 @@ private slots:
         srPanel->OnHomeControlProgress(HomeControl::errorPanelBusy);
         srPanel->OnHomeControlEventsProgress(HomeControl::eventsConnected);
         QLoggingCategory::setFilterRules(QString());
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        const QStringList lines = std::exchange(g_traceLines, QStringList());
+        const QStringList lines = QtMessageRecorder::TakeCategoryLines();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringLiteral("[kelvo]ID:AB12CD34  OnHomeControlProgress---errorPanelBusy----"));
         QCOMPARE(lines[1], QStringLiteral("[kelvo]ID:AB12CD34  OnHomeControlEventsProgress---%1----")

@@ -4,6 +4,7 @@
 // on any thread destroys the element on the user-interface thread without a Qt warning, and the
 // element's link to its panel gives fallbacks, counted references and nothing for a dying panel.
 
+#include <QtMessageRecorder.h>
 #include <TestGate.h>
 
 #include "logical/CorvaneDeviceElement.h"
@@ -42,21 +43,6 @@ namespace
 Base::CMessageLoopForNotify& NotifyLoop()
 {
     return *Base::CSingleton<Base::CMessageLoopForNotify>::Instance();
-}
-
-// Every Qt warning of the test; cleanup() fails the test that caused one.
-std::mutex g_warningsMutex;
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-void RecordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-    {
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        g_warnings << strMessage;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, strMessage);
 }
 
 struct CProbe
@@ -209,18 +195,18 @@ class tst_Entity : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { g_previousHandler = qInstallMessageHandler(&RecordWarnings); }
+    // Every Qt warning of the test; cleanup() fails the test that caused one.
+    void initTestCase() { QtMessageRecorder::Install(); }
     void cleanupTestCase()
     {
         QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
-        qInstallMessageHandler(g_previousHandler);
+        QtMessageRecorder::Uninstall();
     }
     void cleanup()
     {
         QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
         QCoreApplication::processEvents();
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        const QStringList warnings = std::exchange(g_warnings, QStringList());
+        const QStringList warnings = QtMessageRecorder::TakeWarnings();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
