@@ -2,8 +2,10 @@
 
 #include "AbstractDBOperation.h"
 #include "DBCheckImpl.h"
+#include "GlobalTimer.h"
 #include "PluginContext.h"
 #include "WorkerThread.h"
+#include "logical/CorvaneDeviceManager.h"
 
 #include <Base/Log.h>
 #include <Base/MessageLoopWorkThread.h>
@@ -79,9 +81,9 @@ bool CCorvaneDevicePlugin::Init()
     // A worker that cannot start only disables the alarm guard; Init goes on.
     CWorkerThread::Instance()->Start();
 
-    // The device registry loads the stored panels here. From here on they are loaded, and the
-    // database operation refuses to import under them (the registry's Load will set this).
-    CPluginContext::Instance()->SetPanelsLoaded(true);
+    // From here on the panels are loaded, and the database operation refuses to import under
+    // them. A registry that could not read them has logged why; the plug-in runs on without them.
+    CCorvaneDeviceManager::Instance()->Load();
 
     // The device-manager and event-manager delegates are made here.
 
@@ -96,9 +98,8 @@ void CCorvaneDevicePlugin::Uninit()
     // returns none of its tasks runs any more.
     CWorkerThread::Instance()->Stop();
 
-    // The device registry unloads here; no panel is loaded after it (the registry's Unload will
-    // clear this).
-    CPluginContext::Instance()->SetPanelsLoaded(false);
+    // No panel is loaded after this.
+    CCorvaneDeviceManager::Instance()->Unload();
 
     // The network data hub is deleted here.
 
@@ -127,14 +128,16 @@ void CCorvaneDevicePlugin::CreateManagerUI()
 {
     // The management page is built here without a Qt parent and wrapped for the host.
 
-    // The global cycle timer is made here, started with 180000 ms, and its first cycle run at once
-    // so that every stored panel starts connecting without waiting for the first interval.
+    // Its first cycle runs at once, so that every stored panel starts connecting without waiting
+    // for the first interval.
+    m_pGlobalTimer = std::make_unique<CGlobalTimer>();
+    m_pGlobalTimer->Start();
 }
 
 void CCorvaneDevicePlugin::DestroyManagerUI()
 {
-    // The global cycle timer is deleted here, first, so that no cycle runs on a page being torn
-    // down.
+    // First, so that no cycle runs on a page being torn down.
+    m_pGlobalTimer.reset();
 
     // The wrapper only: the page widget belongs to the host's widget tree by now.
     m_pManagerUI.reset();

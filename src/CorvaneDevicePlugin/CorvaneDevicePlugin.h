@@ -22,6 +22,7 @@ namespace CorvaneDevicePlugin
 {
 
 class CAbstractDBOperation;
+class CGlobalTimer;
 
 // moc makes qt_metacast answer every public base by the name written in the base list, and the
 // host asks for this interface by its bare name as well as by its interface ID.
@@ -76,7 +77,8 @@ private:
     // The network data hub, made by Init, goes here (std::unique_ptr<CNetworkDataHub>).
     // The device-manager delegate, made by Init, goes here
     // (std::unique_ptr<CCorvaneDeviceManagerDelegate>).
-    // The global cycle timer, made by CreateManagerUI, goes here (std::unique_ptr<CGlobalTimer>).
+    // The global cycle timer, made by CreateManagerUI.
+    std::unique_ptr<CGlobalTimer> m_pGlobalTimer;
     // The database operation: made by the first Init that passes the check, kept until the root
     // object goes, so that a host can import after Uninit, when no panels are loaded.
     std::unique_ptr<CAbstractDBOperation> m_pDBOperation;

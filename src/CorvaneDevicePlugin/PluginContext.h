@@ -10,7 +10,7 @@
 // Thread rules: Instance() from any thread; concurrent first calls make one record. The pointer
 // fields are written on the user-interface thread before Init (host services) or inside it (the
 // hub), before any other plug-in thread starts, and only read afterwards, so they carry no lock.
-// The panels-loaded state is written by Init and Uninit and read by the host's calls from any
+// The panels-loaded state is written by the registry's Load and Unload and read by the host's calls from any
 // thread, so it is atomic.
 
 #include <Base/Singleton.h>
@@ -49,7 +49,7 @@ public:
     // True while the stored panels are loaded (from the registry's load in Init to its unload in
     // Uninit). An import replaces the rows under loaded panels, which would then point at other
     // rows, so the database operation refuses to import meanwhile. The registry's Load and Unload
-    // drive it; until the registry exists, Init and Uninit set it at those steps.
+    // drive it.
     bool ArePanelsLoaded() const { return m_bPanelsLoaded.load(); }
     void SetPanelsLoaded(bool bLoaded) { m_bPanelsLoaded.store(bLoaded); }
 

@@ -149,13 +149,11 @@ private slots:
     void init()
     {
         CloudFixture::ResetForCase(m_pCloud->Url());
-        CCorvaneDevice::SetDuplicateCheck(nullptr);
         m_pHome = std::make_unique<CDatabaseTestHome>();
         QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
     }
     void cleanup()
     {
-        CCorvaneDevice::SetDuplicateCheck(nullptr);
         QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
         QCoreApplication::processEvents();
         m_pHome.reset();
@@ -386,8 +384,8 @@ private slots:
     }
 
     // Identical values write nothing (there is no row to write: a write would fail); a change is
-    // written and told; another panel's ID fails with (0, 108) and changes nothing; a change that
-    // cannot be stored fails and changes nothing.
+    // written and told; a change that cannot be stored fails and changes nothing. (Another
+    // panel's ID is the registry's test.)
     void modify()
     {
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
@@ -422,21 +420,6 @@ private slots:
         QCOMPARE(vecParams[0].strName, std::string("Cottage"));
         QCOMPARE(vecParams[0].settings.LoginAddress, std::string("ZZ990011"));
 
-        nolvek::ID idSkipped = -1;
-        CCorvaneDevice::SetDuplicateCheck(
-            [&](const std::string& strAddress, nolvek::ID idSkip)
-            {
-                idSkipped = idSkip;
-                return strAddress == "OTHER001";
-            });
-        Base::Error::SetLastError({0, 0});
-        QVERIFY(!srPanel->Modify("Elsewhere", Settings("OTHER001")));
-        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 108}));
-        QCOMPARE(idSkipped, nolvek::ID(3));
-        QCOMPARE(srPanel->GetName(), std::string("Cottage"));
-        QCOMPARE(srPanel->GetLoginSettings().LoginAddress, std::string("ZZ990011"));
-        QCOMPARE(std::string(Rows()[0].Name), std::string("Cottage"));
-        QCOMPARE(observer.Params().size(), size_t(1));
         srPanel->RemoveObserverAndWait(&observer);
     }
 

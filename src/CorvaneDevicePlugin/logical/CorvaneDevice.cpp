@@ -1,6 +1,7 @@
 #include "logical/CorvaneDevice.h"
 
 #include "PluginContext.h"
+#include "logical/CorvaneDeviceManager.h"
 #include "logical/CorvaneTraceLogging.h"
 #include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
@@ -36,9 +37,6 @@ constexpr int kErrorKindClient = 18;
 const char* const kPluginName = "CorvaneDevicePlugin";
 constexpr int kDeviceType = 104;
 
-std::mutex g_duplicateCheckMutex;
-CCorvaneDevice::DuplicateCheck g_duplicateCheck;
-
 QString Reversed(QString str)
 {
     std::reverse(str.begin(), str.end());
@@ -47,27 +45,43 @@ QString Reversed(QString str)
 
 } // namespace
 
-CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
-                               const LinkageMap& mapLinkage, const std::string& strSN)
-    : CEntity(id), m_strName(strName), m_settings(settings), m_strSN(strSN), m_mapLinkage(mapLinkage),
-      m_factory(this)
+CCorvaneDevice::CCorvaneDevice(StoredPanel&& stored)
+    : CEntity(static_cast<nolvek::ID>(stored.info.ID)), m_strName(stored.info.Name),
+      m_settings(LoginSettingsOf(stored.info)), m_strSN(stored.info.SN), m_factory(this)
 {
-    Construct(true);
+    for (const StoredPanel::DeviceEvent& event : stored.vecDeviceEvents)
+        m_mapLinkage[event.info.EventType] = event.info.ID;
+    Construct(&stored);
 }
 
 CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
                                const LinkageMap& mapLinkage)
     : CEntity(id), m_strName(strName), m_settings(settings), m_mapLinkage(mapLinkage), m_factory(this)
 {
-    Construct(false);
+    Construct(nullptr);
 }
 
-void CCorvaneDevice::Construct(bool bStored)
+DeviceLoginSettings CCorvaneDevice::LoginSettingsOf(const CorvaneDeviceInfo& info)
+{
+    DeviceLoginSettings settings;
+    settings.LoginMode = info.LoginMode;
+    settings.LoginAddress = info.LoginAddress;
+    settings.LoginPort = info.LoginPort;
+    settings.UserName = info.UserName;
+    settings.UserPwd = info.UserPwd;
+    settings.LoginServerID = info.LoginServerID;
+    return settings;
+}
+
+void CCorvaneDevice::Construct(const StoredPanel* pStored)
 {
     // The guard row: a panel without one (new, or stored by an older version) starts with the
-    // automatic guard off.
+    // automatic guard off. A stored panel's row was read with every other panel's.
     const int iID = static_cast<int>(GetID());
-    if (!DeviceGuardSession::Query(iID, m_bAutoGuard))
+    const bool bHasGuardRow = pStored ? pStored->bHasGuardRow : DeviceGuardSession::Query(iID, m_bAutoGuard);
+    if (pStored && bHasGuardRow)
+        m_bAutoGuard = pStored->bAutoGuard;
+    if (!bHasGuardRow)
     {
         m_bAutoGuard = false;
         DeviceGuardSession::Insert(false, iID);
@@ -75,9 +89,8 @@ void CCorvaneDevice::Construct(bool bStored)
 
     // Stored panels load their areas, zones and outputs here, in that order, once the element
     // classes exist; until then the lists stay empty.
-    (void)bStored;
 
-    RegisterWithGroups(true);
+    JoinGroups();
     CreateCloudClient();
 
     m_pTimer = new QTimer(this);
@@ -99,7 +112,7 @@ CCorvaneDevice::~CCorvaneDevice()
 {
     // Queued notifications become no-ops, and no host group calls into a freed panel.
     m_factory.RevokeAll();
-    RegisterWithGroups(false);
+    LeaveGroups();
     // The client and the timers go first, while every member their handlers could touch still
     // exists (Qt would delete the children only after the panel's own members are gone).
     delete m_pClient;
@@ -108,12 +121,6 @@ CCorvaneDevice::~CCorvaneDevice()
     delete m_pEventDelay;
     delete m_pFirstPassDelay;
     // Elements still held are detached here once the element classes exist.
-}
-
-void CCorvaneDevice::SetDuplicateCheck(DuplicateCheck fnCheck)
-{
-    std::lock_guard<std::mutex> lock(g_duplicateCheckMutex);
-    g_duplicateCheck = std::move(fnCheck);
 }
 
 void CCorvaneDevice::CreateCloudClient()
@@ -127,7 +134,11 @@ void CCorvaneDevice::CreateCloudClient()
     connect(m_pClient, SIGNAL(dataFromEvents(QByteArray&)), this, SLOT(OnHomeControlEventsData(QByteArray&)));
 }
 
-void CCorvaneDevice::RegisterWithGroups(bool bRegister)
+namespace
+{
+
+// Calls fnEach on every host group, handing each borrowed group back.
+template <class FnEach> void ForEachHostGroup(FnEach&& fnEach)
 {
     nolvek::IHostGroupManager* pManager = CPluginContext::Instance()->GetGroupManager();
     if (!pManager)
@@ -139,12 +150,25 @@ void CCorvaneDevice::RegisterWithGroups(bool bRegister)
     {
         if (!pGroup)
             continue;
-        if (bRegister)
-            pGroup->AddGroupObserver(this);
-        else
-            pGroup->RemoveGroupObserver(this);
+        fnEach(pGroup);
         pManager->ReleaseGroup(pGroup);
     }
+}
+
+} // namespace
+
+void CCorvaneDevice::JoinGroups()
+{
+    ForEachHostGroup([this](nolvek::IHostGroup* pGroup) { pGroup->AddGroupObserver(this); });
+    m_bInGroups = true;
+}
+
+void CCorvaneDevice::LeaveGroups()
+{
+    if (!m_bInGroups)
+        return;
+    m_bInGroups = false;
+    ForEachHostGroup([this](nolvek::IHostGroup* pGroup) { pGroup->RemoveGroupObserver(this); });
 }
 
 void CCorvaneDevice::NotifyGroupChanged(nolvek::ID, int, nolvek::ID) {}
@@ -295,6 +319,20 @@ void CCorvaneDevice::RestartCommandTimer()
     m_pTimer->start();
 }
 
+void CCorvaneDevice::CloseConnections()
+{
+    m_pTimer->stop();
+    m_pEventDelay->stop();
+    m_pFirstPassDelay->stop();
+    m_bEventStreamOpen.store(false);
+    if (m_pClient)
+    {
+        m_pClient->closeCloud();
+        m_pClient->closeEvents();
+    }
+    LeaveGroups();
+}
+
 void CCorvaneDevice::Disconnect()
 {
     if (!IsValid())
@@ -329,12 +367,7 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
     const bool bName = strName != strCurrentName;
     if (bSettings)
     {
-        DuplicateCheck fnCheck;
-        {
-            std::lock_guard<std::mutex> lock(g_duplicateCheckMutex);
-            fnCheck = g_duplicateCheck;
-        }
-        if (fnCheck && fnCheck(settings.LoginAddress, GetID()))
+        if (CCorvaneDeviceManager::Instance()->IsDuplicate(settings, GetID()))
         {
             Base::Error::SetLastError({0, 108});
             return false;

@@ -30,6 +30,7 @@
 #include "logical/ElementList.h"
 #include "logical/Entity.h"
 #include "logical/ObserverList.h"
+#include "logical/StoredPanel.h"
 
 #include <Base/NonThreadSafe.h>
 #include <Base/ScopedRunnableMethodFactory.h>
@@ -47,7 +48,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -77,17 +77,14 @@ public:
         QString strHardwareAddress;
     };
 
-    // Answers whether another panel than idSkip has that panel ID (the registry's duplicate check).
-    using DuplicateCheck = std::function<bool(const std::string& strLoginAddress, nolvek::ID idSkip)>;
-
-    // A stored panel (its elements are loaded) and a new one (SN empty, nothing loaded).
-    CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
-                   const LinkageMap& mapLinkage, const std::string& strSN);
+    // A stored panel, built from its rows as the registry read them (its elements are loaded),
+    // and a new one (SN empty, nothing loaded).
+    explicit CCorvaneDevice(StoredPanel&& stored);
     CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
                    const LinkageMap& mapLinkage);
 
-    // The registry installs its duplicate check here; without one, Modify finds no duplicate.
-    static void SetDuplicateCheck(DuplicateCheck fnCheck);
+    // The login settings of a stored row: its login fields, the trailing ones at their defaults.
+    static DeviceLoginSettings LoginSettingsOf(const CorvaneDeviceInfo& info);
 
     // The first connection; bImportToGroup asks the host to put the panel into its groups once
     // its data has arrived. False with last error (0, 2) for an invalidated panel, or when the
@@ -101,6 +98,10 @@ public:
     // could not be written (nothing is changed then). The connection is not touched.
     bool Modify(const std::string& strName, const DeviceLoginSettings& settings);
     void RestartCommandTimer();
+    // The registry's last word to a panel it deletes or unloads: both connections closed, the
+    // timers stopped, the host's groups left. The panel stays readable but makes no connection
+    // until it is destroyed.
+    void CloseConnections();
     // The end of the first complete panel-data pass: synchronised, and after 200 ms the switch to
     // the event stream.
     void MarkFirstPassEnded();
@@ -167,9 +168,10 @@ protected:
     ~CCorvaneDevice() override;
 
 private:
-    void Construct(bool bStored);
+    void Construct(const StoredPanel* pStored);
     void CreateCloudClient();
-    void RegisterWithGroups(bool bRegister);
+    void JoinGroups();
+    void LeaveGroups();
     void OnEventStreamDelayEnded();
     void OnFirstPassDelayEnded();
     void ClearElementStates(bool bOutputs);
@@ -199,8 +201,9 @@ private:
     QTimer* m_pEventDelay = nullptr;     // child: the 500 ms pause before the event stream opens
     QTimer* m_pFirstPassDelay = nullptr; // child: the 200 ms pause at the end of the first pass
     // The stored linkage rows, kept as given until the linkage class takes them over.
-    const LinkageMap m_mapLinkage;
+    LinkageMap m_mapLinkage;
     bool m_bAutoGuard = false; // the guard row's switch
+    bool m_bInGroups = false;  // observing the host's groups
     CObserverList<nolvek::IAbstractCorvaneDeviceObserver> m_observers;
     Base::CScopedRunnableMethodFactory<CCorvaneDevice> m_factory;
 };

@@ -1,0 +1,315 @@
+#include "logical/CorvaneDeviceManager.h"
+
+#include "PluginContext.h"
+#include "logical/DatabaseSession/DatabaseTransaction.h"
+#include "logical/DatabaseSession/DeviceEventSession.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
+#include "logical/DatabaseSession/FixedText.h"
+#include "logical/DestroyEntityTask.h"
+#include "logical/PostNotification.h"
+#include "logical/StoredPanelReader.h"
+
+#include <Base/Error.h>
+#include <Base/Log.h>
+#include <Base/MessageLoopForNotify.h>
+
+#include <boost/thread/locks.hpp>
+
+#include <mutex>
+
+namespace CorvaneDevicePlugin
+{
+
+namespace
+{
+
+const char kLogTag[] = "vbk";
+constexpr int kDeviceEventType = 2613;
+constexpr int kDefaultAlarmSoundID = 6;
+constexpr int kKindAdded = 0;
+constexpr int kKindDeleted = 1;
+
+using SharedLock = boost::shared_lock<boost::shared_mutex>;
+using ExclusiveLock = boost::unique_lock<boost::shared_mutex>;
+
+void LogError(const std::string& strMessage)
+{
+    Base::CSingleton<Base::details::CLog>::Instance()->Error(kLogTag, strMessage, LOG4CXX_LOCATION);
+}
+
+} // namespace
+
+CCorvaneDeviceManager* CCorvaneDeviceManager::Instance()
+{
+    return Base::CSingleton<CCorvaneDeviceManager>::Instance();
+}
+
+CCorvaneDeviceManager::CCorvaneDeviceManager() : m_factory(this) {}
+
+CCorvaneDeviceManager::~CCorvaneDeviceManager()
+{
+    // Queued notifications become no-ops; the panels still held go with the map.
+    m_factory.RevokeAll();
+}
+
+bool CCorvaneDeviceManager::Load()
+{
+    if (m_bLoaded.load())
+        return true;
+    CStoredPanelReader reader;
+    if (!reader.ReadAll())
+    {
+        LogError("Load: the stored panels could not be read; none is loaded");
+        return false;
+    }
+    // The panels are built outside the lock: each one calls the host's groups while it is made.
+    std::map<nolvek::ID, DeviceRef> mapLoaded;
+    for (size_t i = 0; i < reader.Count(); ++i)
+    {
+        StoredPanel stored = reader.Take(i);
+        const nolvek::ID id = static_cast<nolvek::ID>(stored.info.ID);
+        mapLoaded.emplace(id, DeviceRef(new CCorvaneDevice(std::move(stored))));
+    }
+    {
+        ExclusiveLock lock(m_mutex);
+        m_mapDevices.swap(mapLoaded);
+    }
+    m_bLoaded.store(true);
+    CPluginContext::Instance()->SetPanelsLoaded(true);
+    return true;
+}
+
+void CCorvaneDeviceManager::Unload()
+{
+    if (!m_bLoaded.load())
+        return;
+    std::map<nolvek::ID, DeviceRef> mapTaken;
+    {
+        ExclusiveLock lock(m_mutex);
+        mapTaken.swap(m_mapDevices);
+    }
+    // Each panel leaves the host's groups when it is destroyed; one still held elsewhere (a
+    // delegate, a queued notification) leaves them then, and stays silent meanwhile.
+    for (auto& entry : mapTaken)
+        entry.second->CloseConnections();
+    mapTaken.clear();
+    m_bLoaded.store(false);
+    CPluginContext::Instance()->SetPanelsLoaded(false);
+}
+
+bool CCorvaneDeviceManager::CreateDevice(DeviceRef& srOut, const std::string& strName,
+                                         const DeviceLoginSettings& settings)
+{
+    srOut = nullptr;
+    if (Count() >= kMaxDevices)
+    {
+        Base::Error::SetLastError({0, 118});
+        return false;
+    }
+    if (IsDuplicate(settings, kSkipNone))
+    {
+        Base::Error::SetLastError({0, 108});
+        return false;
+    }
+    nolvek::ID id = 0;
+    CCorvaneDevice::LinkageMap mapLinkage;
+    if (!NextDeviceID(id) || !StoreNewDevice(id, strName, settings, mapLinkage))
+    {
+        Base::Error::SetLastError({0, 1});
+        return false;
+    }
+    DeviceRef srPanel(new CCorvaneDevice(id, strName, settings, mapLinkage));
+    {
+        ExclusiveLock lock(m_mutex);
+        m_mapDevices.emplace(id, srPanel);
+    }
+    PostNotification(kKindAdded, id);
+    srOut = std::move(srPanel);
+    return true;
+}
+
+bool CCorvaneDeviceManager::NextDeviceID(nolvek::ID& idOut) const
+{
+    int iMaxID = 0;
+    if (!CorvaneDeviceSession::GetMaxID(iMaxID))
+        return false;
+    nolvek::ID idMax = iMaxID > 0 ? static_cast<nolvek::ID>(iMaxID) : 0;
+    {
+        // A panel whose row is gone (deleted by hand, or by a failed write) still holds its ID.
+        SharedLock lock(m_mutex);
+        if (!m_mapDevices.empty() && m_mapDevices.rbegin()->first > idMax)
+            idMax = m_mapDevices.rbegin()->first;
+    }
+    idOut = idMax + 1;
+    return true;
+}
+
+bool CCorvaneDeviceManager::StoreNewDevice(nolvek::ID id, const std::string& strName,
+                                           const DeviceLoginSettings& settings,
+                                           CCorvaneDevice::LinkageMap& mapLinkage)
+{
+    const int iID = static_cast<int>(id);
+    CorvaneDeviceInfo info;
+    info.ID = iID;
+    CopyToField(info.Name, strName);
+    info.LoginMode = settings.LoginMode;
+    CopyToField(info.LoginAddress, settings.LoginAddress);
+    info.LoginPort = static_cast<uint16_t>(settings.LoginPort);
+    CopyToField(info.UserName, settings.UserName);
+    CopyToField(info.UserPwd, settings.UserPwd);
+    CopyToField(info.LoginServerID, settings.LoginServerID);
+
+    CDatabaseTransaction transaction;
+    if (!transaction.IsActive())
+        return false;
+    // Rows an older version left under this ID (it never deleted linkage, guard or element rows
+    // with a panel) would make the new panel inherit old settings.
+    if (!CorvaneDeviceSession::DeleteDeviceRows(iID) || !CorvaneDeviceSession::Insert(info))
+        return false;
+
+    int iMaxEventID = 0;
+    if (!DeviceEventSession::GetMaxID(iMaxEventID))
+        return false;
+    DeviceEventInfo event;
+    event.ID = iMaxEventID + 1;
+    event.DeviceID = iID;
+    event.EventType = kDeviceEventType;
+    event.TriggerAlarmSound = true;
+    event.TriggerSendEmail = true;
+    event.AlarmSoundID = kDefaultAlarmSoundID;
+    event.TriggerEMap = false;
+    event.TriggerVideo = true;
+    event.TriggerTVWall = false;
+    if (!DeviceEventSession::Insert({event}) || !transaction.Commit())
+        return false;
+    mapLinkage[event.EventType] = event.ID;
+    return true;
+}
+
+bool CCorvaneDeviceManager::DeleteDevice(nolvek::ID id)
+{
+    DeviceRef srPanel;
+    GetDevice(srPanel, id);
+    if (!srPanel)
+        return false;
+
+    // The rows go first: a panel whose rows stayed would come back at the next start, so a
+    // failure keeps the panel as it is.
+    {
+        CDatabaseTransaction transaction;
+        if (!transaction.IsActive() || !CorvaneDeviceSession::DeleteDeviceRows(static_cast<int>(id)) ||
+            !transaction.Commit())
+        {
+            Base::Error::SetLastError({0, 1});
+            return false;
+        }
+    }
+    {
+        ExclusiveLock lock(m_mutex);
+        m_mapDevices.erase(id);
+    }
+
+    // Silent from here on: no connection, no timer, no slot; the elements go with their
+    // notifications.
+    srPanel->CloseConnections();
+    srPanel->RemoveAllElements();
+    Base::CSingleton<Base::CMessageLoopForNotify>::Instance()->PostDelayTask(
+        new CDestroyEntityTask(std::move(srPanel)));
+    PostNotification(kKindDeleted, id);
+    return true;
+}
+
+bool CCorvaneDeviceManager::GetDevices(std::vector<DeviceRef>& vecOut) const
+{
+    vecOut.clear();
+    SharedLock lock(m_mutex);
+    vecOut.reserve(m_mapDevices.size());
+    for (const auto& entry : m_mapDevices)
+        vecOut.push_back(entry.second);
+    return true;
+}
+
+void CCorvaneDeviceManager::GetDevice(DeviceRef& srOut, nolvek::ID id) const
+{
+    SharedLock lock(m_mutex);
+    auto it = m_mapDevices.find(id);
+    srOut = it == m_mapDevices.end() ? DeviceRef() : it->second;
+}
+
+void CCorvaneDeviceManager::FindDeviceBySN(DeviceRef& srOut, const std::string& strSN) const
+{
+    srOut = nullptr;
+    SharedLock lock(m_mutex);
+    for (const auto& entry : m_mapDevices)
+    {
+        if (entry.second->GetSN() == strSN)
+        {
+            srOut = entry.second;
+            return;
+        }
+    }
+}
+
+void CCorvaneDeviceManager::FindDeviceByLoginID(DeviceRef& srOut, int iLoginID) const
+{
+    srOut = nullptr;
+    if (iLoginID == -1)
+        return;
+    SharedLock lock(m_mutex);
+    for (const auto& entry : m_mapDevices)
+    {
+        if (entry.second->GetLoginID() == iLoginID)
+        {
+            srOut = entry.second;
+            return;
+        }
+    }
+}
+
+bool CCorvaneDeviceManager::IsDuplicate(const DeviceLoginSettings& settings, nolvek::ID idSkip) const
+{
+    SharedLock lock(m_mutex);
+    for (const auto& entry : m_mapDevices)
+    {
+        if (entry.first != idSkip && entry.second->GetLoginSettings().LoginAddress == settings.LoginAddress)
+            return true;
+    }
+    return false;
+}
+
+size_t CCorvaneDeviceManager::Count() const
+{
+    SharedLock lock(m_mutex);
+    return m_mapDevices.size();
+}
+
+bool CCorvaneDeviceManager::AddObserver(nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver)
+{
+    return m_observers.AddObserver(pObserver);
+}
+
+bool CCorvaneDeviceManager::RemoveObserver(nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver)
+{
+    return m_observers.RemoveObserver(pObserver);
+}
+
+bool CCorvaneDeviceManager::RemoveObserverAndWait(nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver)
+{
+    return m_observers.RemoveObserverAndWait(pObserver);
+}
+
+void CCorvaneDeviceManager::NotifyObservers(const Param& param)
+{
+    m_observers.Notify(&nolvek::IAbstractCorvaneDeviceManagerObserver::UpdateCorvaneDeviceMgrState, param);
+}
+
+void CCorvaneDeviceManager::PostNotification(int iKind, nolvek::ID id)
+{
+    Param param;
+    param.iKind = iKind;
+    param.idDevice = id;
+    CorvaneDevicePlugin::PostNotification(m_factory, &CCorvaneDeviceManager::NotifyObservers, param);
+}
+
+} // namespace CorvaneDevicePlugin
