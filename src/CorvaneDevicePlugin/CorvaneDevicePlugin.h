@@ -58,6 +58,9 @@ public:
     int ExtensionCall(int iCode, void* pData) override;
     bool ExtensionCheck(int iCode) override;
 
+    // The reconnection cycle between CreateManagerUI and DestroyManagerUI, else null.
+    CGlobalTimer* GetGlobalTimer() const { return m_pGlobalTimer.get(); }
+
 private:
     // Checks the plug-in's database file (creating it when missing); logs the reason when it
     // cannot be used.

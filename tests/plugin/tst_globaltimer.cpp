@@ -1,0 +1,266 @@
+// The reconnection cycle: its interval and the setting that overrides it, the first cycle at
+// once, which panels it restarts and which it switches to their event stream, and no cycle after
+// the page is gone. Panels connect to the simulator on loopback; no case waits for the interval:
+// the cycle's slot is run by hand.
+
+#include "CloudFixture.h"
+#include "CorvaneDevicePlugin.h"
+#include "DatabaseTestHome.h"
+#include "GlobalTimer.h"
+
+#include <QtMessageRecorder.h>
+
+#include "logical/CorvaneDevice.h"
+#include "logical/CorvaneDeviceManager.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
+#include "logical/DatabaseSession/FixedText.h"
+
+#include <Base/LoopTestSupport.h>
+#include <Base/MessageLoopForNotify.h>
+#include <Base/Singleton.h>
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace CorvaneDevicePlugin;
+using DeviceRef = CCorvaneDeviceManager::DeviceRef;
+
+namespace
+{
+
+Base::CMessageLoopForNotify& NotifyLoop()
+{
+    return *Base::CSingleton<Base::CMessageLoopForNotify>::Instance();
+}
+
+CCorvaneDeviceManager& Manager()
+{
+    return *CCorvaneDeviceManager::Instance();
+}
+
+DeviceRef CreatePanel(const char* pPanelId = CloudFixture::kPanel)
+{
+    DeviceLoginSettings settings;
+    settings.LoginAddress = pPanelId;
+    settings.UserName = "tester";
+    settings.UserPwd = CloudFixture::kUserCode;
+    settings.LoginServerID = CloudFixture::kAppPassword;
+    DeviceRef srPanel;
+    Manager().CreateDevice(srPanel, "Home", settings);
+    return srPanel;
+}
+
+void RunCycle(CGlobalTimer& timer)
+{
+    QVERIFY(QMetaObject::invokeMethod(&timer, "OnDeviceCycleTimer"));
+}
+
+// Fires a timer's timeout now instead of waiting for it.
+void Fire(QTimer* pTimer)
+{
+    pTimer->stop();
+    QVERIFY(QMetaObject::invokeMethod(pTimer, "timeout"));
+}
+
+int Count(const QSignalSpy& spy, HomeControl::Progress value)
+{
+    int n = 0;
+    for (const QList<QVariant>& args : spy)
+        n += args.at(0).value<HomeControl::Progress>() == value;
+    return n;
+}
+
+void OpenStreamFlag(CCorvaneDevice& panel, bool bOpen)
+{
+    QByteArray message = bOpen ? R"({"count":0})" : R"({"count":-1})";
+    panel.OnHomeControlEventsData(message);
+}
+
+} // namespace
+
+class tst_GlobalTimer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QtMessageRecorder::Install("corvane.trace");
+        qRegisterMetaType<HomeControl::Progress>();
+        qRegisterMetaType<HomeControl::events>();
+        m_pCloud = CloudFixture::StartCloud();
+        QVERIFY(m_pCloud);
+    }
+    void cleanupTestCase()
+    {
+        m_pCloud.reset();
+        QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
+        QtMessageRecorder::Uninstall();
+    }
+    void init()
+    {
+        CloudFixture::ResetForCase(m_pCloud->Url());
+        qunsetenv("CORVANE_CYCLE_INTERVAL_S");
+        m_pHome = std::make_unique<CDatabaseTestHome>();
+        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
+        QVERIFY(Manager().Load());
+    }
+    void cleanup()
+    {
+        Manager().Unload();
+        QTRY_COMPARE(m_pCloud->OpenConnections(), 0);
+        QTRY_VERIFY(
+            (Base::RunDelayTasksNow(NotifyLoop()), Base::GetLoopSnapshot(NotifyLoop()).vecPauses.empty()));
+        QCoreApplication::processEvents();
+        m_pHome.reset();
+        qunsetenv("CORVANE_CYCLE_INTERVAL_S");
+        const QStringList warnings = QtMessageRecorder::TakeWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void interval_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<int>("iMs");
+        QTest::newRow("unset") << QByteArray() << 180000;
+        QTest::newRow("seconds") << QByteArray("5") << 5000;
+        QTest::newRow("zero") << QByteArray("0") << 180000;
+        QTest::newRow("negative") << QByteArray("-3") << 180000;
+        QTest::newRow("not a number") << QByteArray("2m") << 180000;
+        QTest::newRow("beyond a timer") << QByteArray("3000000") << 180000;
+    }
+    void interval()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(int, iMs);
+        if (!setting.isNull())
+            qputenv("CORVANE_CYCLE_INTERVAL_S", setting);
+        CGlobalTimer timer;
+        QVERIFY(!timer.GetDeviceCycleTimer()->isActive()); // made idle
+        timer.Start();
+        QVERIFY(timer.GetDeviceCycleTimer()->isActive());
+        QVERIFY(!timer.GetDeviceCycleTimer()->isSingleShot());
+        QCOMPARE(timer.GetDeviceCycleTimer()->interval(), iMs);
+    }
+
+    // A panel that never completed a pass is restarted at once by Start and again at every
+    // cycle; with no panel a cycle opens nothing.
+    void unsynchronisedPanelRestartsEveryCycle()
+    {
+        CGlobalTimer idle;
+        idle.Start();
+        QCOMPARE(m_pCloud->OpenConnections(), 0);
+
+        DeviceRef srPanel = CreatePanel();
+        QSignalSpy spy(srPanel->GetCloudClient(), &HomeControl::cloudProgress);
+        CGlobalTimer timer;
+        timer.Start();
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        RunCycle(timer);
+        QTRY_COMPARE(Count(spy, HomeControl::panelHandshake), 2);
+        QCOMPARE(Count(spy, HomeControl::sentDetails), 2);
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive()); // not synchronised: no switch
+    }
+
+    void whichPanelsAreTouched_data()
+    {
+        QTest::addColumn<bool>("bStreamOpen");
+        QTest::addColumn<bool>("bCommandTimer");
+        QTest::addColumn<bool>("bSwitch");
+        QTest::newRow("stream closed") << false << false << true;
+        QTest::newRow("stream closed, command timer runs") << false << true << false;
+        QTest::newRow("stream open") << true << false << false;
+    }
+    // A synchronised panel is never restarted; its closed stream is reopened unless a command
+    // keeps its panel-data connection open.
+    void whichPanelsAreTouched()
+    {
+        QFETCH(bool, bStreamOpen);
+        QFETCH(bool, bCommandTimer);
+        QFETCH(bool, bSwitch);
+        DeviceRef srPanel = CreatePanel();
+        srPanel->MarkFirstPassEnded();
+        srPanel->GetFirstPassDelay()->stop();
+        OpenStreamFlag(*srPanel, bStreamOpen);
+        if (bCommandTimer)
+            srPanel->RestartCommandTimer();
+        QSignalSpy spy(srPanel->GetCloudClient(), &HomeControl::cloudProgress);
+        CGlobalTimer timer;
+        timer.Start();
+        QCOMPARE(srPanel->GetEventStreamDelay()->isActive(), bSwitch);
+        QCoreApplication::processEvents();
+        QCOMPARE(Count(spy, HomeControl::sentDetails), 0);
+        QCOMPARE(m_pCloud->OpenConnections(), 0);
+    }
+
+    // The cloud drops a live event stream: the client reports its end as count -1, and the next
+    // cycle opens it again.
+    void droppedStreamReopensAtNextCycle()
+    {
+        DeviceRef srPanel = CreatePanel();
+        QVERIFY(srPanel->Connect(false));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        srPanel->MarkFirstPassEnded();
+        Fire(srPanel->GetFirstPassDelay());
+        QSignalSpy spyEvents(srPanel->GetCloudClient(), &HomeControl::eventsProgress);
+        Fire(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+
+        CGlobalTimer timer;
+        timer.Start(); // nothing to do: synchronised, stream open
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+
+        QCOMPARE(m_pCloud->ExecuteControlLine(QStringLiteral("drop ") + CloudFixture::kPanel), QString("ok"));
+        QTRY_VERIFY(!srPanel->IsEventStreamOpen());
+        spyEvents.clear();
+        RunCycle(timer);
+        QVERIFY(srPanel->GetEventStreamDelay()->isActive());
+        Fire(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+        QVERIFY(spyEvents.contains(QVariantList{QVariant::fromValue(HomeControl::eventsConnected)}));
+    }
+
+    // The page's lifetime is the cycle's: stored panels start connecting as soon as the page is
+    // made, and after it is gone no cycle runs.
+    void cycleLivesWithThePage()
+    {
+        Manager().Unload();
+        CorvaneDeviceInfo info;
+        info.ID = 4;
+        CopyToField(info.Name, "Stored");
+        CopyToField(info.LoginAddress, CloudFixture::kPanel);
+        CopyToField(info.UserName, "tester");
+        CopyToField(info.UserPwd, CloudFixture::kUserCode);
+        CopyToField(info.LoginServerID, CloudFixture::kAppPassword);
+        QVERIFY(CorvaneDeviceSession::Insert(info));
+
+        CCorvaneDevicePlugin plugin;
+        QVERIFY(plugin.Init());
+        DeviceRef srPanel;
+        Manager().GetDevice(srPanel, 4);
+        QVERIFY(srPanel);
+        QCOMPARE(srPanel->GetProgressState(), 0);
+        QVERIFY(!plugin.GetGlobalTimer());
+        plugin.CreateManagerUI();
+        QVERIFY(plugin.GetGlobalTimer());
+        QPointer<QTimer> pCycleTimer = plugin.GetGlobalTimer()->GetDeviceCycleTimer();
+        QCOMPARE(pCycleTimer->interval(), 180000);
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        plugin.DestroyManagerUI();
+        QVERIFY(!plugin.GetGlobalTimer());
+        QVERIFY(pCycleTimer.isNull());
+        srPanel = nullptr;
+        plugin.Uninit();
+        QVERIFY(!Manager().IsLoaded());
+    }
+
+private:
+    std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
+    std::unique_ptr<CDatabaseTestHome> m_pHome;
+};
+
+QTEST_MAIN(tst_GlobalTimer)
+#include "tst_globaltimer.moc"
