@@ -21,6 +21,8 @@
 
 #include <TestCertificates.h>
 
+#include "ServerThread.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +41,8 @@
 #include <memory>
 #include <vector>
 
+using Bench::CServerThread;
+
 namespace
 {
 
@@ -54,34 +58,6 @@ struct CSizes
     int iWarmups = 3;
     int iRounds = 15;
     int iEvents = 20000;
-};
-
-// Runs everything created through it on one worker thread with its own event loop.
-class CServerThread
-{
-public:
-    CServerThread()
-    {
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
-    }
-    ~CServerThread()
-    {
-        Run([this]() { m_cleanup.clear(); });
-        m_thread.quit();
-        m_thread.wait();
-    }
-    void Run(const std::function<void()>& work)
-    {
-        QMetaObject::invokeMethod(&m_anchor, work, Qt::BlockingQueuedConnection);
-    }
-    // Destroyed on the worker thread before it stops.
-    void Keep(std::shared_ptr<QObject> pObject) { m_cleanup.push_back(std::move(pObject)); }
-
-private:
-    QThread m_thread;
-    QObject m_anchor;
-    std::vector<std::shared_ptr<QObject>> m_cleanup;
 };
 
 QJsonObject LoginDetails()

@@ -24,7 +24,7 @@
 //
 // Usage: bench_database [repetitions]   (default 3; the best run of each figure is printed)
 
-#include "DBCheckImpl.h"
+#include "BenchDatabase.h"
 #include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
@@ -36,6 +36,7 @@
 #include "logical/DatabaseSession/ZoneEventSession.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/ZoneSession.h"
+#include "logical/StoredPanelReader.h"
 
 #include <Base/Encrypt.h>
 
@@ -58,6 +59,7 @@
 #include <vector>
 
 using namespace CorvaneDevicePlugin;
+using namespace Bench;
 
 // ---- heap accounting: every allocation of this program through operator new ---------------------
 
@@ -128,186 +130,11 @@ void operator delete[](void* p, size_t) noexcept
 namespace
 {
 
-constexpr int kPanels = 256;
-constexpr int kAreasPerPanel = 32;
-constexpr int kZonesPerPanel = 512;
-constexpr int kOutputsPerPanel = 64;
-constexpr int kZoneEventType = 6500;
-constexpr int kDeviceEventType = 2613;
-
-// Keeps the bare scan's reads from being optimised away.
-volatile uint64_t g_iSink = 0;
-
-// ---- the raw SQLite side ------------------------------------------------------------------------
-
-class CRawDatabase
-{
-public:
-    explicit CRawDatabase(const std::string& strPath)
-    {
-        if (sqlite3_open_v2(strPath.c_str(), &m_pDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            Fail("open");
-        sqlite3_busy_timeout(m_pDb, 5000);
-    }
-    ~CRawDatabase() { sqlite3_close_v2(m_pDb); }
-
-    void Exec(const char* szSql)
-    {
-        if (sqlite3_exec(m_pDb, szSql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            Fail(szSql);
-    }
-    sqlite3_stmt* Prepare(const char* szSql)
-    {
-        sqlite3_stmt* pStmt = nullptr;
-        if (sqlite3_prepare_v2(m_pDb, szSql, -1, &pStmt, nullptr) != SQLITE_OK)
-            Fail(szSql);
-        return pStmt;
-    }
-    // Steps a bound statement once and resets it.
-    void Step(sqlite3_stmt* pStmt)
-    {
-        if (sqlite3_step(pStmt) != SQLITE_DONE)
-            Fail(sqlite3_sql(pStmt));
-        sqlite3_reset(pStmt);
-    }
-    // Binds the values, steps once, resets.
-    void Run(sqlite3_stmt* pStmt, const std::vector<std::string>& vecText, const std::vector<int64_t>& vecInt)
-    {
-        int iIndex = 1;
-        for (int64_t iValue : vecInt)
-            sqlite3_bind_int64(pStmt, iIndex++, iValue);
-        for (const std::string& strValue : vecText)
-            sqlite3_bind_text(pStmt, iIndex++, strValue.c_str(), static_cast<int>(strValue.size()),
-                              SQLITE_STATIC);
-        if (sqlite3_step(pStmt) != SQLITE_DONE)
-            Fail(sqlite3_sql(pStmt));
-        sqlite3_reset(pStmt);
-        sqlite3_clear_bindings(pStmt);
-    }
-    // One plain scan: every column of every row is read (a checksum keeps the reads alive).
-    uint64_t Scan(const char* szTable, size_t& nRows)
-    {
-        const std::string strSql = std::string("SELECT * FROM ") + szTable;
-        sqlite3_stmt* pStmt = Prepare(strSql.c_str());
-        uint64_t iSum = 0;
-        const int iColumns = sqlite3_column_count(pStmt);
-        while (sqlite3_step(pStmt) == SQLITE_ROW)
-        {
-            ++nRows;
-            for (int i = 0; i < iColumns; ++i)
-            {
-                if (sqlite3_column_type(pStmt, i) == SQLITE_TEXT)
-                    iSum += static_cast<uint64_t>(sqlite3_column_bytes(pStmt, i)) +
-                            static_cast<unsigned char>(*sqlite3_column_text(pStmt, i));
-                else
-                    iSum += static_cast<uint64_t>(sqlite3_column_int64(pStmt, i));
-            }
-        }
-        sqlite3_finalize(pStmt);
-        return iSum;
-    }
-
-private:
-    [[noreturn]] void Fail(const char* szWhat)
-    {
-        std::fprintf(stderr, "sqlite failed at %s: %s\n", szWhat, sqlite3_errmsg(m_pDb));
-        std::exit(1);
-    }
-    sqlite3* m_pDb = nullptr;
-};
-
-std::string Encoded(const std::string& strPlain)
-{
-    std::string strEncoded;
-    if (!Base::Encrypt::Base64AndAESEncode(strEncoded, strPlain))
-    {
-        std::fprintf(stderr, "cannot encode a credential\n");
-        std::exit(1);
-    }
-    return strEncoded;
-}
-
-int ZoneID(int iPanel, int iZone)
-{
-    return (iPanel - 1) * kZonesPerPanel + iZone + 1;
-}
-
-// 256 full panels, written once with raw statements in one transaction.
-void FillDatabase(CRawDatabase& db)
-{
-    db.Exec("BEGIN IMMEDIATE");
-    sqlite3_stmt* pPanel =
-        db.Prepare("INSERT INTO CorvaneDevice (ID, LoginMode, LoginPort, Name, LoginAddress, "
-                   "UserName, UserPwd, LoginServerID, SN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    sqlite3_stmt* pArea =
-        db.Prepare("INSERT INTO SubSystem (ID, DeviceID, No, Visible, Name) VALUES (?, ?, ?, ?, ?)");
-    sqlite3_stmt* pZone = db.Prepare("INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (?, ?, ?, ?)");
-    sqlite3_stmt* pZoneEvent =
-        db.Prepare("INSERT INTO ZoneEvent (ID, ZoneID, EventType, TriggerAlarmSound, "
-                   "TriggerSendEmail, TriggerEMap, TriggerVideo, TriggerTVWall, AlarmSoundID) "
-                   "VALUES (?, ?, ?, 1, 1, 1, 1, 1, 6)");
-    sqlite3_stmt* pZoneCameras =
-        db.Prepare("INSERT INTO ZoneEventTriggerCamera (ZoneEventID, CameraIDs) VALUES (?, ?)");
-    sqlite3_stmt* pOutput =
-        db.Prepare("INSERT INTO AlarmOutput (ID, DeviceID, No, Name) VALUES (?, ?, ?, ?)");
-    sqlite3_stmt* pDeviceEvent =
-        db.Prepare("INSERT INTO DeviceEvent (ID, DeviceID, EventType, TriggerAlarmSound, "
-                   "TriggerSendEmail, AlarmSoundID, TriggerEMap, TriggerVideo, "
-                   "TriggerTVWall) VALUES (?, ?, ?, 1, 1, 6, 0, 1, 0)");
-    sqlite3_stmt* pDeviceCamera =
-        db.Prepare("INSERT INTO DeviceEventTriggerCamera (DeviceEventID, CameraID) VALUES (?, ?)");
-    sqlite3_stmt* pGuard = db.Prepare("INSERT INTO DeviceGuard (DeviceID, AutoGuard) VALUES (?, ?)");
-    for (int iPanel = 1; iPanel <= kPanels; ++iPanel)
-    {
-        const std::string strID = std::to_string(iPanel);
-        db.Run(pPanel,
-               {"Panel " + strID, "PANEL-" + strID, Encoded("user-" + strID), Encoded("code-" + strID),
-                Encoded("app-password-" + strID), "SN-" + strID},
-               {iPanel, 0, 0});
-        for (int i = 0; i < kAreasPerPanel; ++i)
-            db.Run(pArea, {"Area " + std::to_string(i)},
-                   {(iPanel - 1) * kAreasPerPanel + i + 1, iPanel, i, 1});
-        for (int i = 0; i < kZonesPerPanel; ++i)
-        {
-            const int iZoneID = ZoneID(iPanel, i);
-            db.Run(pZone, {"Zone " + std::to_string(i)}, {iZoneID, iPanel, i});
-            db.Run(pZoneEvent, {}, {iZoneID, iZoneID, kZoneEventType});
-            if (i % 10 == 0)
-                db.Run(pZoneCameras, {std::to_string(i) + "," + std::to_string(i + 1)}, {iZoneID});
-        }
-        for (int i = 0; i < kOutputsPerPanel; ++i)
-            db.Run(pOutput, {"Output " + std::to_string(i)},
-                   {(iPanel - 1) * kOutputsPerPanel + i + 1, iPanel, i});
-        db.Run(pDeviceEvent, {}, {iPanel, iPanel, kDeviceEventType});
-        if (iPanel % 2 == 0)
-            db.Run(pDeviceCamera, {}, {iPanel, 1000 + iPanel});
-        db.Run(pGuard, {}, {iPanel, iPanel % 3 == 0});
-    }
-    for (sqlite3_stmt* pStmt :
-         {pPanel, pArea, pZone, pZoneEvent, pZoneCameras, pOutput, pDeviceEvent, pDeviceCamera, pGuard})
-        sqlite3_finalize(pStmt);
-    db.Exec("COMMIT");
-}
-
 // ---- what the loading path builds ---------------------------------------------------------------
 
-struct CLoadedZone
-{
-    ZoneInfo info;
-    std::vector<std::pair<ZoneEventInfo, std::vector<int>>> vecEvents;
-};
+using CLoadedPanel = StoredPanel;
 
-struct CLoadedPanel
-{
-    CorvaneDeviceInfo info;
-    std::vector<std::pair<DeviceEventInfo, int>> vecEvents; // with the trigger camera, -1 for none
-    bool bAutoGuard = false;
-    std::vector<SubSystemInfo> vecAreas;
-    std::vector<CLoadedZone> vecZones;
-    std::vector<AlarmOutputInfo> vecOutputs;
-};
-
-// The panels as the registry and the panels load them today: one query per owner.
+// The panels read one owner at a time: one query per panel, per zone and per linkage row.
 std::vector<CLoadedPanel> LoadPerRow()
 {
     std::vector<CorvaneDeviceInfo> vecInfo;
@@ -324,17 +151,16 @@ std::vector<CLoadedPanel> LoadPerRow()
         {
             DeviceEventTriggerCameraInfo camera;
             DeviceEventTriggerCameraSession::Query(event.ID, camera);
-            panel.vecEvents.emplace_back(event, camera.CameraID);
+            panel.vecDeviceEvents.push_back({event, camera.CameraID});
         }
-        if (!DeviceGuardSession::Query(iPanel, panel.bAutoGuard))
-            DeviceGuardSession::Insert(false, iPanel);
+        panel.bHasGuardRow = DeviceGuardSession::Query(iPanel, panel.bAutoGuard);
         SubSystemSession::Query(iPanel, panel.vecAreas);
         std::vector<ZoneInfo> vecZones;
         ZoneSession::Query(iPanel, vecZones);
         panel.vecZones.reserve(vecZones.size());
         for (const ZoneInfo& zoneInfo : vecZones)
         {
-            CLoadedZone zone;
+            StoredPanel::Zone zone;
             zone.info = zoneInfo;
             std::vector<ZoneEventInfo> vecZoneEvents;
             ZoneEventSession::Query(zoneInfo.ID, vecZoneEvents);
@@ -342,7 +168,7 @@ std::vector<CLoadedPanel> LoadPerRow()
             {
                 ZoneEventTriggerCameraInfo cameras;
                 ZoneEventTriggerCameraSession::Query(event.ID, cameras);
-                zone.vecEvents.emplace_back(event, cameras.CameraIDs);
+                zone.vecEvents.push_back({event, cameras.CameraIDs});
             }
             panel.vecZones.push_back(std::move(zone));
         }
@@ -351,69 +177,19 @@ std::vector<CLoadedPanel> LoadPerRow()
     return vecPanels;
 }
 
-template <class TMap> typename TMap::mapped_type Take(TMap& map, int iKey)
-{
-    auto it = map.find(iKey);
-    if (it == map.end())
-        return typename TMap::mapped_type();
-    return std::move(it->second);
-}
-
-// The same result from one query per table.
+// The same result from one query per table, as the registry loads it.
 std::vector<CLoadedPanel> LoadBulk()
 {
-    std::vector<CorvaneDeviceInfo> vecInfo;
-    std::map<int, std::vector<DeviceEventInfo>> mapDeviceEvents;
-    std::map<int, DeviceEventTriggerCameraInfo> mapDeviceCameras;
-    std::map<int, bool> mapGuards;
-    std::map<int, std::vector<SubSystemInfo>> mapAreas;
-    std::map<int, std::vector<ZoneInfo>> mapZones;
-    std::map<int, std::vector<ZoneEventInfo>> mapZoneEvents;
-    std::map<int, ZoneEventTriggerCameraInfo> mapZoneCameras;
-    std::map<int, std::vector<AlarmOutputInfo>> mapOutputs;
-    if (!CorvaneDeviceSession::Query(vecInfo) || !DeviceEventSession::QueryAll(mapDeviceEvents) ||
-        !DeviceEventTriggerCameraSession::QueryAll(mapDeviceCameras) ||
-        !DeviceGuardSession::QueryAll(mapGuards) || !SubSystemSession::QueryAll(mapAreas) ||
-        !ZoneSession::QueryAll(mapZones) || !ZoneEventSession::QueryAll(mapZoneEvents) ||
-        !ZoneEventTriggerCameraSession::QueryAll(mapZoneCameras) || !AlarmOutputSession::QueryAll(mapOutputs))
+    CStoredPanelReader reader;
+    if (!reader.ReadAll())
     {
         std::fprintf(stderr, "a bulk read failed\n");
         std::exit(1);
     }
-
-    std::vector<CLoadedPanel> vecPanels(vecInfo.size());
-    for (size_t p = 0; p < vecInfo.size(); ++p)
-    {
-        CLoadedPanel& panel = vecPanels[p];
-        panel.info = vecInfo[p];
-        const int iPanel = panel.info.ID;
-        for (const DeviceEventInfo& event : Take(mapDeviceEvents, iPanel))
-        {
-            auto it = mapDeviceCameras.find(event.ID);
-            panel.vecEvents.emplace_back(event, it == mapDeviceCameras.end() ? -1 : it->second.CameraID);
-        }
-        auto itGuard = mapGuards.find(iPanel);
-        if (itGuard != mapGuards.end())
-            panel.bAutoGuard = itGuard->second;
-        else
-            DeviceGuardSession::Insert(false, iPanel);
-        panel.vecAreas = Take(mapAreas, iPanel);
-        const std::vector<ZoneInfo> vecZones = Take(mapZones, iPanel);
-        panel.vecZones.reserve(vecZones.size());
-        for (const ZoneInfo& zoneInfo : vecZones)
-        {
-            CLoadedZone zone;
-            zone.info = zoneInfo;
-            for (const ZoneEventInfo& event : Take(mapZoneEvents, zoneInfo.ID))
-            {
-                auto it = mapZoneCameras.find(event.ID);
-                zone.vecEvents.emplace_back(
-                    event, it == mapZoneCameras.end() ? std::vector<int>() : std::move(it->second.CameraIDs));
-            }
-            panel.vecZones.push_back(std::move(zone));
-        }
-        panel.vecOutputs = Take(mapOutputs, iPanel);
-    }
+    std::vector<CLoadedPanel> vecPanels;
+    vecPanels.reserve(reader.Count());
+    for (size_t p = 0; p < reader.Count(); ++p)
+        vecPanels.push_back(reader.Take(p));
     return vecPanels;
 }
 
@@ -458,17 +234,17 @@ uint64_t Digest(const std::vector<CLoadedPanel>& vecPanels)
         mix(static_cast<uint64_t>(panel.info.ID));
         mix(std::hash<std::string>()(panel.info.UserPwd));
         mix(panel.bAutoGuard);
-        for (const auto& event : panel.vecEvents)
-            mix(static_cast<uint64_t>(event.first.ID * 31 + event.second));
+        for (const StoredPanel::DeviceEvent& event : panel.vecDeviceEvents)
+            mix(static_cast<uint64_t>(event.info.ID * 31 + event.iTriggerCameraID));
         for (const SubSystemInfo& area : panel.vecAreas)
             mix(static_cast<uint64_t>(area.ID));
-        for (const CLoadedZone& zone : panel.vecZones)
+        for (const StoredPanel::Zone& zone : panel.vecZones)
         {
             mix(static_cast<uint64_t>(zone.info.ID));
-            for (const auto& event : zone.vecEvents)
+            for (const StoredPanel::ZoneEvent& event : zone.vecEvents)
             {
-                mix(static_cast<uint64_t>(event.first.ID + event.first.AlarmSoundID));
-                for (int iCamera : event.second)
+                mix(static_cast<uint64_t>(event.info.ID + event.info.AlarmSoundID));
+                for (int iCamera : event.vecCameraIDs)
                     mix(static_cast<uint64_t>(iCamera));
             }
         }
@@ -579,28 +355,6 @@ void RemoveNewPanel(CRawDatabase& db)
 
 // ---- timing ----------------------------------------------------------------------------------------
 
-double Milliseconds(const std::function<void()>& fn)
-{
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void PrintRatio(const char* szWhat, double dMs, double dLimitMs, double dTarget)
-{
-    const double dRatio = dMs / dLimitMs;
-    if (dTarget > 0)
-        std::printf("  %-44s %9.2f ms   %6.2fx the bare limit   target %.0fx: %s\n", szWhat, dMs, dRatio,
-                    dTarget, dRatio <= dTarget ? "met" : "MISSED");
-    else
-        std::printf("  %-44s %9.2f ms   %6.2fx the bare limit\n", szWhat, dMs, dRatio);
-}
-
-void PrintResult(const char* szFigure, double dMs, double dBareMs)
-{
-    std::printf("RESULT %s %.2f ms bare %.2f ms ratio %.2f\n", szFigure, dMs, dBareMs, dMs / dBareMs);
-}
-
 double Megabytes(size_t nBytes)
 {
     return static_cast<double>(nBytes) / (1024.0 * 1024.0);
@@ -611,22 +365,8 @@ double Megabytes(size_t nBytes)
 int main(int argc, char** argv)
 {
     const int iRepetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("NOLVEK_HOME", (home.path() + QLatin1Char('/')).toUtf8());
-    qunsetenv("NOLVEK_IMPORT_FROM");
-    {
-        CDBCheckImpl check;
-        if (!check.Check())
-        {
-            std::fprintf(stderr, "database check failed: %s\n",
-                         check.GetErrorMsg().toLocal8Bit().constData());
-            return 1;
-        }
-    }
-    const std::string strPath = CDatabaseConnection::DatabasePath();
-    CRawDatabase raw(strPath);
+    CBenchHome home;
+    CRawDatabase raw(home.DatabasePath());
     std::printf(
         "filling %d panels (%d areas, %d zones with linkage, 1 in 10 with cameras, %d outputs each)...\n",
         kPanels, kAreasPerPanel, kZonesPerPanel, kOutputsPerPanel);

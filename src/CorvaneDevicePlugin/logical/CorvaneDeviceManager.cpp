@@ -3,6 +3,7 @@
 #include "PluginContext.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceEventSession.h"
+#include "logical/DatabaseSession/DeviceGuardSession.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
 #include "logical/DatabaseSession/FixedText.h"
@@ -165,7 +166,9 @@ bool CCorvaneDeviceManager::StoreNewDevice(nolvek::ID id, const std::string& str
         return false;
     // Rows an older version left under this ID (it never deleted linkage, guard or element rows
     // with a panel) would make the new panel inherit old settings.
-    if (!CorvaneDeviceSession::DeleteDeviceRows(iID) || !CorvaneDeviceSession::Insert(info))
+    // The guard row goes in here too, so that the panel finds it instead of writing it alone.
+    if (!CorvaneDeviceSession::DeleteDeviceRows(iID) || !CorvaneDeviceSession::Insert(info) ||
+        !DeviceGuardSession::Insert(false, iID))
         return false;
 
     int iMaxEventID = 0;
