@@ -1,0 +1,331 @@
+// bench_registry: what the device registry and the reconnection cycle cost at the limit of 256
+// full panels, each figure printed beside the bare limit measured in the same run.
+//
+// - registry_load: Load of 256 stored panels (32 areas, 512 zones with linkage, 64 outputs each),
+//   building every panel with its elements, against one bare "SELECT *" scan per table. Target:
+//   within 3x.
+// - registry_create: CreateDevice of one panel into a registry of 255 (leftover clean-up, the
+//   row, the default linkage and the guard row in one transaction, and the panel object), against
+//   raw inserts of the same rows in one transaction. Target: within 3x.
+// - cycle_ui_stall: one reconnection cycle over 256 synchronised panels whose event streams are
+//   closed, against the simulator on loopback (on a thread of its own): the longest time the
+//   user-interface thread is blocked from the cycle until every stream is open again, seen by a
+//   1 ms heartbeat timer on that thread. Target: no stall above 16 ms (pauses done as sleeps would
+//   block for 256 x 500 ms = 128 s).
+//
+// After the table, one line per figure for scripts:
+//   RESULT registry_load <ms> ms bare <ms> ms ratio <r>
+//   RESULT registry_create <ms> ms bare <ms> ms ratio <r>
+//   RESULT cycle_ui_stall <ms> ms
+//
+// Usage: bench_registry [repetitions]   (default 3; the best run of each figure is printed)
+//        bench_registry --smoke         (8 panels, one run: only shows that everything works)
+
+#include "BenchDatabase.h"
+#include "GlobalTimer.h"
+#include "ServerThread.h"
+#include "logical/CorvaneDevice.h"
+#include "logical/CorvaneDeviceManager.h"
+
+#include <cloudsim/CloudServer.h>
+#include <cloudsim/ScenarioBuilder.h>
+#include <homectrl/HomeControl.h>
+
+#include <TestCertificates.h>
+
+#include <Base/LoopTestSupport.h>
+#include <Base/MessageLoopForNotify.h>
+#include <Base/Singleton.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace CorvaneDevicePlugin;
+using namespace Bench;
+
+namespace
+{
+
+CCorvaneDeviceManager& Manager()
+{
+    return *CCorvaneDeviceManager::Instance();
+}
+
+bool WaitFor(const std::function<bool()>& fnDone, int iTimeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!fnDone())
+    {
+        if (timer.elapsed() > iTimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// Lets every panel the registry let go be destroyed (their last releases may be queued).
+void Settle()
+{
+    Base::RunDelayTasksNow(*Base::CSingleton<Base::CMessageLoopForNotify>::Instance());
+    Base::WaitUntilLoopIdle(*Base::CSingleton<Base::CMessageLoopForNotify>::Instance());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+uint64_t BareScan(CRawDatabase& raw)
+{
+    size_t nRows = 0;
+    uint64_t iSum = 0;
+    for (const char* szTable : {"CorvaneDevice", "DeviceEvent", "DeviceEventTriggerCamera", "DeviceGuard",
+                                "SubSystem", "Zone", "ZoneEvent", "ZoneEventTriggerCamera", "AlarmOutput"})
+        iSum += raw.Scan(szTable, nRows);
+    return iSum + nRows;
+}
+
+DeviceLoginSettings SettingsOf(int iPanel)
+{
+    const std::string strID = std::to_string(iPanel);
+    DeviceLoginSettings settings;
+    settings.LoginAddress = "PANEL-" + strID;
+    settings.UserName = "user-" + strID;
+    settings.UserPwd = "code-" + strID;
+    settings.LoginServerID = "app-password-" + strID;
+    return settings;
+}
+
+// The rows CreateDevice writes, with the raw API in one transaction, then removed again.
+double BareCreate(CRawDatabase& raw, int iID, int iEventID)
+{
+    const DeviceLoginSettings settings = SettingsOf(iID);
+    const std::string strUser = Encoded(settings.UserName), strCode = Encoded(settings.UserPwd),
+                      strPassword = Encoded(settings.LoginServerID);
+    const double dMs = Milliseconds(
+        [&]
+        {
+            raw.Exec("BEGIN IMMEDIATE");
+            sqlite3_stmt* pPanel =
+                raw.Prepare("INSERT INTO CorvaneDevice (ID, LoginMode, LoginPort, Name, LoginAddress, "
+                            "UserName, UserPwd, LoginServerID, SN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            raw.Run(pPanel, {"New", settings.LoginAddress, strUser, strCode, strPassword, ""}, {iID, 0, 0});
+            sqlite3_finalize(pPanel);
+            sqlite3_stmt* pEvent =
+                raw.Prepare("INSERT INTO DeviceEvent (ID, DeviceID, EventType, TriggerAlarmSound, "
+                            "TriggerSendEmail, AlarmSoundID, TriggerEMap, TriggerVideo, TriggerTVWall) "
+                            "VALUES (?, ?, ?, 1, 1, 6, 0, 1, 0)");
+            raw.Run(pEvent, {}, {iEventID, iID, kDeviceEventType});
+            sqlite3_finalize(pEvent);
+            sqlite3_stmt* pGuard = raw.Prepare("INSERT INTO DeviceGuard (DeviceID, AutoGuard) VALUES (?, 0)");
+            raw.Run(pGuard, {}, {iID});
+            sqlite3_finalize(pGuard);
+            raw.Exec("COMMIT");
+        });
+    const std::string strID = std::to_string(iID);
+    raw.Exec(("DELETE FROM CorvaneDevice WHERE ID = " + strID).c_str());
+    raw.Exec(("DELETE FROM DeviceEvent WHERE DeviceID = " + strID).c_str());
+    raw.Exec(("DELETE FROM DeviceGuard WHERE DeviceID = " + strID).c_str());
+    return dMs;
+}
+
+// The longest gap between two ticks of a 1 ms timer on this thread while fnWork runs and until
+// fnDone answers true.
+double LongestStallMs(const std::function<void()>& fnWork, const std::function<bool()>& fnDone, bool* pDone)
+{
+    QElapsedTimer clock;
+    qint64 iLastNs = 0;
+    qint64 iLongestNs = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&]
+                     {
+                         const qint64 iNowNs = clock.nsecsElapsed();
+                         iLongestNs = std::max(iLongestNs, iNowNs - iLastNs);
+                         iLastNs = iNowNs;
+                     });
+    clock.start();
+    heartbeat.start();
+    // Ticks flowing before the work starts, so that the first gap is the work's.
+    WaitFor([&] { return clock.elapsed() > 20; });
+    iLongestNs = 0;
+    iLastNs = clock.nsecsElapsed();
+    fnWork();
+    *pDone = WaitFor(fnDone);
+    heartbeat.stop();
+    return static_cast<double>(iLongestNs) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.cloudsim=false"));
+    const bool bSmoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
+    const int iRepetitions = bSmoke ? 1 : (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
+    const int iPanels = bSmoke ? 8 : kPanels;
+    qRegisterMetaType<HomeControl::Progress>();
+    qRegisterMetaType<HomeControl::events>();
+
+    CBenchHome home;
+    CRawDatabase raw(home.DatabasePath());
+    std::printf("filling %d panels (%d areas, %d zones with linkage, %d outputs each)...\n", iPanels,
+                kAreasPerPanel, kZonesPerPanel, kOutputsPerPanel);
+    FillDatabase(raw, iPanels);
+
+    // registry_load. The first run warms the file and statement caches.
+    double dLoadMs = 1e300, dScanMs = 1e300;
+    for (int i = 0; i <= iRepetitions; ++i)
+    {
+        const double dScan = Milliseconds([&] { g_iSink = BareScan(raw); });
+        bool bLoaded = false;
+        const double dLoad = Milliseconds([&] { bLoaded = Manager().Load(); });
+        if (!bLoaded || Manager().Count() != static_cast<size_t>(iPanels))
+        {
+            std::fprintf(stderr, "Load failed (%zu panels)\n", Manager().Count());
+            return 1;
+        }
+        if (i < iRepetitions)
+        {
+            Manager().Unload();
+            Settle();
+        }
+        if (i == 0)
+            continue;
+        dLoadMs = std::min(dLoadMs, dLoad);
+        dScanMs = std::min(dScanMs, dScan);
+    }
+
+    // registry_create: the highest panel goes, and is created again, into the other 255.
+    double dCreateMs = 1e300, dBareCreateMs = 1e300;
+    if (!Manager().DeleteDevice(static_cast<nolvek::ID>(iPanels)))
+        return 1;
+    Settle();
+    for (int i = 0; i <= iRepetitions; ++i)
+    {
+        CCorvaneDeviceManager::DeviceRef srPanel;
+        bool bCreated = false;
+        const double dCreate =
+            Milliseconds([&] { bCreated = Manager().CreateDevice(srPanel, "New", SettingsOf(iPanels)); });
+        if (!bCreated || srPanel->GetID() != static_cast<nolvek::ID>(iPanels))
+        {
+            std::fprintf(stderr, "CreateDevice failed\n");
+            return 1;
+        }
+        srPanel = nullptr;
+        Manager().DeleteDevice(static_cast<nolvek::ID>(iPanels));
+        Settle();
+        // An ID of its own: the bare rows are removed again before the next round.
+        const double dBare = BareCreate(raw, iPanels, 100000 + i);
+        if (i == 0)
+            continue;
+        dCreateMs = std::min(dCreateMs, dCreate);
+        dBareCreateMs = std::min(dBareCreateMs, dBare);
+    }
+    // Back to all panels for the cycle.
+    {
+        CCorvaneDeviceManager::DeviceRef srPanel;
+        if (!Manager().CreateDevice(srPanel, "New", SettingsOf(iPanels)))
+            return 1;
+    }
+
+    // cycle_ui_stall: the simulator knows every panel; each logs in once (so that its event
+    // stream has a session), is marked synchronised, and has its panel-data connection closed and
+    // no stream open. Then one cycle switches all of them to their streams.
+    CServerThread serverThread;
+    QUrl url;
+    bool bListening = false;
+    QString strError;
+    serverThread.Run(
+        [&]
+        {
+            auto pServer = std::make_shared<CloudSim::CCloudServer>();
+            CloudSim::CScenarioBuilder builder;
+            for (int i = 1; i <= iPanels; ++i)
+            {
+                const DeviceLoginSettings settings = SettingsOf(i);
+                builder.AddPanel(QString::fromStdString(settings.LoginAddress),
+                                 QString::fromStdString(settings.LoginServerID),
+                                 QString::fromStdString(settings.UserPwd), 1, 1, 1);
+            }
+            bListening = pServer->LoadScenario(builder.ToJson(), &strError) &&
+                         pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
+                                         QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
+            url = pServer->Url();
+            serverThread.Keep(pServer);
+        });
+    if (!bListening)
+    {
+        std::fprintf(stderr, "the cloud simulator did not start: %s\n", qPrintable(strError));
+        return 1;
+    }
+    qputenv("CORVANE_CLOUD_URL", url.toString().toUtf8());
+    qputenv("CORVANE_CLOUD_CA", CORVANE_TEST_CA);
+
+    std::vector<CCorvaneDeviceManager::DeviceRef> vecPanels;
+    Manager().GetDevices(vecPanels);
+    for (const auto& srPanel : vecPanels)
+        srPanel->Connect(false);
+    if (!WaitFor(
+            [&]
+            {
+                return std::all_of(vecPanels.begin(), vecPanels.end(),
+                                   [](const auto& sr)
+                                   { return sr->GetProgressState() == HomeControl::panelHandshake; });
+            }))
+    {
+        std::fprintf(stderr, "not every panel reached the cloud\n");
+        return 1;
+    }
+    for (const auto& srPanel : vecPanels)
+    {
+        srPanel->MarkFirstPassEnded();
+        srPanel->GetFirstPassDelay()->stop();
+        srPanel->GetCloudClient()->closeCloud();
+    }
+    QCoreApplication::processEvents();
+
+    bool bAllOpen = false;
+    CGlobalTimer cycle;
+    const double dStallMs =
+        LongestStallMs([&] { cycle.Start(); },
+                       [&]
+                       {
+                           return std::all_of(vecPanels.begin(), vecPanels.end(),
+                                              [](const auto& sr) { return sr->IsEventStreamOpen(); });
+                       },
+                       &bAllOpen);
+    if (!bAllOpen)
+    {
+        std::fprintf(stderr, "not every event stream opened after the cycle\n");
+        return 1;
+    }
+
+    std::printf("\n%d panels (best of %d):\n", iPanels, iRepetitions);
+    std::printf("  %-44s %9.2f ms\n", "bare limit: one raw SELECT * scan per table", dScanMs);
+    PrintRatio("Load, every panel with its elements", dLoadMs, dScanMs, 3);
+    std::printf("  %-44s %9.2f ms\n", "bare limit: raw inserts of a new panel's rows", dBareCreateMs);
+    PrintRatio("CreateDevice into a registry of 255", dCreateMs, dBareCreateMs, 3);
+    std::printf("  %-44s %9.2f ms   target 16 ms: %s\n", "longest UI stall during one cycle", dStallMs,
+                dStallMs <= 16 ? "met" : "MISSED");
+    std::printf("\n");
+    PrintResult("registry_load", dLoadMs, dScanMs);
+    PrintResult("registry_create", dCreateMs, dBareCreateMs);
+    std::printf("RESULT cycle_ui_stall %.2f ms\n", dStallMs);
+
+    vecPanels.clear();
+    Manager().Unload();
+    Settle();
+    return 0;
+}
