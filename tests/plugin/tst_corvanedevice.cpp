@@ -173,7 +173,7 @@ private slots:
         QVERIFY(srPanel->GetSN().empty());
         QVERIFY(!srPanel->IsSynchronised());
         QVERIFY(!srPanel->IsEventStreamOpen());
-        std::vector<CCorvaneDevice::ElementRef> vecAreas{nullptr};
+        std::vector<CCorvaneDevice::AreaRef> vecAreas{nullptr};
         QVERIFY(srPanel->CopyAreas(vecAreas));
         QVERIFY(vecAreas.empty());
         QVERIFY(!srPanel->FindZone(1));
