@@ -114,7 +114,8 @@ public:
     // False with last error (0, 2) for an invalidated panel, (18, client error + 1000) when the
     // client refuses. SendAreaCommand sends the area's number as one byte, the mode only with
     // arming; a number outside 0..255 is refused (18, 1000 + HomeControl::InvalidArgument) rather
-    // than commanding the area whose number has the same low byte.
+    // than commanding the area whose number has the same low byte. On the user-interface thread,
+    // where the client lives.
     bool SendAreaCommand(int iNo, bool bArm, int iMode);
     bool SendOmitInput(int iNo, int iValue);
     bool SendUserOutput(int iNo, int iValue);
