@@ -18,7 +18,9 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace CorvaneDevicePlugin;
@@ -318,6 +320,42 @@ private slots:
         ZoneConfig read;
         QVERIFY(withoutRow.GetEventConfig(read, 6500));
         QVERIFY(SameZone(read, config));
+    }
+
+    // Host threads read the settings while the user-interface thread changes them (the sanitizer
+    // build reports an unguarded map).
+    void readsFromAnotherThread()
+    {
+        CZoneEvent::SettingMap mapLinkage;
+        QVERIFY(CZoneEvent::CreateDefault(kZoneID, 1, mapLinkage));
+        CZoneEvent zoneLinkage(kZoneID, mapLinkage);
+        CDeviceEvent deviceLinkage(kPanelID, {});
+        std::atomic<bool> bStop{false};
+        std::atomic<int> iReads{0};
+        std::thread reader(
+            [&]
+            {
+                while (!bStop.load())
+                {
+                    ZoneConfig zone;
+                    DeviceConfig device;
+                    if (zoneLinkage.GetEventConfig(zone, 6500) &&
+                        deviceLinkage.GetEventConfig(device, 2614) && zone.CameraIDs.size() < 3)
+                        ++iReads;
+                }
+            });
+        for (int i = 0; i < 100; ++i)
+        {
+            ZoneConfig zone;
+            zone.CameraIDs = i % 2 ? std::vector<int>{1, 2} : std::vector<int>{};
+            QVERIFY(zoneLinkage.SetEventConfig(6500, zone));
+            DeviceConfig device;
+            device.TriggerCameraID = i;
+            QVERIFY(deviceLinkage.SetEventConfig(2614, device));
+        }
+        QTRY_VERIFY(iReads.load() > 0);
+        bStop.store(true);
+        reader.join();
     }
 
     // The bulk read of every panel's elements gives what each panel's own read gives.
