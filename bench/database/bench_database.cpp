@@ -36,7 +36,6 @@
 #include "logical/DatabaseSession/ZoneEventSession.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/ZoneSession.h"
-#include "logical/StoredPanelReader.h"
 
 #include <Base/Encrypt.h>
 
@@ -132,7 +131,21 @@ namespace
 
 // ---- what the loading path builds ---------------------------------------------------------------
 
-using CLoadedPanel = StoredPanel;
+struct CLoadedZone
+{
+    ZoneInfo info;
+    std::vector<std::pair<ZoneEventInfo, std::vector<int>>> vecEvents;
+};
+
+struct CLoadedPanel
+{
+    CorvaneDeviceInfo info;
+    std::vector<std::pair<DeviceEventInfo, int>> vecEvents; // with the trigger camera, -1 for none
+    bool bAutoGuard = false;
+    std::vector<SubSystemInfo> vecAreas;
+    std::vector<CLoadedZone> vecZones;
+    std::vector<AlarmOutputInfo> vecOutputs;
+};
 
 // The panels read one owner at a time: one query per panel, per zone and per linkage row.
 std::vector<CLoadedPanel> LoadPerRow()
@@ -151,16 +164,17 @@ std::vector<CLoadedPanel> LoadPerRow()
         {
             DeviceEventTriggerCameraInfo camera;
             DeviceEventTriggerCameraSession::Query(event.ID, camera);
-            panel.vecDeviceEvents.push_back({event, camera.CameraID});
+            panel.vecEvents.emplace_back(event, camera.CameraID);
         }
-        panel.bHasGuardRow = DeviceGuardSession::Query(iPanel, panel.bAutoGuard);
+        if (!DeviceGuardSession::Query(iPanel, panel.bAutoGuard))
+            DeviceGuardSession::Insert(false, iPanel);
         SubSystemSession::Query(iPanel, panel.vecAreas);
         std::vector<ZoneInfo> vecZones;
         ZoneSession::Query(iPanel, vecZones);
         panel.vecZones.reserve(vecZones.size());
         for (const ZoneInfo& zoneInfo : vecZones)
         {
-            StoredPanel::Zone zone;
+            CLoadedZone zone;
             zone.info = zoneInfo;
             std::vector<ZoneEventInfo> vecZoneEvents;
             ZoneEventSession::Query(zoneInfo.ID, vecZoneEvents);
@@ -168,7 +182,7 @@ std::vector<CLoadedPanel> LoadPerRow()
             {
                 ZoneEventTriggerCameraInfo cameras;
                 ZoneEventTriggerCameraSession::Query(event.ID, cameras);
-                zone.vecEvents.push_back({event, cameras.CameraIDs});
+                zone.vecEvents.emplace_back(event, cameras.CameraIDs);
             }
             panel.vecZones.push_back(std::move(zone));
         }
@@ -177,19 +191,69 @@ std::vector<CLoadedPanel> LoadPerRow()
     return vecPanels;
 }
 
+template <class TMap> typename TMap::mapped_type Take(TMap& map, int iKey)
+{
+    auto it = map.find(iKey);
+    if (it == map.end())
+        return typename TMap::mapped_type();
+    return std::move(it->second);
+}
+
 // The same result from one query per table, as the registry loads it.
 std::vector<CLoadedPanel> LoadBulk()
 {
-    CStoredPanelReader reader;
-    if (!reader.ReadAll())
+    std::vector<CorvaneDeviceInfo> vecInfo;
+    std::map<int, std::vector<DeviceEventInfo>> mapDeviceEvents;
+    std::map<int, DeviceEventTriggerCameraInfo> mapDeviceCameras;
+    std::map<int, bool> mapGuards;
+    std::map<int, std::vector<SubSystemInfo>> mapAreas;
+    std::map<int, std::vector<ZoneInfo>> mapZones;
+    std::map<int, std::vector<ZoneEventInfo>> mapZoneEvents;
+    std::map<int, ZoneEventTriggerCameraInfo> mapZoneCameras;
+    std::map<int, std::vector<AlarmOutputInfo>> mapOutputs;
+    if (!CorvaneDeviceSession::Query(vecInfo) || !DeviceEventSession::QueryAll(mapDeviceEvents) ||
+        !DeviceEventTriggerCameraSession::QueryAll(mapDeviceCameras) ||
+        !DeviceGuardSession::QueryAll(mapGuards) || !SubSystemSession::QueryAll(mapAreas) ||
+        !ZoneSession::QueryAll(mapZones) || !ZoneEventSession::QueryAll(mapZoneEvents) ||
+        !ZoneEventTriggerCameraSession::QueryAll(mapZoneCameras) || !AlarmOutputSession::QueryAll(mapOutputs))
     {
         std::fprintf(stderr, "a bulk read failed\n");
         std::exit(1);
     }
-    std::vector<CLoadedPanel> vecPanels;
-    vecPanels.reserve(reader.Count());
-    for (size_t p = 0; p < reader.Count(); ++p)
-        vecPanels.push_back(reader.Take(p));
+
+    std::vector<CLoadedPanel> vecPanels(vecInfo.size());
+    for (size_t p = 0; p < vecInfo.size(); ++p)
+    {
+        CLoadedPanel& panel = vecPanels[p];
+        panel.info = vecInfo[p];
+        const int iPanel = panel.info.ID;
+        for (const DeviceEventInfo& event : Take(mapDeviceEvents, iPanel))
+        {
+            auto it = mapDeviceCameras.find(event.ID);
+            panel.vecEvents.emplace_back(event, it == mapDeviceCameras.end() ? -1 : it->second.CameraID);
+        }
+        auto itGuard = mapGuards.find(iPanel);
+        if (itGuard != mapGuards.end())
+            panel.bAutoGuard = itGuard->second;
+        else
+            DeviceGuardSession::Insert(false, iPanel);
+        panel.vecAreas = Take(mapAreas, iPanel);
+        const std::vector<ZoneInfo> vecZones = Take(mapZones, iPanel);
+        panel.vecZones.reserve(vecZones.size());
+        for (const ZoneInfo& zoneInfo : vecZones)
+        {
+            CLoadedZone zone;
+            zone.info = zoneInfo;
+            for (const ZoneEventInfo& event : Take(mapZoneEvents, zoneInfo.ID))
+            {
+                auto it = mapZoneCameras.find(event.ID);
+                zone.vecEvents.emplace_back(
+                    event, it == mapZoneCameras.end() ? std::vector<int>() : std::move(it->second.CameraIDs));
+            }
+            panel.vecZones.push_back(std::move(zone));
+        }
+        panel.vecOutputs = Take(mapOutputs, iPanel);
+    }
     return vecPanels;
 }
 
@@ -234,17 +298,17 @@ uint64_t Digest(const std::vector<CLoadedPanel>& vecPanels)
         mix(static_cast<uint64_t>(panel.info.ID));
         mix(std::hash<std::string>()(panel.info.UserPwd));
         mix(panel.bAutoGuard);
-        for (const StoredPanel::DeviceEvent& event : panel.vecDeviceEvents)
-            mix(static_cast<uint64_t>(event.info.ID * 31 + event.iTriggerCameraID));
+        for (const auto& event : panel.vecEvents)
+            mix(static_cast<uint64_t>(event.first.ID * 31 + event.second));
         for (const SubSystemInfo& area : panel.vecAreas)
             mix(static_cast<uint64_t>(area.ID));
-        for (const StoredPanel::Zone& zone : panel.vecZones)
+        for (const CLoadedZone& zone : panel.vecZones)
         {
             mix(static_cast<uint64_t>(zone.info.ID));
-            for (const StoredPanel::ZoneEvent& event : zone.vecEvents)
+            for (const auto& event : zone.vecEvents)
             {
-                mix(static_cast<uint64_t>(event.info.ID + event.info.AlarmSoundID));
-                for (int iCamera : event.vecCameraIDs)
+                mix(static_cast<uint64_t>(event.first.ID + event.first.AlarmSoundID));
+                for (int iCamera : event.second)
                     mix(static_cast<uint64_t>(iCamera));
             }
         }

@@ -6,6 +6,7 @@
 
 #include "CloudFixture.h"
 #include "DatabaseTestHome.h"
+#include "ElementTestSupport.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
 #include "PluginContext.h"
@@ -16,7 +17,10 @@
 #include "logical/DatabaseSession/DeviceGuardSession.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
+#include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
+#include "logical/StoredElements.h"
 
+#include <Base/DeleteOnUiThread.h>
 #include <Base/Error.h>
 #include <Base/LoopTestSupport.h>
 #include <Base/MessageLoopForNotify.h>
@@ -171,7 +175,7 @@ private slots:
         QVERIFY(srPanel->GetSN().empty());
         QVERIFY(!srPanel->IsSynchronised());
         QVERIFY(!srPanel->IsEventStreamOpen());
-        std::vector<CCorvaneDevice::ElementRef> vecAreas{nullptr};
+        std::vector<CCorvaneDevice::AreaRef> vecAreas{nullptr};
         QVERIFY(srPanel->CopyAreas(vecAreas));
         QVERIFY(vecAreas.empty());
         QVERIFY(!srPanel->FindZone(1));
@@ -358,6 +362,153 @@ private slots:
         QVERIFY(srPanel->IsSynchronised());
         QCOMPARE(observer.Kinds(), (std::vector<int>{IObserver::kDisconnected, IObserver::kDisconnected}));
         srPanel->RemoveObserverAndWait(&observer);
+    }
+
+    // A stored panel loads its areas, zones (with their linkage) and outputs ordered by ID, the
+    // area's visible flag from its row; by number the first in that order is found. The bulk rows
+    // give the same panel; a new panel loads nothing.
+    void storedPanelLoadsItsElements()
+    {
+        using namespace ElementTest;
+        QVERIFY(InsertArea(3, 3, "Garage", 2, false) && InsertArea(1, 3, "House", 1));
+        QVERIFY(InsertZone(7, 3, "Hall", 5) && InsertZone(2, 3, "Door", 5) && InsertZone(4, 9, "Other", 1));
+        QVERIFY(InsertOutput(1, 3, "Siren", 1));
+        CZoneEvent::SettingMap mapUnused;
+        QVERIFY(CZoneEvent::CreateDefault(7, 1, mapUnused));
+        QVERIFY(ZoneEventTriggerCameraSession::Insert({1, {4, 2}}));
+
+        std::map<int, StoredElements> mapAll;
+        QVERIFY(StoredElements::QueryAll(mapAll));
+        for (const PanelRef& srPanel :
+             {PanelRef(new CCorvaneDevice(3, "Home", Settings(), {}, "SN")),
+              PanelRef(new CCorvaneDevice(3, "Home", Settings(), {}, "SN", std::move(mapAll[3])))})
+        {
+            std::vector<CCorvaneDevice::AreaRef> vecAreas;
+            QVERIFY(srPanel->CopyAreas(vecAreas));
+            QCOMPARE(vecAreas.size(), size_t(2));
+            QCOMPARE(vecAreas[0]->GetID(), nolvek::ID(1));
+            QCOMPARE(vecAreas[1]->GetName(), std::string("Garage"));
+            QVERIFY(vecAreas[0]->IsVisible());
+            QVERIFY(!vecAreas[1]->IsVisible());
+            QCOMPARE(vecAreas[1]->GetStatusBits(), (std::vector<bool>{true, true}));
+            std::vector<CCorvaneDevice::ZoneRef> vecZones;
+            QVERIFY(srPanel->CopyZones(vecZones));
+            QCOMPARE(vecZones.size(), size_t(2));
+            QCOMPARE(srPanel->FindZoneByNo(5)->GetID(), nolvek::ID(2));
+            QCOMPARE(srPanel->FindZone(7)->GetName(), std::string("Hall"));
+            QVERIFY(!srPanel->FindZone(4));
+            nolvek::ZoneEventConfig config;
+            QVERIFY(srPanel->FindZone(7)->GetEventConfig(config, 6500));
+            QCOMPARE(config.CameraIDs, (std::vector<int>{4, 2}));
+            QVERIFY(srPanel->FindZone(2)->GetLinkage().GetSettings().empty());
+            QCOMPARE(srPanel->FindOutputByNo(1)->GetName(), std::string("Siren"));
+            QVERIFY(!srPanel->FindOutputByNo(2));
+            QVERIFY(srPanel->FindAreaByNo(2)->HasDevice());
+        }
+        PanelRef srNew(new CCorvaneDevice(3, "Home", Settings(), {}));
+        std::vector<CCorvaneDevice::ZoneRef> vecZones{nullptr};
+        QVERIFY(srNew->CopyZones(vecZones));
+        QVERIFY(vecZones.empty());
+    }
+
+    // The link's end (progress 0) clears the areas' and zones' flags, each telling its observers
+    // once; an output's state is the panel's and stays. Disconnect clears the outputs too.
+    void lostLinkClearsElementFlags()
+    {
+        using namespace ElementTest;
+        QVERIFY(InsertArea(1, 3, "House", 1) && InsertZone(1, 3, "Hall", 1) &&
+                InsertOutput(1, 3, "Siren", 1));
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}, ""));
+        CCorvaneDevice::AreaRef srArea = srPanel->FindArea(1);
+        CCorvaneDevice::ZoneRef srZone = srPanel->FindZone(1);
+        CCorvaneDevice::OutputRef srOutput = srPanel->FindOutput(1);
+        srArea->SetState(true);
+        srZone->SetState(true);
+        srOutput->SetState(true);
+        QVERIFY(Base::WaitUntilLoopIdle(ElementTest::NotifyLoop())); // those told before observing
+        CElementRecorder areaRecorder, outputRecorder;
+        CRegionRecorder zoneRecorder;
+        srArea->AddObserver(&areaRecorder);
+        srZone->AddObserver(&zoneRecorder);
+        srOutput->AddObserver(&outputRecorder);
+
+        srPanel->OnHomeControlProgress(HomeControl::disconnected);
+        srPanel->OnHomeControlProgress(HomeControl::disconnected);
+        QVERIFY(!srArea->GetState());
+        QVERIFY(!srZone->GetState());
+        QVERIFY(srOutput->GetState());
+        QCOMPARE(areaRecorder.Kinds(), (std::vector<int>{1}));
+        QCOMPARE(zoneRecorder.Kinds(), (std::vector<int>{1}));
+        QVERIFY(outputRecorder.Kinds().empty());
+
+        srPanel->Disconnect();
+        QVERIFY(!srOutput->GetState());
+        QCOMPARE(outputRecorder.Kinds(), (std::vector<int>{1}));
+        QCOMPARE(areaRecorder.Kinds(), (std::vector<int>{1}));
+        srArea->RemoveObserverAndWait(&areaRecorder);
+        srZone->RemoveObserverAndWait(&zoneRecorder);
+        srOutput->RemoveObserverAndWait(&outputRecorder);
+    }
+
+    // Every element goes with its rows (a zone's linkage too), in list order, told as kinds 9, 11
+    // and 13; each is detached and told removed (1000); one that a delegate still holds stays
+    // readable and is destroyed only once it is let go. Another panel's rows stay.
+    void removeAllElements()
+    {
+        using namespace ElementTest;
+        QVERIFY(InsertArea(1, 3, "House", 1) && InsertArea(2, 3, "Garage", 2));
+        QVERIFY(InsertZone(1, 3, "Hall", 1) && InsertZone(2, 3, "Door", 2) && InsertZone(3, 9, "Other", 1));
+        QVERIFY(InsertOutput(1, 3, "Siren", 1));
+        CZoneEvent::SettingMap mapUnused;
+        QVERIFY(CZoneEvent::CreateDefault(1, 1, mapUnused) && CZoneEvent::CreateDefault(3, 2, mapUnused));
+        QVERIFY(ZoneEventTriggerCameraSession::Insert({1, {4}}) &&
+                ZoneEventTriggerCameraSession::Insert({2, {5}}));
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}, ""));
+        CCorvaneDevice::ZoneRef srHeld = srPanel->FindZone(2);
+        CRegionRecorder zoneRecorder;
+        srHeld->AddObserver(&zoneRecorder);
+        CRecordingObserver panelRecorder;
+        srPanel->AddObserver(&panelRecorder);
+
+        srPanel->RemoveAllElements();
+        std::vector<CCorvaneDevice::AreaRef> vecAreas{nullptr};
+        QVERIFY(srPanel->CopyAreas(vecAreas));
+        QVERIFY(vecAreas.empty());
+        QVERIFY(!srPanel->FindZone(1));
+        QVERIFY(!srPanel->FindOutputByNo(1));
+        std::vector<std::pair<int, int>> vecTold;
+        for (const IObserver::Param& param : panelRecorder.Params())
+            vecTold.emplace_back(param.iKind, param.iElementID);
+        QCOMPARE(vecTold, (std::vector<std::pair<int, int>>{{IObserver::kAreaRemoved, 1},
+                                                            {IObserver::kAreaRemoved, 2},
+                                                            {IObserver::kZoneRemoved, 1},
+                                                            {IObserver::kZoneRemoved, 2},
+                                                            {IObserver::kOutputRemoved, 1}}));
+        QCOMPARE(zoneRecorder.Kinds(), (std::vector<int>{1000}));
+        QVERIFY(!srHeld->IsValid());
+        QVERIFY(!srHeld->HasDevice());
+        QCOMPARE(srHeld->GetName(), std::string("Door"));
+
+        QVERIFY(ElementTest::AreaRows(3).empty());
+        QVERIFY(ElementTest::ZoneRows(3).empty());
+        QVERIFY(ElementTest::OutputRows(3).empty());
+        QCOMPARE(ElementTest::ZoneRows(9).size(), size_t(1));
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEvent WHERE ZoneID = 1"), 0);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEventTriggerCamera WHERE ZoneEventID = 1"), 0);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEvent WHERE ZoneID = 3"), 1);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEventTriggerCamera"), 1);
+
+        // The destroy task of the held zone waits for it; the others are done.
+        Base::RunDelayTasksNow(ElementTest::NotifyLoop());
+        QVERIFY(Base::WaitUntilLoopIdle(ElementTest::NotifyLoop()));
+        QCOMPARE(Base::GetLoopSnapshot(ElementTest::NotifyLoop()).vecPauses.size(), size_t(1));
+        srHeld->RemoveObserverAndWait(&zoneRecorder);
+        srHeld.reset();
+        Base::RunDelayTasksNow(ElementTest::NotifyLoop());
+        QVERIFY(Base::WaitUntilLoopIdle(ElementTest::NotifyLoop()));
+        QTRY_VERIFY(Base::GetLoopSnapshot(ElementTest::NotifyLoop()).vecPauses.empty());
+        QTRY_COMPARE(Base::CDeleteOnUiThread::PendingDeletions(), 0);
+        srPanel->RemoveObserverAndWait(&panelRecorder);
     }
 
     // A deleted panel is silent: progress, timers, the switch and Disconnect do nothing.

@@ -4,15 +4,20 @@
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/CorvaneTraceLogging.h"
 #include "logical/DatabaseSession/AlarmOutputSession.h"
+#include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
+#include "logical/DatabaseSession/FixedText.h"
 #include "logical/DatabaseSession/SubSystemSession.h"
 #include "logical/DatabaseSession/ZoneEventSession.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/ZoneSession.h"
+#include "logical/DestroyEntityTask.h"
 #include "logical/PostNotification.h"
 
 #include <Base/Error.h>
+#include <Base/MessageLoopForNotify.h>
+#include <Base/Singleton.h>
 
 #include <nolvek/IHostGroup.h>
 #include <nolvek/IHostGroupImport.h>
@@ -21,6 +26,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace CorvaneDevicePlugin
 {
@@ -43,20 +50,40 @@ QString Reversed(QString str)
     return str;
 }
 
+// Detaches an element the panel dropped and lets a destroy task hold it (which invalidates it, so
+// its observers hear kind 1000) until nobody else does.
+template <class TElement> void DetachAndDestroy(const Base::CScopedRefptr<TElement>& srElement)
+{
+    srElement->SetDevice(nullptr);
+    Base::CSingleton<Base::CMessageLoopForNotify>::Instance()->PostDelayTask(
+        new CDestroyEntityTask(Base::CScopedRefptr<CEntity>(srElement.get())));
+}
+
 } // namespace
 
-CCorvaneDevice::CCorvaneDevice(StoredPanel&& stored)
-    : CEntity(static_cast<nolvek::ID>(stored.info.ID)), m_strName(stored.info.Name),
-      m_settings(LoginSettingsOf(stored.info)), m_strSN(stored.info.SN), m_factory(this)
+CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
+                               const LinkageMap& mapLinkage, const std::string& strSN)
+    : CEntity(id), m_strName(strName), m_settings(settings), m_strSN(strSN), m_linkage(id, mapLinkage),
+      m_factory(this)
 {
-    for (const StoredPanel::DeviceEvent& event : stored.vecDeviceEvents)
-        m_mapLinkage[event.info.EventType] = event.info.ID;
-    Construct(&stored);
+    StoredElements elements;
+    StoredElements::Query(static_cast<int>(id), elements);
+    Construct(&elements);
+}
+
+CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
+                               const LinkageMap& mapLinkage, const std::string& strSN,
+                               StoredElements&& elements)
+    : CEntity(id), m_strName(strName), m_settings(settings), m_strSN(strSN), m_linkage(id, mapLinkage),
+      m_factory(this)
+{
+    const StoredElements taken = std::move(elements);
+    Construct(&taken);
 }
 
 CCorvaneDevice::CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
                                const LinkageMap& mapLinkage)
-    : CEntity(id), m_strName(strName), m_settings(settings), m_mapLinkage(mapLinkage), m_factory(this)
+    : CEntity(id), m_strName(strName), m_settings(settings), m_linkage(id, mapLinkage), m_factory(this)
 {
     Construct(nullptr);
 }
@@ -73,22 +100,22 @@ DeviceLoginSettings CCorvaneDevice::LoginSettingsOf(const CorvaneDeviceInfo& inf
     return settings;
 }
 
-void CCorvaneDevice::Construct(const StoredPanel* pStored)
+void CCorvaneDevice::Construct(const StoredElements* pElements)
 {
     // The guard row: a panel without one (new, or stored by an older version) starts with the
     // automatic guard off. A stored panel's row was read with every other panel's.
     const int iID = static_cast<int>(GetID());
-    const bool bHasGuardRow = pStored ? pStored->bHasGuardRow : DeviceGuardSession::Query(iID, m_bAutoGuard);
-    if (pStored && bHasGuardRow)
-        m_bAutoGuard = pStored->bAutoGuard;
+    const bool bHasGuardRow = pElements ? pElements->bHasGuardRow : DeviceGuardSession::Query(iID, m_bAutoGuard);
+    if (pElements && bHasGuardRow)
+        m_bAutoGuard = pElements->bAutoGuard;
     if (!bHasGuardRow)
     {
         m_bAutoGuard = false;
         DeviceGuardSession::Insert(false, iID);
     }
 
-    // Stored panels load their areas, zones and outputs here, in that order, once the element
-    // classes exist; until then the lists stay empty.
+    if (pElements)
+        LoadElements(*pElements);
 
     JoinGroups();
     CreateCloudClient();
@@ -112,6 +139,27 @@ CCorvaneDevice::~CCorvaneDevice()
 {
     // Queued notifications become no-ops, and no host group calls into a freed panel.
     m_factory.RevokeAll();
+    // Elements that delegates still hold outlive the panel: they must not point to it, so they are
+    // detached before anything of the panel is freed (a detach waits for reads of the panel that
+    // are running through the element).
+    m_areas.Read(
+        [](const CElementList<CSubSystem>::Content& content)
+        {
+            for (const AreaRef& sr : content.vecOrdered)
+                sr->SetDevice(nullptr);
+        });
+    m_zones.Read(
+        [](const CElementList<CZone>::Content& content)
+        {
+            for (const ZoneRef& sr : content.vecOrdered)
+                sr->SetDevice(nullptr);
+        });
+    m_outputs.Read(
+        [](const CElementList<CAlarmOutput>::Content& content)
+        {
+            for (const OutputRef& sr : content.vecOrdered)
+                sr->SetDevice(nullptr);
+        });
     LeaveGroups();
     // The client and the timers go first, while every member their handlers could touch still
     // exists (Qt would delete the children only after the panel's own members are gone).
@@ -120,7 +168,48 @@ CCorvaneDevice::~CCorvaneDevice()
     delete m_pTimer;
     delete m_pEventDelay;
     delete m_pFirstPassDelay;
-    // Elements still held are detached here once the element classes exist.
+}
+
+void CCorvaneDevice::LoadElements(const StoredElements& elements)
+{
+    // Rows come ordered by ID, the order in which the panel's data created them, so positional
+    // removal of areas keeps working across restarts.
+    m_areas.With(
+        [&](CElementList<CSubSystem>::Content& content)
+        {
+            for (const SubSystemInfo& row : elements.vecAreas)
+            {
+                AreaRef srArea(new CSubSystem(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name),
+                                              row.No, this, row.Visible));
+                content.mapByID[srArea->GetID()] = srArea;
+                content.vecOrdered.push_back(srArea);
+            }
+        });
+    m_zones.With(
+        [&](CElementList<CZone>::Content& content)
+        {
+            for (const ZoneInfo& row : elements.vecZones)
+            {
+                const auto itLinkage = elements.mapZoneLinkage.find(row.ID);
+                ZoneRef srZone(new CZone(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No,
+                                         this,
+                                         itLinkage == elements.mapZoneLinkage.end() ? CZoneEvent::SettingMap()
+                                                                                    : itLinkage->second));
+                content.mapByID[srZone->GetID()] = srZone;
+                content.vecOrdered.push_back(srZone);
+            }
+        });
+    m_outputs.With(
+        [&](CElementList<CAlarmOutput>::Content& content)
+        {
+            for (const AlarmOutputInfo& row : elements.vecOutputs)
+            {
+                OutputRef srOutput(
+                    new CAlarmOutput(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No, this));
+                content.mapByID[srOutput->GetID()] = srOutput;
+                content.vecOrdered.push_back(srOutput);
+            }
+        });
 }
 
 void CCorvaneDevice::CreateCloudClient()
@@ -354,9 +443,14 @@ void CCorvaneDevice::Disconnect()
 
 void CCorvaneDevice::ClearElementStates(bool bOutputs)
 {
-    // Areas' state flags, zones' states and (bOutputs) outputs' state flags are cleared here, each
-    // element telling its observers, once the element classes exist.
-    (void)bOutputs;
+    // Each element tells its observers only when its flag was set.
+    for (const AreaRef& srArea : m_areas.Copy())
+        srArea->SetState(false);
+    for (const ZoneRef& srZone : m_zones.Copy())
+        srZone->SetState(false);
+    if (bOutputs)
+        for (const OutputRef& srOutput : m_outputs.Copy())
+            srOutput->SetState(false);
 }
 
 bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSettings& settings)
@@ -396,48 +490,126 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
 
 void CCorvaneDevice::RemoveAllElements()
 {
+    // Each list is emptied under its exclusive lock and its elements removed after the lock is
+    // released: host threads reading the lists are not held up by the database writes, and they
+    // see the panel without elements from the first moment. The writes are one transaction (a
+    // caller's, when it has one open).
     const int iID = static_cast<int>(GetID());
-    auto removeAll = [this](CElementList<CEntity>& list, int iKind)
+    CDatabaseTransaction transaction;
+    auto takeAll = [](auto& list)
     {
-        list.With(
-            [&](CElementList<CEntity>::Content& content)
-            {
-                for (const ElementRef& sr : content.vecOrdered)
-                {
-                    sr->Invalidate();
-                    IObserver::Param param = MakeParam(iKind);
-                    param.iElementID = static_cast<int32_t>(sr->GetID());
-                    PostDeviceNotification(param);
-                }
-                content.mapByID.clear();
-                content.vecOrdered.clear();
-                content.vecNumbersSeen.clear();
-            });
+        using Content = typename std::remove_reference_t<decltype(list)>::Content;
+        Content taken;
+        list.With([&](Content& content) { std::swap(taken, content); });
+        return std::move(taken.vecOrdered);
     };
-    removeAll(m_areas, IObserver::kAreaRemoved);
+    for (const AreaRef& srArea : takeAll(m_areas))
+        RemoveArea(srArea);
     SubSystemSession::DeleteByDevice(iID);
-    removeAll(m_zones, IObserver::kZoneRemoved);
-    // The zones' linkage goes with them, so that a zone reusing an ID does not inherit it.
+    for (const ZoneRef& srZone : takeAll(m_zones))
+        RemoveZone(srZone);
+    // The zones' linkage goes with them, so that a zone reusing an ID does not inherit it; it is
+    // found through the zone rows, so it goes first.
     ZoneEventTriggerCameraSession::DeleteByDevice(iID);
     ZoneEventSession::DeleteByDevice(iID);
     ZoneSession::DeleteByDevice(iID);
-    removeAll(m_outputs, IObserver::kOutputRemoved);
+    for (const OutputRef& srOutput : takeAll(m_outputs))
+        RemoveOutput(srOutput);
     AlarmOutputSession::DeleteByDevice(iID);
+    transaction.Commit();
 }
 
-bool CCorvaneDevice::CopyAreas(std::vector<ElementRef>& vecOut) const
+void CCorvaneDevice::RemoveArea(const AreaRef& srArea)
+{
+    SubSystemSession::DeleteByID(static_cast<int>(srArea->GetID()));
+    DetachAndDestroy(srArea);
+    IObserver::Param param = MakeParam(IObserver::kAreaRemoved);
+    param.iElementID = static_cast<int32_t>(srArea->GetID());
+    PostDeviceNotification(param);
+}
+
+void CCorvaneDevice::RemoveZone(const ZoneRef& srZone)
+{
+    // The zone's linkage goes with it (found through its linkage rows, so cameras first).
+    const int iZoneID = static_cast<int>(srZone->GetID());
+    ZoneEventTriggerCameraSession::DeleteByZone(iZoneID);
+    ZoneEventSession::DeleteByZone(iZoneID);
+    ZoneSession::DeleteByID(iZoneID);
+    DetachAndDestroy(srZone);
+    IObserver::Param param = MakeParam(IObserver::kZoneRemoved);
+    param.iElementID = static_cast<int32_t>(iZoneID);
+    PostDeviceNotification(param);
+}
+
+void CCorvaneDevice::RemoveOutput(const OutputRef& srOutput)
+{
+    AlarmOutputSession::DeleteByID(static_cast<int>(srOutput->GetID()));
+    DetachAndDestroy(srOutput);
+    IObserver::Param param = MakeParam(IObserver::kOutputRemoved);
+    param.iElementID = static_cast<int32_t>(srOutput->GetID());
+    PostDeviceNotification(param);
+}
+
+bool CCorvaneDevice::SendAreaCommand(int iNo, bool bArm, int iMode)
+{
+    if (!IsValid() || !m_pClient)
+    {
+        Base::Error::SetLastError({0, 2});
+        return false;
+    }
+    // One byte names the area: a larger number would arm the area that shares its low byte.
+    if (iNo < 0 || iNo > 255)
+    {
+        Base::Error::SetLastError({kErrorKindClient, 1000 + HomeControl::InvalidArgument});
+        return false;
+    }
+    QByteArray areas;
+    areas.append(static_cast<char>(static_cast<unsigned char>(iNo)));
+    const bool bSent = bArm ? m_pClient->sendArmAreas(areas, iMode != 0) : m_pClient->sendUnArmAreas(areas);
+    if (!bSent)
+        Base::Error::SetLastError({kErrorKindClient, 1000 + static_cast<int>(m_pClient->lastErrorCode())});
+    return bSent;
+}
+
+bool CCorvaneDevice::SendOmitInput(int iNo, int iValue)
+{
+    if (!IsValid() || !m_pClient)
+    {
+        Base::Error::SetLastError({0, 2});
+        return false;
+    }
+    const bool bSent = m_pClient->sendOmitInput(iNo, iValue);
+    if (!bSent)
+        Base::Error::SetLastError({kErrorKindClient, 1000 + static_cast<int>(m_pClient->lastErrorCode())});
+    return bSent;
+}
+
+bool CCorvaneDevice::SendUserOutput(int iNo, int iValue)
+{
+    if (!IsValid() || !m_pClient)
+    {
+        Base::Error::SetLastError({0, 2});
+        return false;
+    }
+    const bool bSent = m_pClient->sendUserOutput(iNo, iValue);
+    if (!bSent)
+        Base::Error::SetLastError({kErrorKindClient, 1000 + static_cast<int>(m_pClient->lastErrorCode())});
+    return bSent;
+}
+
+bool CCorvaneDevice::CopyAreas(std::vector<AreaRef>& vecOut) const
 {
     vecOut = m_areas.Copy();
     return true;
 }
 
-bool CCorvaneDevice::CopyZones(std::vector<ElementRef>& vecOut) const
+bool CCorvaneDevice::CopyZones(std::vector<ZoneRef>& vecOut) const
 {
     vecOut = m_zones.Copy();
     return true;
 }
 
-bool CCorvaneDevice::CopyOutputs(std::vector<ElementRef>& vecOut) const
+bool CCorvaneDevice::CopyOutputs(std::vector<OutputRef>& vecOut) const
 {
     vecOut = m_outputs.Copy();
     return true;

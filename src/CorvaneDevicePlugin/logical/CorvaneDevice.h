@@ -26,11 +26,16 @@
 // the element lookups and observer registration from any thread: names, settings and texts are
 // copied out under a small lock, numbers and flags are atomics.
 
+#include "logical/AlarmOutput.h"
+#include "logical/DeviceEvent.h"
+#include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/DeviceLoginSettings.h"
 #include "logical/ElementList.h"
 #include "logical/Entity.h"
 #include "logical/ObserverList.h"
-#include "logical/StoredPanel.h"
+#include "logical/StoredElements.h"
+#include "logical/SubSystem.h"
+#include "logical/Zone.h"
 
 #include <Base/NonThreadSafe.h>
 #include <Base/ScopedRunnableMethodFactory.h>
@@ -65,9 +70,9 @@ class CCorvaneDevice : public QObject,
 {
     Q_OBJECT
 public:
-    // The stored linkage rows of the panel, as the registry reads them; the linkage class that
-    // interprets them comes with the linkage configuration.
-    using LinkageMap = std::map<int, int>;
+    // The panel's linkage settings by event type, as the registry reads them
+    // (CDeviceEvent::Load, LoadAll) or makes them for a new panel (CDeviceEvent::CreateDefault).
+    using LinkageMap = CDeviceEvent::SettingMap;
 
     // One network interface as the identity text needs it (Qt's own class cannot be made with
     // chosen flags, so tests hand these in).
@@ -77,9 +82,13 @@ public:
         QString strHardwareAddress;
     };
 
-    // A stored panel, built from its rows as the registry read them (its elements are loaded),
-    // and a new one (SN empty, nothing loaded).
-    explicit CCorvaneDevice(StoredPanel&& stored);
+    // A stored panel (its elements are loaded) and a new one (SN empty, nothing loaded).
+    CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
+                   const LinkageMap& mapLinkage, const std::string& strSN);
+    // A stored panel whose element and guard rows were read already (StoredElements::QueryAll, for
+    // loading every panel with one query per table); the rows are consumed.
+    CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
+                   const LinkageMap& mapLinkage, const std::string& strSN, StoredElements&& elements);
     CCorvaneDevice(nolvek::ID id, const std::string& strName, const DeviceLoginSettings& settings,
                    const LinkageMap& mapLinkage);
 
@@ -102,6 +111,15 @@ public:
     // timers stopped, the host's groups left. The panel stays readable but makes no connection
     // until it is destroyed.
     void CloseConnections();
+    // Commands on the cloud client, as the elements send them after restarting the command timer.
+    // False with last error (0, 2) for an invalidated panel, (18, client error + 1000) when the
+    // client refuses. SendAreaCommand sends the area's number as one byte, the mode only with
+    // arming; a number outside 0..255 is refused (18, 1000 + HomeControl::InvalidArgument) rather
+    // than commanding the area whose number has the same low byte. On the user-interface thread,
+    // where the client lives.
+    bool SendAreaCommand(int iNo, bool bArm, int iMode);
+    bool SendOmitInput(int iNo, int iValue);
+    bool SendUserOutput(int iNo, int iValue);
     // The end of the first complete panel-data pass: synchronised, and after 200 ms the switch to
     // the event stream.
     void MarkFirstPassEnded();
@@ -119,15 +137,24 @@ public:
     static QJsonObject MakeEventConnectionDetails(const DeviceLoginSettings& settings,
                                                   const QString& strDeviceId);
 
-    // Element access: copies and counted references under each list's shared lock. The lists hold
-    // the panel's entities; they are typed over the element classes once those exist.
-    using ElementRef = Base::CScopedRefptr<CEntity>;
-    bool CopyAreas(std::vector<ElementRef>& vecOut) const;
-    bool CopyZones(std::vector<ElementRef>& vecOut) const;
-    bool CopyOutputs(std::vector<ElementRef>& vecOut) const;
-    ElementRef FindArea(nolvek::ID id) const { return m_areas.Find(id); }
-    ElementRef FindZone(nolvek::ID id) const { return m_zones.Find(id); }
-    ElementRef FindOutput(nolvek::ID id) const { return m_outputs.Find(id); }
+    // Element access: copies and counted references under each list's shared lock. By number:
+    // the first element in the panel's order with that number.
+    using AreaRef = Base::CScopedRefptr<CSubSystem>;
+    using ZoneRef = Base::CScopedRefptr<CZone>;
+    using OutputRef = Base::CScopedRefptr<CAlarmOutput>;
+    bool CopyAreas(std::vector<AreaRef>& vecOut) const;
+    bool CopyZones(std::vector<ZoneRef>& vecOut) const;
+    bool CopyOutputs(std::vector<OutputRef>& vecOut) const;
+    AreaRef FindArea(nolvek::ID id) const { return m_areas.Find(id); }
+    ZoneRef FindZone(nolvek::ID id) const { return m_zones.Find(id); }
+    OutputRef FindOutput(nolvek::ID id) const { return m_outputs.Find(id); }
+    AreaRef FindAreaByNo(int iNo) const { return m_areas.FindByNo(iNo); }
+    ZoneRef FindZoneByNo(int iNo) const { return m_zones.FindByNo(iNo); }
+    OutputRef FindOutputByNo(int iNo) const { return m_outputs.FindByNo(iNo); }
+
+    // The panel's linkage settings (the panel delegate's GetEventConfig and SetEventConfig).
+    CDeviceEvent& GetLinkage() { return m_linkage; }
+    const CDeviceEvent& GetLinkage() const { return m_linkage; }
 
     // Getters, from any thread.
     std::string GetName() const;
@@ -168,7 +195,13 @@ protected:
     ~CCorvaneDevice() override;
 
 private:
-    void Construct(const StoredPanel* pStored);
+    void Construct(const StoredElements* pElements);
+    void LoadElements(const StoredElements& elements);
+    // An element the caller has taken out of its list: its rows go (a zone's linkage with it),
+    // it is detached, handed to a destroy task (which invalidates it) and reported removed.
+    void RemoveArea(const AreaRef& srArea);
+    void RemoveZone(const ZoneRef& srZone);
+    void RemoveOutput(const OutputRef& srOutput);
     void CreateCloudClient();
     void JoinGroups();
     void LeaveGroups();
@@ -189,9 +222,9 @@ private:
     const uint16_t m_uReserved = 0;
     const bool m_bReserved1 = false;
     const bool m_bReserved2 = false;
-    CElementList<CEntity> m_areas;
-    CElementList<CEntity> m_zones;
-    CElementList<CEntity> m_outputs;
+    CElementList<CSubSystem> m_areas;
+    CElementList<CZone> m_zones;
+    CElementList<CAlarmOutput> m_outputs;
     HomeControl* m_pClient = nullptr; // child
     std::atomic<int> m_iProgress{0};
     std::atomic<bool> m_bSynchronised{false};
@@ -200,8 +233,7 @@ private:
     QTimer* m_pTimer = nullptr;          // child: the 60 s command timer
     QTimer* m_pEventDelay = nullptr;     // child: the 500 ms pause before the event stream opens
     QTimer* m_pFirstPassDelay = nullptr; // child: the 200 ms pause at the end of the first pass
-    // The stored linkage rows, kept as given until the linkage class takes them over.
-    LinkageMap m_mapLinkage;
+    CDeviceEvent m_linkage;
     bool m_bAutoGuard = false; // the guard row's switch
     bool m_bInGroups = false;  // observing the host's groups
     CObserverList<nolvek::IAbstractCorvaneDeviceObserver> m_observers;

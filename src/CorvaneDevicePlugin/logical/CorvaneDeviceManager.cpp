@@ -9,7 +9,7 @@
 #include "logical/DatabaseSession/FixedText.h"
 #include "logical/DestroyEntityTask.h"
 #include "logical/PostNotification.h"
-#include "logical/StoredPanelReader.h"
+#include "logical/StoredElements.h"
 
 #include <Base/Error.h>
 #include <Base/Log.h>
@@ -26,8 +26,6 @@ namespace
 {
 
 const char kLogTag[] = "vbk";
-constexpr int kDeviceEventType = 2613;
-constexpr int kDefaultAlarmSoundID = 6;
 constexpr int kKindAdded = 0;
 constexpr int kKindDeleted = 1;
 
@@ -58,19 +56,40 @@ bool CCorvaneDeviceManager::Load()
 {
     if (m_bLoaded.load())
         return true;
-    CStoredPanelReader reader;
-    if (!reader.ReadAll())
+    // One query per table: reading one panel at a time would cost one query per zone and per
+    // linkage row.
+    std::vector<CorvaneDeviceInfo> vecRows;
+    std::map<int, CDeviceEvent::SettingMap> mapLinkage;
+    std::map<int, StoredElements> mapElements;
+    if (!CorvaneDeviceSession::Query(vecRows) || !CDeviceEvent::LoadAll(mapLinkage) ||
+        !StoredElements::QueryAll(mapElements))
     {
         LogError("Load: the stored panels could not be read; none is loaded");
         return false;
     }
     // The panels are built outside the lock: each one calls the host's groups while it is made.
+    // Each takes its rows out of the maps, so the rows of the panels built are freed as loading
+    // goes on.
     std::map<nolvek::ID, DeviceRef> mapLoaded;
-    for (size_t i = 0; i < reader.Count(); ++i)
+    for (const CorvaneDeviceInfo& row : vecRows)
     {
-        StoredPanel stored = reader.Take(i);
-        const nolvek::ID id = static_cast<nolvek::ID>(stored.info.ID);
-        mapLoaded.emplace(id, DeviceRef(new CCorvaneDevice(std::move(stored))));
+        const nolvek::ID id = static_cast<nolvek::ID>(row.ID);
+        StoredElements elements;
+        auto itElements = mapElements.find(row.ID);
+        if (itElements != mapElements.end())
+        {
+            elements = std::move(itElements->second);
+            mapElements.erase(itElements);
+        }
+        CDeviceEvent::SettingMap mapSettings;
+        auto itLinkage = mapLinkage.find(row.ID);
+        if (itLinkage != mapLinkage.end())
+        {
+            mapSettings = std::move(itLinkage->second);
+            mapLinkage.erase(itLinkage);
+        }
+        mapLoaded.emplace(id, DeviceRef(new CCorvaneDevice(id, row.Name, CCorvaneDevice::LoginSettingsOf(row),
+                                                           mapSettings, row.SN, std::move(elements))));
     }
     {
         ExclusiveLock lock(m_mutex);
@@ -171,23 +190,7 @@ bool CCorvaneDeviceManager::StoreNewDevice(nolvek::ID id, const std::string& str
         !DeviceGuardSession::Insert(false, iID))
         return false;
 
-    int iMaxEventID = 0;
-    if (!DeviceEventSession::GetMaxID(iMaxEventID))
-        return false;
-    DeviceEventInfo event;
-    event.ID = iMaxEventID + 1;
-    event.DeviceID = iID;
-    event.EventType = kDeviceEventType;
-    event.TriggerAlarmSound = true;
-    event.TriggerSendEmail = true;
-    event.AlarmSoundID = kDefaultAlarmSoundID;
-    event.TriggerEMap = false;
-    event.TriggerVideo = true;
-    event.TriggerTVWall = false;
-    if (!DeviceEventSession::Insert({event}) || !transaction.Commit())
-        return false;
-    mapLinkage[event.EventType] = event.ID;
-    return true;
+    return CDeviceEvent::CreateDefault(iID, mapLinkage) && transaction.Commit();
 }
 
 bool CCorvaneDeviceManager::DeleteDevice(nolvek::ID id)

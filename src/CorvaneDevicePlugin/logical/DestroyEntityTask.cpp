@@ -12,6 +12,8 @@ CDestroyEntityTask::CDestroyEntityTask(Base::CScopedRefptr<CEntity> srEntity)
         m_srEntity->Invalidate();
 }
 
+CDestroyEntityTask::~CDestroyEntityTask() = default;
+
 void CDestroyEntityTask::Run()
 {
     if (!m_srEntity || m_srEntity->HasOneRef())

@@ -1,15 +1,18 @@
 #pragma once
-// CDestroyEntityTask keeps a deleted panel or element alive until nobody else holds it, then lets
-// it go on the notification loop:
+// CDestroyEntityTask keeps a deleted panel or element alive until nobody else holds it, and then
+// lets it go on the notification loop, so that every delegate, model or queued task that still
+// holds it keeps working on a valid (but invalidated) object:
 //
 //   Base::CSingleton<Base::CMessageLoopForNotify>::Instance()->PostDelayTask(
-//       new CDestroyEntityTask(srPanel)); // invalidated now, released once only the task holds it
+//       new CDestroyEntityTask(srZone)); // invalidated here: the observers hear kind 1000
 //
-// Every delegate, model or queued notification that still holds the entity keeps working on a
-// valid (but invalidated) object. The task's release is the last one, and the entity's own
-// destruction policy then deletes it on the user-interface thread (CEntity).
+// The task invalidates the entity when it is made. Each run checks whether the task holds the only
+// reference; once it does, the task clears its delay flag and the loop deletes it, releasing that
+// last reference, and the entity's destruction policy deletes the entity on the user-interface
+// thread. Until then the loop runs it again later, with its back-off.
 //
-// Thread rules: made on any thread; run and deleted by the loop it is posted to.
+// Thread rules: made on any thread; run and deleted on the notification loop (or deleted unrun by
+// the thread that stops the loop at exit, which releases the reference all the same).
 
 #include "logical/Entity.h"
 
@@ -23,6 +26,7 @@ class CDestroyEntityTask : public Base::CDelayTask
 {
 public:
     explicit CDestroyEntityTask(Base::CScopedRefptr<CEntity> srEntity);
+    ~CDestroyEntityTask() override;
 
     void Run() override;
 

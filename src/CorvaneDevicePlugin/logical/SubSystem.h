@@ -1,0 +1,108 @@
+#pragma once
+// CSubSystem is one area of a panel: a part that is set (armed) and unset as a whole. It keeps its
+// name and number on the panel, its state flag as the panel reports it, the text the panel data
+// gave it, two status bits (set and unset seen; both true at construction), whether the host shows
+// it, and the host's observers of it. The panel creates an area for every row it loads and every
+// new area its data reports, and drops it when the panel's area count shrinks.
+//
+//   Base::CScopedRefptr<CSubSystem> srArea(new CSubSystem(id, "House", 1, pPanel, true));
+//   srArea->SetState(true);       // observers hear kind 0, on the notification loop
+//   srArea->SetVisible(false);    // the SubSystem row; nothing told
+//   srArea->Arm(true, 1);         // the panel's command timer restarts; the cloud is asked
+//
+// Every change reaches the observers as a task posted to the host's notification loop; a change
+// to the value already held posts nothing.
+//
+// Modify and SetVisible write the SubSystem row (name, number and the visible flag) when
+// something changed, so that the host's choice to hide an area survives a restart. A change that
+// could not be stored changes nothing and answers false. Modify cuts a name to 63 bytes on a UTF-8
+// character boundary, so the name in memory is the one a restart reads back.
+//
+// Arm takes a counted reference to the owning panel under the element's lock and uses it after
+// releasing the lock. Without a panel it answers false with last error (0, 2); otherwise the
+// panel's command timer restarts and the panel sends the command (CCorvaneDevice::SendAreaCommand:
+// numbers outside 0..255 refused, a refusal of the cloud client answered with (18, client error +
+// 1000)).
+//
+// Thread rules: the getters and observer registration from any thread (fields under a small lock,
+// numbers and flags atomic). Construction, SetState, SetPanelText, Modify, NotifyInfo,
+// SetStatusBits, SetVisible and Arm on the user-interface thread (Invalidate from any thread).
+// The last release on any thread deletes the area on the user-interface thread.
+
+#include "logical/CorvaneDeviceElement.h"
+#include "logical/Entity.h"
+#include "logical/ObserverList.h"
+
+#include <Base/NonThreadSafe.h>
+#include <Base/ScopedRunnableMethodFactory.h>
+
+#include <nolvek/IAbstractCorvaneElementObserver.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace CorvaneDevicePlugin
+{
+
+class CSubSystem : public CEntity, public CCorvaneDeviceElement, private Base::CNonThreadSafe
+{
+public:
+    using IObserver = nolvek::IAbstractCorvaneElementObserver;
+
+    // pDevice is the owning panel (not counted; it detaches the area before it goes), or null.
+    CSubSystem(nolvek::ID id, const std::string& strName, int iNo, CCorvaneDevice* pDevice, bool bVisible,
+               const std::string& strPanelText = std::string());
+
+    // Clears the valid flag and tells the observers (kind 1000), once.
+    void Invalidate() override;
+
+    // Kind 0 when the flag becomes true, 1 when it becomes false; nothing when unchanged.
+    void SetState(bool bState);
+    // Writes the SubSystem row (with the current visible flag) and posts kind 2 when the name or
+    // the number changed; nothing when neither did (true). False when the row could not be
+    // written: nothing changes then.
+    bool Modify(const std::string& strName, int iNo);
+    // Kind 2 with the current name and number (the panel data refreshed them).
+    void NotifyInfo();
+    void SetPanelText(const std::string& strPanelText);
+    // Kind 4 with the name and number when the sequence differs (in length or in a flag).
+    void SetStatusBits(const std::vector<bool>& vecBits);
+    // Writes the row when the flag changes; tells nobody. False when the row could not be
+    // written: the flag keeps its value then.
+    bool SetVisible(bool bVisible);
+    // Arm (bArm) with the host's mode, or disarm (the mode is not sent).
+    bool Arm(bool bArm, int iMode);
+
+    std::string GetName() const;
+    int GetNo() const { return m_iNo.load(); }
+    bool GetState() const { return m_bState.load(); }
+    std::string GetPanelText() const;
+    std::vector<bool> GetStatusBits() const;
+    bool IsVisible() const { return m_bVisible.load(); }
+
+    bool AddObserver(IObserver* pObserver);
+    bool RemoveObserver(IObserver* pObserver);
+    bool RemoveObserverAndWait(IObserver* pObserver);
+
+protected:
+    ~CSubSystem() override;
+
+private:
+    IObserver::Param InfoParam(int iKind) const;
+    void Post(const IObserver::Param& param);
+    void NotifyObservers(const IObserver::Param& param);
+
+    mutable std::mutex m_fieldsMutex; // name, panel text, status bits
+    std::string m_strName;
+    std::atomic<int> m_iNo;
+    std::atomic<bool> m_bState{false};
+    std::string m_strPanelText;
+    std::vector<bool> m_vecStatusBits{true, true};
+    std::atomic<bool> m_bVisible;
+    CObserverList<IObserver> m_observers;
+    Base::CScopedRunnableMethodFactory<CSubSystem> m_factory;
+};
+
+} // namespace CorvaneDevicePlugin
