@@ -22,7 +22,7 @@
 // delays do nothing once it is invalid, and Disconnect closes both connections.
 //
 // Thread rules: construction, the slots, Connect, Reconnect, Disconnect, Modify, RestartCommandTimer,
-// RemoveAllElements, ImportToGroups and destruction on the user-interface thread. The getters,
+// GetLog, MarkOnline, RemoveAllElements, ImportToGroups and destruction on the user-interface thread. The getters,
 // the element lookups and observer registration from any thread: names, settings and texts are
 // copied out under a small lock, numbers and flags are atomics.
 
@@ -50,6 +50,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,15 @@ public:
     // could not be written (nothing is changed then). The connection is not touched.
     bool Modify(const std::string& strName, const DeviceLoginSettings& settings);
     void RestartCommandTimer();
+    // Asks the panel for its event log (it arrives as panel data). False, last error untouched,
+    // when the panel is not online; false with (18, client code + 1000) when the client refuses;
+    // false with (0, 2) for an invalidated panel. The command timer is not restarted.
+    bool GetLog();
     // The end of the first complete panel-data pass: synchronised, and after 200 ms the switch to
     // the event stream.
     void MarkFirstPassEnded();
+    // The end of a complete panel-data pass: the panel is online (progress state 7).
+    void MarkOnline();
     void RemoveAllElements();
     // Asks the host to put the panel into its device groups.
     bool ImportToGroups();
@@ -172,6 +179,8 @@ private:
     void RegisterWithGroups(bool bRegister);
     void OnEventStreamDelayEnded();
     void OnFirstPassDelayEnded();
+    // The ID of the panel's zone with that number, for the event stream's zone events.
+    std::optional<nolvek::ID> FindZoneIdByNo(int iZoneNo) const;
     void ClearElementStates(bool bOutputs);
     void PostDeviceNotification(const nolvek::IAbstractCorvaneDeviceObserver::Param& param);
     void NotifyObservers(const nolvek::IAbstractCorvaneDeviceObserver::Param& param);
