@@ -59,20 +59,21 @@ void CheckText(const QByteArray& text, const QSet<QByteArray>& zoneIds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(pData), static_cast<int>(uSize));
+    const QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(pData), static_cast<int>(uSize));
 
     // Zones exist for every third number; their IDs are told apart from their numbers.
     QSet<QByteArray> zoneIds;
-    const CPanelEventMessage message = CPanelEventMessage::Parse(
-        data, kPanel,
-        [&](int iNo) -> std::optional<nolvek::ID>
-        {
-            if (iNo % 3 != 0)
-                return std::nullopt;
-            const nolvek::ID id = static_cast<nolvek::ID>(iNo) * 7u + 1u;
-            zoneIds.insert(QByteArray::number(id));
-            return id;
-        });
+    const CPanelEventMessage message =
+        CPanelEventMessage::Parse(data, kPanel,
+                                  [&](int iNo) -> std::optional<nolvek::ID>
+                                  {
+                                      if (iNo % 3 != 0)
+                                          return std::nullopt;
+                                      const nolvek::ID id = static_cast<nolvek::ID>(iNo) * 7u + 1u;
+                                      zoneIds.insert(QByteArray::number(id));
+                                      return id;
+                                  });
     const CPanelEventMessage countOnly = CPanelEventMessage::ParseCount(data);
     Check(countOnly.HasCount() == message.HasCount());
     Check(countOnly.GetCount() == message.GetCount());
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     for (const QByteArray& text : message.GetAlarmTexts())
         CheckText(text, zoneIds);
 
-    const int64_t iSeconds = CPanelEventMessage::EventSeconds(QString::fromUtf8(data.constData(), data.size()));
+    const int64_t iSeconds =
+        CPanelEventMessage::EventSeconds(QString::fromUtf8(data.constData(), data.size()));
     CheckSeconds(iSeconds);
     Check(iSeconds == CPanelEventMessage::kUnknownTime || uSize == 17);
     return 0;

@@ -43,7 +43,8 @@ QString CAlarmReceiver::FormatLine(const QByteArray& text)
     return QStringLiteral("alarm: %1 (%2)").arg(QString::fromUtf8(text), strTime);
 }
 
-int CAlarmReceiver::OnAlarm(long lCommand, void* /*pAlarmer*/, char* pBuffer, unsigned long uLength, void* pUser)
+int CAlarmReceiver::OnAlarm(long lCommand, void* /*pAlarmer*/, char* pBuffer, unsigned long uLength,
+                            void* pUser)
 {
     if (lCommand != kAlarmCommand || !pBuffer || !pUser)
         return 0;

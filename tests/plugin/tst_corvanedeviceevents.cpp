@@ -64,7 +64,8 @@ public:
     {
         auto* pRecorder = static_cast<CAlarmRecorder*>(pUser);
         pRecorder->vecCalls.push_back(SCall{lCommand, QByteArray(static_cast<const char*>(pAlarmer), 372),
-                                            QByteArray(pBuffer, static_cast<int>(uLength) + 1), uLength, pUser});
+                                            QByteArray(pBuffer, static_cast<int>(uLength) + 1), uLength,
+                                            pUser});
         if (pRecorder->fnOnCall)
             pRecorder->fnOnCall();
         return 1;
@@ -96,15 +97,15 @@ void Fire(QTimer* pTimer)
     QVERIFY(QMetaObject::invokeMethod(pTimer, "timeout"));
 }
 
-const QByteArray kThreeEvents =
-    R"({"msg":"events","count":3,"detail":[)"
-    R"({"dt":"23/12/26 18:59:05","t":"Armed","area":{"e":"Set","r":"1"}},)"
-    R"({"dt":"","t":"Panic","keypad":{"e":"PA"}},)"
-    R"({"dt":"","t":"Code","user":{"e":"Master"}}]})";
+const QByteArray kThreeEvents = R"({"msg":"events","count":3,"detail":[)"
+                                R"({"dt":"23/12/26 18:59:05","t":"Armed","area":{"e":"Set","r":"1"}},)"
+                                R"({"dt":"","t":"Panic","keypad":{"e":"PA"}},)"
+                                R"({"dt":"","t":"Code","user":{"e":"Master"}}]})";
 
 QByteArray WinterSeconds()
 {
-    return QByteArray::number(QDateTime(QDate(2026, 12, 23), QTime(18, 59, 5), Qt::LocalTime).toSecsSinceEpoch());
+    return QByteArray::number(
+        QDateTime(QDate(2026, 12, 23), QTime(18, 59, 5), Qt::LocalTime).toSecsSinceEpoch());
 }
 
 enum ECallBack
@@ -182,7 +183,8 @@ private slots:
         QStringList lines{QStringLiteral("[kelvo]ID:AB12CD34  OnHomeControlEventsData---%1----")
                               .arg(QString::fromUtf8(kThreeEvents))};
         for (const QByteArray& text : texts)
-            lines << QStringLiteral("[kelvo]ID:AB12CD34  strInfoToCenter---%1----").arg(QString::fromUtf8(text));
+            lines << QStringLiteral("[kelvo]ID:AB12CD34  strInfoToCenter---%1----")
+                         .arg(QString::fromUtf8(text));
         QCOMPARE(QtMessageRecorder::TakeCategoryLines(), lines);
     }
 
@@ -311,8 +313,9 @@ private slots:
         PanelRef srNeverLoggedIn(new CCorvaneDevice(4, "Cottage", Settings(), {}));
         srNeverLoggedIn->MarkOnline();
         QVERIFY(!srNeverLoggedIn->GetLog());
-        QCOMPARE(Base::Error::GetLastError(),
-                 (Base::Error::ErrorCode{18, int(srNeverLoggedIn->GetCloudClient()->lastErrorCode()) + 1000}));
+        QCOMPARE(
+            Base::Error::GetLastError(),
+            (Base::Error::ErrorCode{18, int(srNeverLoggedIn->GetCloudClient()->lastErrorCode()) + 1000}));
         QCOMPARE(srNeverLoggedIn->GetCloudClient()->lastErrorCode(), HomeControl::NotConnected);
 
         srPanel->Invalidate();

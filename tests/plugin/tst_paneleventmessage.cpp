@@ -55,7 +55,8 @@ private slots:
                                     << true << kOpen
                                     << QList<QByteArray>{"3_1_12#Burglary_Alarm_" + kWinterSeconds};
         QTest::newRow("input beats area")
-            << Message("{" + dt + R"(,"t":"Alarm","area":{"e":"Set","r":"1"},"input":{"e":"Burglary","r":"5"}})")
+            << Message("{" + dt +
+                       R"(,"t":"Alarm","area":{"e":"Set","r":"1"},"input":{"e":"Burglary","r":"5"}})")
             << true << kOpen << QList<QByteArray>{"3_1_12#Burglary_Alarm_" + kWinterSeconds};
         QTest::newRow("null input falls to area")
             << Message("{" + dt + R"(,"t":"Armed","input":null,"area":{"e":"Set","r":"1"}})") << true << kOpen
@@ -76,9 +77,9 @@ private slots:
             << QList<QByteArray>{"3_1_40#Fire_Alarm_4294967295"};
         QTest::newRow("empty dt") << Message(R"({"dt":"","t":"Panic","keypad":{"e":"PA"}})") << true << kOpen
                                   << QList<QByteArray>{"3_0_-1#PA_Panic_4294967295"};
-        QTest::newRow("summer time")
-            << Message(R"({"dt":"15/07/26 12:00:00","t":"Panic","keypad":{"e":"PA"}})") << true << kOpen
-            << QList<QByteArray>{"3_0_-1#PA_Panic_1784109600"};
+        QTest::newRow("summer time") << Message(
+                                            R"({"dt":"15/07/26 12:00:00","t":"Panic","keypad":{"e":"PA"}})")
+                                     << true << kOpen << QList<QByteArray>{"3_0_-1#PA_Panic_1784109600"};
         QTest::newRow("unknown zone skips only that item")
             << Message(R"({"dt":"","t":"a","keypad":{"e":"K"}},)"
                        R"({"dt":"","t":"b","input":{"e":"Tamper","r":"9"}},)"
@@ -91,22 +92,23 @@ private slots:
         QTest::newRow("texts missing or not strings are empty")
             << Message(R"({"t":5,"area":{"r":"1"}},{"area":"plain"})") << true << kOpen
             << QList<QByteArray>{"3_0_-1#__4294967295", "3_0_-1#__4294967295"};
-        QTest::newRow("UTF-8 texts") << Message(QString::fromUtf8(R"({"dt":"","t":"Tür","area":{"e":"Öffnen"}})")
-                                                    .toUtf8())
-                                     << true << kOpen
-                                     << QList<QByteArray>{QString::fromUtf8("3_0_-1#Öffnen_Tür_4294967295").toUtf8()};
-        QTest::newRow("count 2 with one item") << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", "2") << true
-                                               << kOpen << QList<QByteArray>{"3_0_-1#A_a_4294967295"};
+        QTest::newRow("UTF-8 texts")
+            << Message(QString::fromUtf8(R"({"dt":"","t":"Tür","area":{"e":"Öffnen"}})").toUtf8()) << true
+            << kOpen << QList<QByteArray>{QString::fromUtf8("3_0_-1#Öffnen_Tür_4294967295").toUtf8()};
+        QTest::newRow("count 2 with one item") << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", "2")
+                                               << true << kOpen << QList<QByteArray>{"3_0_-1#A_a_4294967295"};
         QTest::newRow("count 0 reports nothing")
             << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", "0") << true << kOpen << QList<QByteArray>{};
-        QTest::newRow("count -1 closes") << QByteArray(R"({"count":-1})") << true << kClosed << QList<QByteArray>{};
-        QTest::newRow("count -2 changes nothing")
-            << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", "-2") << true << kUnchanged << QList<QByteArray>{};
-        QTest::newRow("count not a number is 0")
-            << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", R"("3")") << true << kOpen << QList<QByteArray>{};
-        QTest::newRow("count null is 0") << QByteArray(R"({"count":null})") << true << kOpen << QList<QByteArray>{};
-        QTest::newRow("detail not an array") << QByteArray(R"({"count":1,"detail":{"t":"a"}})") << true << kOpen
-                                             << QList<QByteArray>{};
+        QTest::newRow("count -1 closes")
+            << QByteArray(R"({"count":-1})") << true << kClosed << QList<QByteArray>{};
+        QTest::newRow("count -2 changes nothing") << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", "-2")
+                                                  << true << kUnchanged << QList<QByteArray>{};
+        QTest::newRow("count not a number is 0") << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", R"("3")")
+                                                 << true << kOpen << QList<QByteArray>{};
+        QTest::newRow("count null is 0")
+            << QByteArray(R"({"count":null})") << true << kOpen << QList<QByteArray>{};
+        QTest::newRow("detail not an array")
+            << QByteArray(R"({"count":1,"detail":{"t":"a"}})") << true << kOpen << QList<QByteArray>{};
         QTest::newRow("count missing") << QByteArray(R"({"detail":[{"t":"a","area":{"e":"A"}}]})") << false
                                        << kUnchanged << QList<QByteArray>{};
         QTest::newRow("unparsable") << QByteArray(R"({"count":1,"detail":[)") << false << kUnchanged
@@ -120,14 +122,13 @@ private slots:
         QFETCH(EFlag, eFlag);
         QFETCH(QList<QByteArray>, texts);
         const QMap<int, nolvek::ID> zones{{0, 40}, {5, 12}};
-        const CPanelEventMessage message = CPanelEventMessage::Parse(
-            data, 3,
-            [&](int iNo) -> std::optional<nolvek::ID>
-            {
-                if (!zones.contains(iNo))
-                    return std::nullopt;
-                return zones.value(iNo);
-            });
+        const CPanelEventMessage message = CPanelEventMessage::Parse(data, 3,
+                                                                     [&](int iNo) -> std::optional<nolvek::ID>
+                                                                     {
+                                                                         if (!zones.contains(iNo))
+                                                                             return std::nullopt;
+                                                                         return zones.value(iNo);
+                                                                     });
         QCOMPARE(message.HasCount(), bHasCount);
         QCOMPARE(Flag(message), eFlag);
         QCOMPARE(QList<QByteArray>(message.GetAlarmTexts().begin(), message.GetAlarmTexts().end()), texts);

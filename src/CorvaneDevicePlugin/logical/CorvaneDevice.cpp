@@ -549,7 +549,8 @@ void CallAlarmCallBack(dal::CorvaneAlarmCallBack pfnCallBack, void* pUser, const
     std::array<char, 372> alarmer{};
     std::vector<char> vecBuffer(text.constBegin(), text.constEnd());
     vecBuffer.push_back('\0');
-    pfnCallBack(kAlarmCommand, alarmer.data(), vecBuffer.data(), static_cast<unsigned long>(text.size()), pUser);
+    pfnCallBack(kAlarmCommand, alarmer.data(), vecBuffer.data(), static_cast<unsigned long>(text.size()),
+                pUser);
 }
 
 } // namespace
@@ -585,7 +586,8 @@ void CCorvaneDevice::OnHomeControlEventsData(QByteArray& data)
         // The host may delete the panel while it handles an alarm; a deleted panel is silent.
         if (!IsValid())
             return;
-        qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  strInfoToCenter---%s----", strPanelId.c_str(), text.constData());
+        qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  strInfoToCenter---%s----", strPanelId.c_str(),
+                text.constData());
         CallAlarmCallBack(pfnCallBack, pUser, text);
     }
 }

@@ -22,8 +22,8 @@
 // delays do nothing once it is invalid, and Disconnect closes both connections.
 //
 // Thread rules: construction, the slots, Connect, Reconnect, Disconnect, Modify, RestartCommandTimer,
-// GetLog, MarkOnline, RemoveAllElements, ImportToGroups and destruction on the user-interface thread. The getters,
-// the element lookups and observer registration from any thread: names, settings and texts are
+// GetLog, MarkOnline, RemoveAllElements, ImportToGroups and destruction on the user-interface thread. The
+// getters, the element lookups and observer registration from any thread: names, settings and texts are
 // copied out under a small lock, numbers and flags are atomics.
 
 #include "logical/DeviceLoginSettings.h"

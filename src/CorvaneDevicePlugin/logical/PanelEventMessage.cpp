@@ -39,7 +39,8 @@ QByteArray AlarmText(nolvek::ID idPanel, std::optional<nolvek::ID> idZone, const
         text += "_1_" + QByteArray::number(*idZone);
     else
         text += "_0_-1";
-    text += '#' + strE.toUtf8() + '_' + strT.toUtf8() + '_' + QByteArray::number(static_cast<qint64>(iSeconds));
+    text +=
+        '#' + strE.toUtf8() + '_' + strT.toUtf8() + '_' + QByteArray::number(static_cast<qint64>(iSeconds));
     return text;
 }
 
@@ -106,10 +107,10 @@ CPanelEventMessage CPanelEventMessage::Read(const QByteArray& data, nolvek::ID i
             if (!idZone)
                 continue;
         }
-        message.m_vecAlarmTexts.push_back(AlarmText(idPanel, idZone,
-                                                    sourceObject.value(QLatin1String("e")).toString(),
-                                                    item.value(QLatin1String("t")).toString(),
-                                                    EventSeconds(item.value(QLatin1String("dt")).toString())));
+        message.m_vecAlarmTexts.push_back(
+            AlarmText(idPanel, idZone, sourceObject.value(QLatin1String("e")).toString(),
+                      item.value(QLatin1String("t")).toString(),
+                      EventSeconds(item.value(QLatin1String("dt")).toString())));
     }
     return message;
 }

@@ -47,7 +47,8 @@ private slots:
                                       << "alarm: 3_0_-1#Panic_Keypad_4294967295 (time unknown)";
         QTest::newRow("no time field") << QByteArray("garbled") << "alarm: garbled (time unknown)";
         QTest::newRow("UTF-8 text") << QByteArray("3_0_-1#T\xc3\xbcr_Offen_0")
-                                    << QString::fromUtf8("alarm: 3_0_-1#T\xc3\xbcr_Offen_0 (1970-01-01 00:00:00)");
+                                    << QString::fromUtf8(
+                                           "alarm: 3_0_-1#T\xc3\xbcr_Offen_0 (1970-01-01 00:00:00)");
     }
     void formatLine()
     {
@@ -70,7 +71,8 @@ private slots:
         QCOMPARE(lines, QStringList{"alarm: 3_0_-1#Panic_Keypad_4294967295 (time unknown)"});
         QCOMPARE(CallRegistered(100, "after"), -1);
 
-        auto pFirst = std::make_unique<CAlarmReceiver>([&](const QString& strLine) { lines << "first " + strLine; });
+        auto pFirst =
+            std::make_unique<CAlarmReceiver>([&](const QString& strLine) { lines << "first " + strLine; });
         CAlarmReceiver second([&](const QString& strLine) { lines << "second " + strLine; });
         pFirst.reset();
         QCOMPARE(CallRegistered(100, "x_0"), 1);
