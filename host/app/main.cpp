@@ -5,6 +5,7 @@
 // Exit codes: 0 done; 1 the plug-in could not be loaded; 2 the plug-in's Init failed; 3 an import
 // failed; 4 the command line or the environment does not allow a run.
 
+#include "AlarmReceiver.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
 #include "PluginHost.h"
@@ -185,6 +186,8 @@ void ReportGroupBalance(const NolvekHost::CHostGroupManager& groupManager)
 int Run(const SOptions& options, const QString& strDataFolder)
 {
     // The services outlive the plug-in's root object, which may call them until it is destroyed.
+    // Alarms from the plug-in's panels are written to standard output, one line each.
+    NolvekHost::CAlarmReceiver alarmReceiver(&Print);
     NolvekHost::CHostGroupManager groupManager;
     NolvekHost::CHostGroupImporter groupImporter(groupManager);
     NolvekHost::CPluginHost pluginHost;

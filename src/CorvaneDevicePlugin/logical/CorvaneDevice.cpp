@@ -13,11 +13,14 @@
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/ZoneSession.h"
 #include "logical/DestroyEntityTask.h"
+#include "logical/PanelEventMessage.h"
 #include "logical/PostNotification.h"
 
 #include <Base/Error.h>
 #include <Base/MessageLoopForNotify.h>
 #include <Base/Singleton.h>
+
+#include <DeviceAccessLayer/CorvaneAlarmCallBack.h>
 
 #include <nolvek/IHostGroup.h>
 #include <nolvek/IHostGroupImport.h>
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <type_traits>
 #include <utility>
+#include <array>
 
 namespace CorvaneDevicePlugin
 {
@@ -387,6 +391,12 @@ void CCorvaneDevice::MarkFirstPassEnded()
     m_pFirstPassDelay->start();
 }
 
+void CCorvaneDevice::MarkOnline()
+{
+    if (IsValid())
+        m_iProgress.store(HomeControl::panelData);
+}
+
 void CCorvaneDevice::OnFirstPassDelayEnded()
 {
     // Reconnect checks again that the switch applies.
@@ -420,6 +430,22 @@ void CCorvaneDevice::CloseConnections()
         m_pClient->closeEvents();
     }
     LeaveGroups();
+}
+
+bool CCorvaneDevice::GetLog()
+{
+    constexpr int kLogEntries = 100;
+    if (!IsValid())
+    {
+        Base::Error::SetLastError({0, 2});
+        return false;
+    }
+    if (m_iProgress.load() != HomeControl::panelData)
+        return false;
+    if (m_pClient->sendGetLog(kLogEntries))
+        return true;
+    Base::Error::SetLastError({kErrorKindClient, static_cast<int32_t>(m_pClient->lastErrorCode()) + 1000});
+    return false;
 }
 
 void CCorvaneDevice::Disconnect()
@@ -716,11 +742,59 @@ void CCorvaneDevice::OnHomeControlEventsProgress(HomeControl::events value)
             qPrintable(HomeControl::eventsName(static_cast<int>(value))));
 }
 
-void CCorvaneDevice::OnHomeControlEventsData(QByteArray&)
+namespace
+{
+
+// One alarm to the host: command 100 with an all-zero alarmer record (this family has no alarmer
+// data for the host), and the text in a buffer of its own with a terminating zero, so that the
+// host may keep or change neither beyond the call.
+void CallAlarmCallBack(dal::CorvaneAlarmCallBack pfnCallBack, void* pUser, const QByteArray& text)
+{
+    constexpr long kAlarmCommand = 100;
+    std::array<char, 372> alarmer{};
+    std::vector<char> vecBuffer(text.constBegin(), text.constEnd());
+    vecBuffer.push_back('\0');
+    pfnCallBack(kAlarmCommand, alarmer.data(), vecBuffer.data(), static_cast<unsigned long>(text.size()),
+                pUser);
+}
+
+} // namespace
+
+std::optional<nolvek::ID> CCorvaneDevice::FindZoneIdByNo(int iZoneNo) const
+{
+    if (const ZoneRef srZone = FindZoneByNo(iZoneNo))
+        return srZone->GetID();
+    return std::nullopt;
+}
+
+void CCorvaneDevice::OnHomeControlEventsData(QByteArray& data)
 {
     if (!IsValid())
         return;
-    // Event messages (the stream flag, "count" -1 included, and alarms) are the event handling's.
+    dal::CorvaneAlarmCallBack pfnCallBack = nullptr;
+    void* pUser = nullptr;
+    dal::GetCorvaneAlarmCallBack(pfnCallBack, pUser);
+    const bool bForward = pfnCallBack && pUser;
+    const std::string strPanelId = GetLoginSettings().LoginAddress;
+    if (bForward)
+        qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlEventsData---%s----", strPanelId.c_str(),
+                data.constData());
+    // The flag follows the stream even with no one to take alarms: the cycle reopens every stream
+    // that is not open, and would otherwise reopen this one every time.
+    const CPanelEventMessage message =
+        bForward ? CPanelEventMessage::Parse(data, GetID(), [this](int iNo) { return FindZoneIdByNo(iNo); })
+                 : CPanelEventMessage::ParseCount(data);
+    if (const std::optional<bool> bOpen = message.GetStreamOpen())
+        m_bEventStreamOpen.store(*bOpen);
+    for (const QByteArray& text : message.GetAlarmTexts())
+    {
+        // The host may delete the panel while it handles an alarm; a deleted panel is silent.
+        if (!IsValid())
+            return;
+        qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  strInfoToCenter---%s----", strPanelId.c_str(),
+                text.constData());
+        CallAlarmCallBack(pfnCallBack, pUser, text);
+    }
 }
 
 } // namespace CorvaneDevicePlugin

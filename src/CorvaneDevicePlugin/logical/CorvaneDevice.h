@@ -22,8 +22,8 @@
 // delays do nothing once it is invalid, and Disconnect closes both connections.
 //
 // Thread rules: construction, the slots, Connect, Reconnect, Disconnect, Modify, RestartCommandTimer,
-// RemoveAllElements, ImportToGroups and destruction on the user-interface thread. The getters,
-// the element lookups and observer registration from any thread: names, settings and texts are
+// GetLog, MarkOnline, RemoveAllElements, ImportToGroups and destruction on the user-interface thread. The
+// getters, the element lookups and observer registration from any thread: names, settings and texts are
 // copied out under a small lock, numbers and flags are atomics.
 
 #include "logical/AlarmOutput.h"
@@ -55,6 +55,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,9 +121,15 @@ public:
     bool SendAreaCommand(int iNo, bool bArm, int iMode);
     bool SendOmitInput(int iNo, int iValue);
     bool SendUserOutput(int iNo, int iValue);
+    // Asks the panel for its event log (it arrives as panel data). False, last error untouched,
+    // when the panel is not online; false with (18, client code + 1000) when the client refuses;
+    // false with (0, 2) for an invalidated panel. The command timer is not restarted.
+    bool GetLog();
     // The end of the first complete panel-data pass: synchronised, and after 200 ms the switch to
     // the event stream.
     void MarkFirstPassEnded();
+    // The end of a complete panel-data pass: the panel is online (progress state 7).
+    void MarkOnline();
     void RemoveAllElements();
     // Asks the host to put the panel into its device groups.
     bool ImportToGroups();
@@ -207,6 +214,8 @@ private:
     void LeaveGroups();
     void OnEventStreamDelayEnded();
     void OnFirstPassDelayEnded();
+    // The ID of the panel's zone with that number, for the event stream's zone events.
+    std::optional<nolvek::ID> FindZoneIdByNo(int iZoneNo) const;
     void ClearElementStates(bool bOutputs);
     void PostDeviceNotification(const nolvek::IAbstractCorvaneDeviceObserver::Param& param);
     void NotifyObservers(const nolvek::IAbstractCorvaneDeviceObserver::Param& param);

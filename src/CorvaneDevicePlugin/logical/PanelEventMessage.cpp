@@ -1,0 +1,154 @@
+#include "logical/PanelEventMessage.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1String>
+#include <QTime>
+
+#include <iterator>
+
+namespace CorvaneDevicePlugin
+{
+
+namespace
+{
+
+// In the order in which an item's source is chosen; "input" is the zone source.
+const QLatin1String kSources[] = {QLatin1String("input"),  QLatin1String("area"), QLatin1String("keypad"),
+                                  QLatin1String("device"), QLatin1String("user"), QLatin1String("event")};
+
+// Two decimal digits at iAt, or -1.
+int TwoDigits(const QString& str, int iAt)
+{
+    const QChar c1 = str.at(iAt);
+    const QChar c2 = str.at(iAt + 1);
+    if (c1 < QLatin1Char('0') || c1 > QLatin1Char('9') || c2 < QLatin1Char('0') || c2 > QLatin1Char('9'))
+        return -1;
+    return (c1.unicode() - '0') * 10 + (c2.unicode() - '0');
+}
+
+QByteArray AlarmText(nolvek::ID idPanel, std::optional<nolvek::ID> idZone, const QString& strE,
+                     const QString& strT, int64_t iSeconds)
+{
+    QByteArray text = QByteArray::number(idPanel);
+    if (idZone)
+        text += "_1_" + QByteArray::number(*idZone);
+    else
+        text += "_0_-1";
+    text +=
+        '#' + strE.toUtf8() + '_' + strT.toUtf8() + '_' + QByteArray::number(static_cast<qint64>(iSeconds));
+    return text;
+}
+
+} // namespace
+
+CPanelEventMessage CPanelEventMessage::Parse(const QByteArray& data, nolvek::ID idPanel,
+                                             const ZoneLookup& fnFindZone)
+{
+    return Read(data, idPanel, &fnFindZone);
+}
+
+CPanelEventMessage CPanelEventMessage::ParseCount(const QByteArray& data)
+{
+    return Read(data, 0, nullptr);
+}
+
+std::optional<bool> CPanelEventMessage::GetStreamOpen() const
+{
+    if (!m_bHasCount || m_iCount < -1)
+        return std::nullopt;
+    return m_iCount != -1;
+}
+
+CPanelEventMessage CPanelEventMessage::Read(const QByteArray& data, nolvek::ID idPanel,
+                                            const ZoneLookup* pFindZone)
+{
+    CPanelEventMessage message;
+    // A message that does not parse is an empty object: no "count", dropped.
+    const QJsonObject object = QJsonDocument::fromJson(data).object();
+    const QJsonValue count = object.value(QLatin1String("count"));
+    if (count.isUndefined())
+        return message;
+    message.m_bHasCount = true;
+    message.m_iCount = count.toInt();
+    if (!pFindZone || message.m_iCount < 1)
+        return message;
+
+    const QJsonArray detail = object.value(QLatin1String("detail")).toArray();
+    message.m_vecAlarmTexts.reserve(static_cast<size_t>(detail.size()));
+    for (const QJsonValue& itemValue : detail)
+    {
+        const QJsonObject item = itemValue.toObject();
+        int iSource = 0;
+        QJsonValue source;
+        for (; iSource < int(std::size(kSources)); ++iSource)
+        {
+            source = item.value(kSources[iSource]);
+            if (!source.isUndefined() && !source.isNull())
+                break;
+        }
+        if (iSource == int(std::size(kSources)))
+            continue;
+        const QJsonObject sourceObject = source.toObject();
+        std::optional<nolvek::ID> idZone;
+        if (iSource == 0)
+        {
+            // "r" is the zone number as decimal text; anything else (a JSON number included) reads
+            // as zone 0.
+            bool bNumber = false;
+            int iZoneNo = sourceObject.value(QLatin1String("r")).toString().toInt(&bNumber, 10);
+            if (!bNumber)
+                iZoneNo = 0;
+            idZone = *pFindZone ? (*pFindZone)(iZoneNo) : std::nullopt;
+            if (!idZone)
+                continue;
+        }
+        message.m_vecAlarmTexts.push_back(
+            AlarmText(idPanel, idZone, sourceObject.value(QLatin1String("e")).toString(),
+                      item.value(QLatin1String("t")).toString(),
+                      EventSeconds(item.value(QLatin1String("dt")).toString())));
+    }
+    return message;
+}
+
+int64_t CPanelEventMessage::EventSeconds(const QString& strDateTime)
+{
+    // Read by position rather than with QDateTime::fromString: this runs for every event, and
+    // the general parser costs more than the whole message's JSON parse.
+    static const char kForm[] = "dd/MM/yy hh:mm:ss";
+    if (strDateTime.size() != int(sizeof kForm) - 1)
+        return kUnknownTime;
+    for (int i = 0; kForm[i]; ++i)
+    {
+        const char c = kForm[i];
+        if ((c == '/' || c == ' ' || c == ':') && strDateTime.at(i) != QLatin1Char(c))
+            return kUnknownTime;
+    }
+    const int iDay = TwoDigits(strDateTime, 0);
+    const int iMonth = TwoDigits(strDateTime, 3);
+    const int iYear = TwoDigits(strDateTime, 6);
+    const int iHour = TwoDigits(strDateTime, 9);
+    const int iMinute = TwoDigits(strDateTime, 12);
+    const int iSecond = TwoDigits(strDateTime, 15);
+    if (iDay < 0 || iMonth < 0 || iYear < 0 || iHour < 0 || iMinute < 0 || iSecond < 0)
+        return kUnknownTime;
+    const QTime time(iHour, iMinute, iSecond);
+    if (!time.isValid())
+        return kUnknownTime;
+    // Built in 19yy and moved on a century, as reading the text with Qt's two-digit year and
+    // adding 100 years does: that fixes how a local time that a daylight-saving change skips or
+    // repeats is resolved. 29/02/00 exists only in 2000, so it is built there directly.
+    const QDate date19(1900 + iYear, iMonth, iDay);
+    const QDate date20(2000 + iYear, iMonth, iDay);
+    if (!date20.isValid())
+        return kUnknownTime;
+    const QDateTime dateTime = date19.isValid() ? QDateTime(date19, time, Qt::LocalTime).addYears(100)
+                                                : QDateTime(date20, time, Qt::LocalTime);
+    return dateTime.isValid() ? dateTime.toSecsSinceEpoch() : kUnknownTime;
+}
+
+} // namespace CorvaneDevicePlugin

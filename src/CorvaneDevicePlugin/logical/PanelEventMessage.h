@@ -1,0 +1,71 @@
+#pragma once
+// CPanelEventMessage is one message of a panel's event stream, read: what it does to the panel's
+// event-stream-open flag, and the alarm text of each event it reports, as the host's alarm
+// handling receives them.
+//
+//   const CPanelEventMessage message = CPanelEventMessage::Parse(data, GetID(), fnFindZone);
+//   if (const std::optional<bool> bOpen = message.GetStreamOpen()) m_bStreamOpen = *bOpen;
+//   for (const QByteArray& text : message.GetAlarmTexts()) hand text to the host;
+//
+// "count" -1 closes the stream, 0 (alive, nothing to report) and 1 or more (events follow in
+// "detail") open it, any other count and a message without "count" leave the flag alone. Each
+// item of "detail" gives one alarm text, in item order:
+//   zone event ("input" source):  <panel ID>_1_<zone ID>#<e>_<t>_<seconds>
+//   any other source:             <panel ID>_0_-1#<e>_<t>_<seconds>
+// The source is the first of "input", "area", "keypad", "device", "user", "event" that is present
+// and not null; an item without one, or a zone event for a zone number the panel does not have, is
+// skipped. Seconds are "dt" ("dd/MM/yy hh:mm:ss", local time, the year 20yy) as Unix time, or
+// kUnknownTime when "dt" is not such a date (the host reads that value as "time unknown").
+//
+// The message is parsed once; the texts are UTF-8 and carry no terminating zero.
+//
+// Thread rules: a value type; Parse and the accessors from any thread. The zone lookup is called on
+// the calling thread, during Parse only.
+
+#include <nolvek/ID.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace CorvaneDevicePlugin
+{
+
+class CPanelEventMessage
+{
+public:
+    // Zone number -> zone ID; nullopt when the panel has no zone with that number.
+    using ZoneLookup = std::function<std::optional<nolvek::ID>(int iZoneNo)>;
+
+    // The seconds of an event whose time is not known: the all-ones unsigned 32-bit value.
+    static constexpr int64_t kUnknownTime = 4294967295;
+
+    // The stream flag and the alarm texts.
+    static CPanelEventMessage Parse(const QByteArray& data, nolvek::ID idPanel, const ZoneLookup& fnFindZone);
+    // The stream flag alone, for a panel with no one to hand alarms to.
+    static CPanelEventMessage ParseCount(const QByteArray& data);
+
+    // "count" is present (whatever its value; a value that is not a number counts as 0).
+    bool HasCount() const { return m_bHasCount; }
+    int GetCount() const { return m_iCount; }
+    // The event-stream-open flag after this message; nullopt leaves it as it is.
+    std::optional<bool> GetStreamOpen() const;
+    const std::vector<QByteArray>& GetAlarmTexts() const { return m_vecAlarmTexts; }
+
+    // "dd/MM/yy hh:mm:ss" as local time in the years 2000 to 2099, to Unix seconds; kUnknownTime
+    // when the text is not exactly such a date and time (two digits per field).
+    static int64_t EventSeconds(const QString& strDateTime);
+
+private:
+    static CPanelEventMessage Read(const QByteArray& data, nolvek::ID idPanel, const ZoneLookup* pFindZone);
+
+    bool m_bHasCount = false;
+    int m_iCount = 0;
+    std::vector<QByteArray> m_vecAlarmTexts;
+};
+
+} // namespace CorvaneDevicePlugin

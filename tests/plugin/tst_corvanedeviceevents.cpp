@@ -1,0 +1,332 @@
+// A panel's event stream and log request: the stream flag following the messages with and without
+// a host alarm callback, every event handed to the callback with the exact arguments in item order,
+// the trace lines, a panel deleted while the host handles an alarm, events arriving from the
+// simulator's stream, and GetLog only on an online panel. Real connections go to the simulator on
+// loopback, over TLS.
+
+#include "CloudFixture.h"
+#include "DatabaseTestHome.h"
+
+#include <QtMessageRecorder.h>
+
+#include "logical/CorvaneDevice.h"
+
+#include <Base/Error.h>
+#include <Base/LoopTestSupport.h>
+#include <Base/MessageLoopForNotify.h>
+#include <Base/ScopedRefptr.h>
+#include <Base/Singleton.h>
+
+#include <DeviceAccessLayer/CorvaneAlarmCallBack.h>
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace CorvaneDevicePlugin;
+using PanelRef = Base::CScopedRefptr<CCorvaneDevice>;
+
+namespace
+{
+
+DeviceLoginSettings Settings()
+{
+    DeviceLoginSettings settings;
+    settings.LoginMode = 3;
+    settings.LoginAddress = CloudFixture::kPanel;
+    settings.UserName = "tester";
+    settings.UserPwd = CloudFixture::kUserCode;
+    settings.LoginServerID = CloudFixture::kAppPassword;
+    return settings;
+}
+
+// Every call of the host alarm callback, with what it was given. The record and the buffer are
+// read in full (372 bytes; the text and the byte after it), so that a shorter record or a missing
+// zero byte shows (and is reported by the address sanitizer build).
+class CAlarmRecorder
+{
+public:
+    struct SCall
+    {
+        long lCommand = 0;
+        QByteArray alarmer;
+        QByteArray buffer;
+        unsigned long uLength = 0;
+        void* pUser = nullptr;
+    };
+
+    static int OnAlarm(long lCommand, void* pAlarmer, char* pBuffer, unsigned long uLength, void* pUser)
+    {
+        auto* pRecorder = static_cast<CAlarmRecorder*>(pUser);
+        pRecorder->vecCalls.push_back(SCall{lCommand, QByteArray(static_cast<const char*>(pAlarmer), 372),
+                                            QByteArray(pBuffer, static_cast<int>(uLength) + 1), uLength,
+                                            pUser});
+        if (pRecorder->fnOnCall)
+            pRecorder->fnOnCall();
+        return 1;
+    }
+
+    void Register() { dal::SetCorvaneAlarmCallBack(&CAlarmRecorder::OnAlarm, this); }
+
+    QList<QByteArray> Texts() const
+    {
+        QList<QByteArray> texts;
+        for (const SCall& call : vecCalls)
+            texts << call.buffer.left(static_cast<int>(call.uLength));
+        return texts;
+    }
+
+    std::vector<SCall> vecCalls;
+    std::function<void()> fnOnCall;
+};
+
+void Deliver(CCorvaneDevice& panel, QByteArray data)
+{
+    panel.OnHomeControlEventsData(data);
+}
+
+// Fires a timer's timeout now instead of waiting for it.
+void Fire(QTimer* pTimer)
+{
+    pTimer->stop();
+    QVERIFY(QMetaObject::invokeMethod(pTimer, "timeout"));
+}
+
+const QByteArray kThreeEvents = R"({"msg":"events","count":3,"detail":[)"
+                                R"({"dt":"23/12/26 18:59:05","t":"Armed","area":{"e":"Set","r":"1"}},)"
+                                R"({"dt":"","t":"Panic","keypad":{"e":"PA"}},)"
+                                R"({"dt":"","t":"Code","user":{"e":"Master"}}]})";
+
+QByteArray WinterSeconds()
+{
+    return QByteArray::number(
+        QDateTime(QDate(2026, 12, 23), QTime(18, 59, 5), Qt::LocalTime).toSecsSinceEpoch());
+}
+
+enum ECallBack
+{
+    kNone,
+    kRegistered,
+    kNoUserPointer
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ECallBack)
+
+class tst_CorvaneDeviceEvents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QtMessageRecorder::Install("corvane.trace");
+        qRegisterMetaType<HomeControl::events>();
+        qRegisterMetaType<HomeControl::Progress>();
+        m_pCloud = CloudFixture::StartCloud();
+        QVERIFY(m_pCloud);
+    }
+    void cleanupTestCase()
+    {
+        m_pCloud.reset();
+        QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
+        QtMessageRecorder::Uninstall();
+    }
+    void init()
+    {
+        CloudFixture::ResetForCase(m_pCloud->Url());
+        m_pHome = std::make_unique<CDatabaseTestHome>();
+        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
+    }
+    void cleanup()
+    {
+        dal::SetCorvaneAlarmCallBack(nullptr, nullptr);
+        QLoggingCategory::setFilterRules(QString());
+        QtMessageRecorder::TakeCategoryLines();
+        QVERIFY(Base::WaitUntilLoopIdle(*Base::CSingleton<Base::CMessageLoopForNotify>::Instance()));
+        QCoreApplication::processEvents();
+        m_pHome.reset();
+        const QStringList warnings = QtMessageRecorder::TakeWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    // Three events give three calls in item order, each with command 100, an all-zero 372-byte
+    // record, the text followed by a zero byte, the text's length and the registered user pointer;
+    // the trace shows the message once and each text.
+    void eventsReachTheCallback()
+    {
+        CAlarmRecorder recorder;
+        recorder.Register();
+        QLoggingCategory::setFilterRules(QStringLiteral("corvane.trace.debug=true"));
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        Deliver(*srPanel, kThreeEvents);
+
+        const QList<QByteArray> texts{"3_0_-1#Set_Armed_" + WinterSeconds(), "3_0_-1#PA_Panic_4294967295",
+                                      "3_0_-1#Master_Code_4294967295"};
+        QCOMPARE(recorder.Texts(), texts);
+        for (const CAlarmRecorder::SCall& call : recorder.vecCalls)
+        {
+            QCOMPARE(call.lCommand, 100L);
+            QCOMPARE(call.alarmer, QByteArray(372, '\0'));
+            QCOMPARE(call.buffer.right(1), QByteArray(1, '\0'));
+            QCOMPARE(call.pUser, static_cast<void*>(&recorder));
+        }
+        QCOMPARE(recorder.vecCalls[1].uLength, 26UL);
+        QVERIFY(srPanel->IsEventStreamOpen());
+
+        QStringList lines{QStringLiteral("[kelvo]ID:AB12CD34  OnHomeControlEventsData---%1----")
+                              .arg(QString::fromUtf8(kThreeEvents))};
+        for (const QByteArray& text : texts)
+            lines << QStringLiteral("[kelvo]ID:AB12CD34  strInfoToCenter---%1----")
+                         .arg(QString::fromUtf8(text));
+        QCOMPARE(QtMessageRecorder::TakeCategoryLines(), lines);
+    }
+
+    // The flag follows "count" whether or not the host takes alarms (a callback without a user
+    // pointer counts as none); only a registered callback gets calls and the message's trace line.
+    void streamFlagFollowsTheMessages_data()
+    {
+        QTest::addColumn<ECallBack>("eCallBack");
+        QTest::newRow("callback") << kRegistered;
+        QTest::newRow("no callback") << kNone;
+        QTest::newRow("callback without user pointer") << kNoUserPointer;
+    }
+    void streamFlagFollowsTheMessages()
+    {
+        QFETCH(ECallBack, eCallBack);
+        CAlarmRecorder recorder;
+        if (eCallBack == kRegistered)
+            recorder.Register();
+        else if (eCallBack == kNoUserPointer)
+            dal::SetCorvaneAlarmCallBack(&CAlarmRecorder::OnAlarm, nullptr);
+        QLoggingCategory::setFilterRules(QStringLiteral("corvane.trace.debug=true"));
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+
+        Deliver(*srPanel, R"({"msg":"events","count":0})");
+        QVERIFY(srPanel->IsEventStreamOpen());
+        Deliver(*srPanel, R"({"count":-1})");
+        QVERIFY(!srPanel->IsEventStreamOpen());
+        Deliver(*srPanel, R"({"count":-7})");
+        QVERIFY(!srPanel->IsEventStreamOpen());
+        Deliver(*srPanel, kThreeEvents);
+        QVERIFY(srPanel->IsEventStreamOpen());
+        Deliver(*srPanel, R"({"detail":[]})");
+        QVERIFY(srPanel->IsEventStreamOpen());
+
+        const bool bCalls = eCallBack == kRegistered;
+        QCOMPARE(recorder.vecCalls.size(), size_t(bCalls ? 3 : 0));
+        const QStringList lines = QtMessageRecorder::TakeCategoryLines();
+        QCOMPARE(lines.filter(QStringLiteral("OnHomeControlEventsData")).size(), bCalls ? 5 : 0);
+        QCOMPARE(lines.size(), bCalls ? 8 : 0);
+    }
+
+    // A deleted panel is silent: no flag change, no call; and a panel that the host deletes while
+    // it handles the first of three alarms hands over no more.
+    void deletedPanelForwardsNothing()
+    {
+        CAlarmRecorder recorder;
+        recorder.Register();
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        recorder.fnOnCall = [&] { srPanel->Invalidate(); };
+        Deliver(*srPanel, kThreeEvents);
+        QCOMPARE(recorder.vecCalls.size(), size_t(1));
+
+        Deliver(*srPanel, R"({"count":-1})");
+        Deliver(*srPanel, kThreeEvents);
+        QVERIFY(srPanel->IsEventStreamOpen());
+        QCOMPARE(recorder.vecCalls.size(), size_t(1));
+    }
+
+    // The real stream: opening it sets the flag (the cloud's "count" 0), a scripted event arrives
+    // as its alarm text, and the cloud's end of the stream clears the flag.
+    void eventsFromTheCloud()
+    {
+        CAlarmRecorder recorder;
+        recorder.Register();
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QVERIFY(srPanel->Connect(false));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        srPanel->MarkFirstPassEnded();
+        Fire(srPanel->GetFirstPassDelay());
+        Fire(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+
+        QCOMPARE(m_pCloud->ExecuteControlLine(
+                     R"(event AB12CD34 {"dt":"23/12/26 18:59:05","t":"Alarm","keypad":{"e":"Fire"}})"),
+                 QStringLiteral("ok"));
+        QTRY_COMPARE(recorder.Texts(), QList<QByteArray>{"3_0_-1#Fire_Alarm_" + WinterSeconds()});
+
+        QCOMPARE(m_pCloud->ExecuteControlLine(QStringLiteral("end-events AB12CD34")), QStringLiteral("ok"));
+        QTRY_VERIFY(!srPanel->IsEventStreamOpen());
+        QCOMPARE(recorder.vecCalls.size(), size_t(1));
+    }
+
+    // Not online (never connected, or logged in but its data not yet taken in): false, and the
+    // last error stays as it was.
+    void getLogOnlyOnline_data()
+    {
+        QTest::addColumn<bool>("bLogIn");
+        QTest::newRow("never connected") << false;
+        QTest::newRow("handshake, no pass yet") << true;
+    }
+    void getLogOnlyOnline()
+    {
+        QFETCH(bool, bLogIn);
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QSignalSpy spyCommands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+        if (bLogIn)
+        {
+            QVERIFY(srPanel->Connect(false));
+            QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        }
+        Base::Error::SetLastError({7, 77});
+        QVERIFY(!srPanel->GetLog());
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{7, 77}));
+        QCoreApplication::processEvents();
+        QCOMPARE(spyCommands.count(), 0);
+    }
+
+    // Online, the panel asks the cloud for exactly 100 entries and leaves the command timer alone;
+    // a client that cannot send (never logged in) gives (18, its code + 1000); a deleted panel
+    // gives (0, 2).
+    void getLog()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QSignalSpy spyCommands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+        QVERIFY(srPanel->Connect(false));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        srPanel->MarkOnline();
+        QCOMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        QVERIFY(srPanel->GetLog());
+        QTRY_COMPARE(spyCommands.count(), 1);
+        const QJsonObject command = spyCommands.at(0).at(1).toJsonObject();
+        QCOMPARE(command.value("command").toString(), QStringLiteral("log"));
+        QCOMPARE(command.value("count").toInt(), 100);
+        QVERIFY(!srPanel->GetCommandTimer()->isActive());
+
+        PanelRef srNeverLoggedIn(new CCorvaneDevice(4, "Cottage", Settings(), {}));
+        srNeverLoggedIn->MarkOnline();
+        QVERIFY(!srNeverLoggedIn->GetLog());
+        QCOMPARE(
+            Base::Error::GetLastError(),
+            (Base::Error::ErrorCode{18, int(srNeverLoggedIn->GetCloudClient()->lastErrorCode()) + 1000}));
+        QCOMPARE(srNeverLoggedIn->GetCloudClient()->lastErrorCode(), HomeControl::NotConnected);
+
+        srPanel->Invalidate();
+        QVERIFY(!srPanel->GetLog());
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 2}));
+    }
+
+private:
+    std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
+    std::unique_ptr<CDatabaseTestHome> m_pHome;
+};
+
+QTEST_GUILESS_MAIN(tst_CorvaneDeviceEvents)
+#include "tst_corvanedeviceevents.moc"

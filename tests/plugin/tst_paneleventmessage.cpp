@@ -1,0 +1,171 @@
+// One event-stream message read: the stream flag it sets, and the alarm text of each item in item
+// order (the source chosen, the zone looked up, the time read as local time). Runs with
+// TZ=Europe/Berlin (see CMakeLists.txt), so that local time is fixed and differs from UTC.
+
+#include "logical/PanelEventMessage.h"
+
+#include <QMap>
+#include <QtTest>
+
+using CorvaneDevicePlugin::CPanelEventMessage;
+
+namespace
+{
+
+// The stream flag after a message, as a table value.
+enum EFlag
+{
+    kUnchanged,
+    kClosed,
+    kOpen
+};
+
+EFlag Flag(const CPanelEventMessage& message)
+{
+    const std::optional<bool> bOpen = message.GetStreamOpen();
+    return !bOpen ? kUnchanged : *bOpen ? kOpen : kClosed;
+}
+
+// 23/12/26 18:59:05 in Berlin (winter time, UTC+1).
+const QByteArray kWinterSeconds = "1798048745";
+
+QByteArray Message(const QByteArray& items, const QByteArray& count = "1")
+{
+    return R"({"msg":"events","count":)" + count + R"(,"detail":[)" + items + "]}";
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(EFlag)
+
+class tst_PanelEventMessage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("bHasCount");
+        QTest::addColumn<EFlag>("eFlag");
+        QTest::addColumn<QList<QByteArray>>("texts");
+
+        const QByteArray dt = R"("dt":"23/12/26 18:59:05")";
+        QTest::newRow("zone event") << Message("{" + dt + R"(,"t":"Alarm","input":{"e":"Burglary","r":"5"}})")
+                                    << true << kOpen
+                                    << QList<QByteArray>{"3_1_12#Burglary_Alarm_" + kWinterSeconds};
+        QTest::newRow("input beats area")
+            << Message("{" + dt +
+                       R"(,"t":"Alarm","area":{"e":"Set","r":"1"},"input":{"e":"Burglary","r":"5"}})")
+            << true << kOpen << QList<QByteArray>{"3_1_12#Burglary_Alarm_" + kWinterSeconds};
+        QTest::newRow("null input falls to area")
+            << Message("{" + dt + R"(,"t":"Armed","input":null,"area":{"e":"Set","r":"1"}})") << true << kOpen
+            << QList<QByteArray>{"3_0_-1#Set_Armed_" + kWinterSeconds};
+        QTest::newRow("each other source, in choice order")
+            << Message(R"({"dt":"","t":"a","event":{"e":"E"},"user":{"e":"U"}},)"
+                       R"({"dt":"","t":"b","event":{"e":"E"},"device":{"e":"D"}},)"
+                       R"({"dt":"","t":"c","device":{"e":"D"},"keypad":{"e":"K"}},)"
+                       R"({"dt":"","t":"d","event":{"e":"E"}})")
+            << true << kOpen
+            << QList<QByteArray>{"3_0_-1#U_a_4294967295", "3_0_-1#D_b_4294967295", "3_0_-1#K_c_4294967295",
+                                 "3_0_-1#E_d_4294967295"};
+        QTest::newRow("r as a number looks up zone 0")
+            << Message(R"({"dt":"","t":"Alarm","input":{"e":"Fire","r":5}})") << true << kOpen
+            << QList<QByteArray>{"3_1_40#Fire_Alarm_4294967295"};
+        QTest::newRow("r not decimal looks up zone 0")
+            << Message(R"({"dt":"","t":"Alarm","input":{"e":"Fire","r":"5a"}})") << true << kOpen
+            << QList<QByteArray>{"3_1_40#Fire_Alarm_4294967295"};
+        QTest::newRow("empty dt") << Message(R"({"dt":"","t":"Panic","keypad":{"e":"PA"}})") << true << kOpen
+                                  << QList<QByteArray>{"3_0_-1#PA_Panic_4294967295"};
+        QTest::newRow("summer time") << Message(
+                                            R"({"dt":"15/07/26 12:00:00","t":"Panic","keypad":{"e":"PA"}})")
+                                     << true << kOpen << QList<QByteArray>{"3_0_-1#PA_Panic_1784109600"};
+        QTest::newRow("unknown zone skips only that item")
+            << Message(R"({"dt":"","t":"a","keypad":{"e":"K"}},)"
+                       R"({"dt":"","t":"b","input":{"e":"Tamper","r":"9"}},)"
+                       R"({"dt":"","t":"c","input":{"e":"Burglary","r":"5"}})")
+            << true << kOpen << QList<QByteArray>{"3_0_-1#K_a_4294967295", "3_1_12#Burglary_c_4294967295"};
+        QTest::newRow("no source skips the item")
+            << Message(R"({"dt":"","t":"a"},{"dt":"","t":"b","input":null,"area":null},7,)"
+                       R"({"dt":"","t":"c","user":{"e":"Code"}})")
+            << true << kOpen << QList<QByteArray>{"3_0_-1#Code_c_4294967295"};
+        QTest::newRow("texts missing or not strings are empty")
+            << Message(R"({"t":5,"area":{"r":"1"}},{"area":"plain"})") << true << kOpen
+            << QList<QByteArray>{"3_0_-1#__4294967295", "3_0_-1#__4294967295"};
+        QTest::newRow("UTF-8 texts")
+            << Message(QString::fromUtf8(R"({"dt":"","t":"Tür","area":{"e":"Öffnen"}})").toUtf8()) << true
+            << kOpen << QList<QByteArray>{QString::fromUtf8("3_0_-1#Öffnen_Tür_4294967295").toUtf8()};
+        QTest::newRow("count 2 with one item") << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", "2")
+                                               << true << kOpen << QList<QByteArray>{"3_0_-1#A_a_4294967295"};
+        QTest::newRow("count 0 reports nothing")
+            << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", "0") << true << kOpen << QList<QByteArray>{};
+        QTest::newRow("count -1 closes")
+            << QByteArray(R"({"count":-1})") << true << kClosed << QList<QByteArray>{};
+        QTest::newRow("count -2 changes nothing") << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", "-2")
+                                                  << true << kUnchanged << QList<QByteArray>{};
+        QTest::newRow("count not a number is 0") << Message(R"({"dt":"","t":"a","area":{"e":"A"}})", R"("3")")
+                                                 << true << kOpen << QList<QByteArray>{};
+        QTest::newRow("count null is 0")
+            << QByteArray(R"({"count":null})") << true << kOpen << QList<QByteArray>{};
+        QTest::newRow("detail not an array")
+            << QByteArray(R"({"count":1,"detail":{"t":"a"}})") << true << kOpen << QList<QByteArray>{};
+        QTest::newRow("count missing") << QByteArray(R"({"detail":[{"t":"a","area":{"e":"A"}}]})") << false
+                                       << kUnchanged << QList<QByteArray>{};
+        QTest::newRow("unparsable") << QByteArray(R"({"count":1,"detail":[)") << false << kUnchanged
+                                    << QList<QByteArray>{};
+        QTest::newRow("not an object") << QByteArray("[1]") << false << kUnchanged << QList<QByteArray>{};
+    }
+    void parse()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, bHasCount);
+        QFETCH(EFlag, eFlag);
+        QFETCH(QList<QByteArray>, texts);
+        const QMap<int, nolvek::ID> zones{{0, 40}, {5, 12}};
+        const CPanelEventMessage message = CPanelEventMessage::Parse(data, 3,
+                                                                     [&](int iNo) -> std::optional<nolvek::ID>
+                                                                     {
+                                                                         if (!zones.contains(iNo))
+                                                                             return std::nullopt;
+                                                                         return zones.value(iNo);
+                                                                     });
+        QCOMPARE(message.HasCount(), bHasCount);
+        QCOMPARE(Flag(message), eFlag);
+        QCOMPARE(QList<QByteArray>(message.GetAlarmTexts().begin(), message.GetAlarmTexts().end()), texts);
+
+        // The count alone gives the same flag, without texts.
+        const CPanelEventMessage countOnly = CPanelEventMessage::ParseCount(data);
+        QCOMPARE(countOnly.HasCount(), bHasCount);
+        QCOMPARE(Flag(countOnly), eFlag);
+        QVERIFY(countOnly.GetAlarmTexts().empty());
+    }
+
+    void eventSeconds_data()
+    {
+        QTest::addColumn<QString>("strDateTime");
+        QTest::addColumn<qint64>("iSeconds");
+        const qint64 kUnknown = CPanelEventMessage::kUnknownTime;
+        QTest::newRow("winter") << "23/12/26 18:59:05" << qint64(1798048745);
+        QTest::newRow("29/02/00 is in 2000") << "29/02/00 08:00:00" << qint64(951807600);
+        QTest::newRow("last of the century") << "31/12/99 23:59:59" << qint64(4102441199);
+        // A skipped local time moves on by the skipped hour, as Qt's parser plus a century gives.
+        QTest::newRow("skipped by summer time") << "29/03/26 02:30:00" << qint64(1774747800);
+        QTest::newRow("empty") << "" << kUnknown;
+        QTest::newRow("no such day") << "31/04/26 10:00:00" << kUnknown;
+        QTest::newRow("hour 24") << "23/12/26 24:00:00" << kUnknown;
+        QTest::newRow("one-digit day") << "1/02/26 10:00:00" << kUnknown;
+        QTest::newRow("signed day") << "+1/02/26 10:00:00" << kUnknown;
+        QTest::newRow("four-digit year") << "23/12/2026 18:59:05" << kUnknown;
+        QTest::newRow("other separator") << "23-12-26 18:59:05" << kUnknown;
+        QTest::newRow("trailing space") << "23/12/26 18:59:05 " << kUnknown;
+    }
+    void eventSeconds()
+    {
+        QFETCH(QString, strDateTime);
+        QFETCH(qint64, iSeconds);
+        QCOMPARE(qint64(CPanelEventMessage::EventSeconds(strDateTime)), iSeconds);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PanelEventMessage)
+#include "tst_paneleventmessage.moc"
