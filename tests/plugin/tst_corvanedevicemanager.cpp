@@ -454,6 +454,51 @@ private slots:
         QVERIFY(!Manager().IsDuplicate(Settings("panel-4"), CCorvaneDeviceManager::kSkipNone));
     }
 
+    // Elements are found across panels by ID, listed per panel (false for an unknown panel);
+    // cloud panels have no login, so a lookup by login ID finds nothing.
+    void elementLookups()
+    {
+        QVERIFY(InsertPanelRow(3, "PANEL-3"));
+        QVERIFY(InsertPanelRow(5, "PANEL-5"));
+        for (const char* szSql :
+             {"INSERT INTO SubSystem (ID, DeviceID, No, Visible, Name) VALUES (20, 5, 1, 1, 'House')",
+              "INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (10, 3, 1, 'Door')",
+              "INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (11, 5, 1, 'Hall')",
+              "INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (12, 5, 2, 'Kitchen')",
+              "INSERT INTO AlarmOutput (ID, DeviceID, No, Name) VALUES (30, 3, 4, 'Siren')"})
+            QVERIFY2(CDatabaseConnection::ExecuteSql(szSql), szSql);
+        QVERIFY(Manager().Load());
+
+        CCorvaneDevice::ZoneRef srZone;
+        Manager().FindZone(srZone, 11);
+        QVERIFY(srZone);
+        QCOMPARE(srZone->GetNo(), 1);
+        QCOMPARE(srZone->GetID(), nolvek::ID(11));
+        Manager().FindZone(srZone, 99);
+        QVERIFY(!srZone);
+        CCorvaneDevice::AreaRef srArea;
+        Manager().FindArea(srArea, 20);
+        QVERIFY(srArea);
+        CCorvaneDevice::OutputRef srOutput;
+        Manager().FindOutput(srOutput, 30);
+        QVERIFY(srOutput);
+        Manager().FindZoneByNo(srZone, -1, 1);
+        QVERIFY(!srZone);
+
+        std::vector<CCorvaneDevice::ZoneRef> vecZones{srZone};
+        QVERIFY(Manager().GetZones(vecZones, 5));
+        QCOMPARE(vecZones.size(), size_t(2));
+        QCOMPARE(vecZones[0]->GetID(), nolvek::ID(11)); // ordered by ID
+        QVERIFY(!Manager().GetZones(vecZones, 4));
+        QVERIFY(vecZones.empty());
+        std::vector<CCorvaneDevice::AreaRef> vecAreas;
+        QVERIFY(Manager().GetAreas(vecAreas, 3));
+        QVERIFY(vecAreas.empty());
+        std::vector<CCorvaneDevice::OutputRef> vecOutputs;
+        QVERIFY(Manager().GetOutputs(vecOutputs, 3));
+        QCOMPARE(vecOutputs.size(), size_t(1));
+    }
+
     // Modify to the panel ID of another registered panel: (0, 108), nothing changed.
     void modifyToAnotherPanelsId()
     {

@@ -284,6 +284,81 @@ bool CCorvaneDeviceManager::IsDuplicate(const DeviceLoginSettings& settings, nol
     return false;
 }
 
+template <class TRef, class FnFind>
+void CCorvaneDeviceManager::FindInPanels(TRef& srOut, FnFind&& fnFind) const
+{
+    srOut = nullptr;
+    std::vector<DeviceRef> vecDevices;
+    GetDevices(vecDevices);
+    for (const DeviceRef& srDevice : vecDevices)
+    {
+        srOut = fnFind(*srDevice);
+        if (srOut)
+            return;
+    }
+}
+
+void CCorvaneDeviceManager::FindArea(CCorvaneDevice::AreaRef& srOut, nolvek::ID idArea) const
+{
+    FindInPanels(srOut, [idArea](const CCorvaneDevice& device) { return device.FindArea(idArea); });
+}
+
+void CCorvaneDeviceManager::FindZone(CCorvaneDevice::ZoneRef& srOut, nolvek::ID idZone) const
+{
+    FindInPanels(srOut, [idZone](const CCorvaneDevice& device) { return device.FindZone(idZone); });
+}
+
+void CCorvaneDeviceManager::FindOutput(CCorvaneDevice::OutputRef& srOut, nolvek::ID idOutput) const
+{
+    FindInPanels(srOut, [idOutput](const CCorvaneDevice& device) { return device.FindOutput(idOutput); });
+}
+
+void CCorvaneDeviceManager::FindAreaByNo(CCorvaneDevice::AreaRef& srOut, int iLoginID, int iNo) const
+{
+    DeviceRef srDevice;
+    FindDeviceByLoginID(srDevice, iLoginID);
+    srOut = srDevice ? srDevice->FindAreaByNo(iNo) : nullptr;
+}
+
+void CCorvaneDeviceManager::FindZoneByNo(CCorvaneDevice::ZoneRef& srOut, int iLoginID, int iNo) const
+{
+    DeviceRef srDevice;
+    FindDeviceByLoginID(srDevice, iLoginID);
+    srOut = srDevice ? srDevice->FindZoneByNo(iNo) : nullptr;
+}
+
+void CCorvaneDeviceManager::FindOutputByNo(CCorvaneDevice::OutputRef& srOut, int iLoginID, int iNo) const
+{
+    DeviceRef srDevice;
+    FindDeviceByLoginID(srDevice, iLoginID);
+    srOut = srDevice ? srDevice->FindOutputByNo(iNo) : nullptr;
+}
+
+bool CCorvaneDeviceManager::GetAreas(std::vector<CCorvaneDevice::AreaRef>& vecOut, nolvek::ID idDevice) const
+{
+    vecOut.clear();
+    DeviceRef srDevice;
+    GetDevice(srDevice, idDevice);
+    return srDevice && srDevice->CopyAreas(vecOut);
+}
+
+bool CCorvaneDeviceManager::GetZones(std::vector<CCorvaneDevice::ZoneRef>& vecOut, nolvek::ID idDevice) const
+{
+    vecOut.clear();
+    DeviceRef srDevice;
+    GetDevice(srDevice, idDevice);
+    return srDevice && srDevice->CopyZones(vecOut);
+}
+
+bool CCorvaneDeviceManager::GetOutputs(std::vector<CCorvaneDevice::OutputRef>& vecOut,
+                                       nolvek::ID idDevice) const
+{
+    vecOut.clear();
+    DeviceRef srDevice;
+    GetDevice(srDevice, idDevice);
+    return srDevice && srDevice->CopyOutputs(vecOut);
+}
+
 size_t CCorvaneDeviceManager::Count() const
 {
     SharedLock lock(m_mutex);

@@ -95,6 +95,20 @@ public:
     bool IsDuplicate(const DeviceLoginSettings& settings, nolvek::ID idSkip) const;
     size_t Count() const;
 
+    // Elements across panels. By element ID: the first panel in ID order that has it. By login
+    // ID and number: that panel's first element with the number. The elements of one panel:
+    // false when the panel is unknown. The registry lock is released before a panel's own lists
+    // are read.
+    void FindArea(CCorvaneDevice::AreaRef& srOut, nolvek::ID idArea) const;
+    void FindZone(CCorvaneDevice::ZoneRef& srOut, nolvek::ID idZone) const;
+    void FindOutput(CCorvaneDevice::OutputRef& srOut, nolvek::ID idOutput) const;
+    void FindAreaByNo(CCorvaneDevice::AreaRef& srOut, int iLoginID, int iNo) const;
+    void FindZoneByNo(CCorvaneDevice::ZoneRef& srOut, int iLoginID, int iNo) const;
+    void FindOutputByNo(CCorvaneDevice::OutputRef& srOut, int iLoginID, int iNo) const;
+    bool GetAreas(std::vector<CCorvaneDevice::AreaRef>& vecOut, nolvek::ID idDevice) const;
+    bool GetZones(std::vector<CCorvaneDevice::ZoneRef>& vecOut, nolvek::ID idDevice) const;
+    bool GetOutputs(std::vector<CCorvaneDevice::OutputRef>& vecOut, nolvek::ID idDevice) const;
+
     bool AddObserver(nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver);
     bool RemoveObserver(nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver);
     bool RemoveObserverAndWait(nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver);
@@ -113,6 +127,8 @@ private:
     // max(MAX(ID) of the table, highest ID in memory) + 1; false when the table cannot be read.
     bool NextDeviceID(nolvek::ID& idOut) const;
     void PostNotification(int iKind, nolvek::ID id);
+    // The first non-null answer of fnFind over the panels in ID order, asked outside the lock.
+    template <class TRef, class FnFind> void FindInPanels(TRef& srOut, FnFind&& fnFind) const;
 
     mutable boost::shared_mutex m_mutex; // the map only
     std::map<nolvek::ID, DeviceRef> m_mapDevices;
