@@ -286,8 +286,9 @@ bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QLi
 }
 
 // (b) events through HomeControl, and the bare parse of the same texts.
-bool MeasureEvents(const CSizes& sizes, CloudSim::CCloudServer* pCloud, double* pEventsPerSecond,
-                   double* pStreamedPerSecond, double* pBarePerSecond, double* pSendSeconds)
+bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::CCloudServer* pCloud,
+                   double* pEventsPerSecond, double* pStreamedPerSecond, double* pBarePerSecond,
+                   double* pSendSeconds)
 {
     HomeControl client;
     QJsonObject details = LoginDetails();
@@ -327,7 +328,7 @@ bool MeasureEvents(const CSizes& sizes, CloudSim::CCloudServer* pCloud, double* 
             pCloud->ExecuteControlLine(QStringLiteral("raw-event %1 %2").arg(QLatin1String(kPanel), strText));
         *pdSendSeconds = sendTimer.nsecsElapsed() / 1e9;
     };
-    QMetaObject::invokeMethod(pCloud, send, Qt::QueuedConnection);
+    serverThread.Post(send);
     if (!WaitFor([&]() { return iDelivered == 1 + sizes.iEvents; }, 120000))
         return false;
     *pStreamedPerSecond = sizes.iEvents / (timer.nsecsElapsed() / 1e9);
@@ -340,9 +341,8 @@ bool MeasureEvents(const CSizes& sizes, CloudSim::CCloudServer* pCloud, double* 
     for (int iRound = 0; iRound < 3; ++iRound)
     {
         const int iBefore = iDelivered;
-        QMetaObject::invokeMethod(pCloud, send, Qt::BlockingQueuedConnection);
-        QMetaObject::invokeMethod(
-            pCloud, []() { QCoreApplication::processEvents(); }, Qt::BlockingQueuedConnection);
+        serverThread.Run(send);
+        serverThread.Run([]() { QCoreApplication::processEvents(); });
         timer.restart();
         if (!WaitFor([&]() { return iDelivered == iBefore + sizes.iEvents; }, 120000))
             return false;
@@ -430,7 +430,8 @@ int main(int argc, char** argv)
     double dStreamedPerSecond = 0;
     double dBarePerSecond = 0;
     double dSendSeconds = 0;
-    if (!MeasureEvents(sizes, pCloud, &dEventsPerSecond, &dStreamedPerSecond, &dBarePerSecond, &dSendSeconds))
+    if (!MeasureEvents(sizes, serverThread, pCloud, &dEventsPerSecond, &dStreamedPerSecond, &dBarePerSecond,
+                       &dSendSeconds))
     {
         std::fprintf(stderr, "bench_cloud: not every event arrived\n");
         return 1;

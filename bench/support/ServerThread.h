@@ -5,14 +5,24 @@
 //   CServerThread serverThread;
 //   serverThread.Run([&] { pServer = std::make_shared<CCloudServer>(); ...; serverThread.Keep(pServer); });
 //
-// Thread rules: Run and Keep from the benchmark's main thread; what Run does runs on the server
-// thread, and what Keep holds is destroyed there before the thread stops.
+// Run hands its work over under a mutex and waits for it under the same mutex, rather than through
+// a blocking queued call: a queued call passes the work through Qt's own (uninstrumented) locks,
+// which a thread-sanitizer build cannot see, so every value the work touches would be reported
+// as a race. The server thread runs its event loop between two pieces of work; Run wakes it.
+//
+// Thread rules: Run and Post from the benchmark's main thread; what Run does runs on the server thread, and
+// Keep (called from there) holds objects that are destroyed on that thread before it stops.
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Bench
@@ -21,28 +31,94 @@ namespace Bench
 class CServerThread
 {
 public:
-    CServerThread()
+    CServerThread() : m_pThread(QThread::create([this] { Loop(); }))
     {
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
+        m_pThread->start();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_pDispatcher != nullptr; });
     }
     ~CServerThread()
     {
-        Run([this]() { m_cleanup.clear(); });
-        m_thread.quit();
-        m_thread.wait();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_pDispatcher->wakeUp();
+        m_pThread->wait();
     }
+    CServerThread(const CServerThread&) = delete;
+    CServerThread& operator=(const CServerThread&) = delete;
+
+    // Runs work on the server thread and returns once it has run.
     void Run(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(&m_anchor, work, Qt::BlockingQueuedConnection);
+        auto pDone = std::make_shared<bool>(false);
+        Queue(work, pDone);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&pDone] { return *pDone; });
     }
-    // Destroyed on the worker thread before it stops.
+    // Queues work for the server thread and returns at once (work runs after what was queued
+    // before it). What it touches must stay alive, and be read on this thread only under a lock
+    // or an atomic, until it has run.
+    void Post(const std::function<void()>& work) { Queue(work, std::make_shared<bool>(false)); }
     void Keep(std::shared_ptr<QObject> pObject) { m_cleanup.push_back(std::move(pObject)); }
 
 private:
-    QThread m_thread;
-    QObject m_anchor;
-    std::vector<std::shared_ptr<QObject>> m_cleanup;
+    struct Work
+    {
+        std::function<void()> fn;
+        std::shared_ptr<bool> pDone; // under m_mutex
+    };
+
+    void Queue(const std::function<void()>& work, std::shared_ptr<bool> pDone)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(Work{work, std::move(pDone)});
+        }
+        m_pDispatcher->wakeUp();
+    }
+
+    void Loop()
+    {
+        QAbstractEventDispatcher* pDispatcher = QThread::currentThread()->eventDispatcher();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pDispatcher = pDispatcher;
+        }
+        m_ready.notify_all();
+        for (;;)
+        {
+            std::deque<Work> queue;
+            bool bStop = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                queue.swap(m_queue);
+                bStop = m_bStop;
+            }
+            for (Work& work : queue)
+            {
+                work.fn();
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    *work.pDone = true;
+                }
+                m_ready.notify_all();
+            }
+            if (bStop)
+                break;
+            pDispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        m_cleanup.clear();
+    }
+
+    std::unique_ptr<QThread> m_pThread;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    QAbstractEventDispatcher* m_pDispatcher = nullptr; // the server thread's, set once it runs
+    std::deque<Work> m_queue;
+    bool m_bStop = false;
+    std::vector<std::shared_ptr<QObject>> m_cleanup; // server thread only
 };
 
 } // namespace Bench
