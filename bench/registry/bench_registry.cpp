@@ -139,11 +139,14 @@ double BareCreate(CRawDatabase& raw, int iID, int iEventID)
 
 // The longest gap between two ticks of a 1 ms timer on this thread while fnWork runs and until
 // fnDone answers true.
-double LongestStallMs(const std::function<void()>& fnWork, const std::function<bool()>& fnDone, bool* pDone)
+double LongestStallMs(const std::function<void()>& fnWork, const std::function<bool()>& fnDone, bool* pDone,
+                      double* pAtMs)
 {
     QElapsedTimer clock;
     qint64 iLastNs = 0;
     qint64 iLongestNs = 0;
+    qint64 iLongestAtNs = 0;
+    qint64 iStartNs = 0;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     heartbeat.setInterval(1);
@@ -151,7 +154,11 @@ double LongestStallMs(const std::function<void()>& fnWork, const std::function<b
                      [&]
                      {
                          const qint64 iNowNs = clock.nsecsElapsed();
-                         iLongestNs = std::max(iLongestNs, iNowNs - iLastNs);
+                         if (iNowNs - iLastNs > iLongestNs)
+                         {
+                             iLongestNs = iNowNs - iLastNs;
+                             iLongestAtNs = iLastNs - iStartNs;
+                         }
                          iLastNs = iNowNs;
                      });
     clock.start();
@@ -159,10 +166,11 @@ double LongestStallMs(const std::function<void()>& fnWork, const std::function<b
     // Ticks flowing before the work starts, so that the first gap is the work's.
     WaitFor([&] { return clock.elapsed() > 20; });
     iLongestNs = 0;
-    iLastNs = clock.nsecsElapsed();
+    iLastNs = iStartNs = clock.nsecsElapsed();
     fnWork();
     *pDone = WaitFor(fnDone);
     heartbeat.stop();
+    *pAtMs = static_cast<double>(iLongestAtNs) / 1e6;
     return static_cast<double>(iLongestNs) / 1e6;
 }
 
@@ -297,6 +305,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     bool bAllOpen = false;
+    double dStallAtMs = 0;
     CGlobalTimer cycle;
     const double dStallMs =
         LongestStallMs([&] { cycle.Start(); },
@@ -305,7 +314,7 @@ int main(int argc, char** argv)
                            return std::all_of(vecPanels.begin(), vecPanels.end(),
                                               [](const auto& sr) { return sr->IsEventStreamOpen(); });
                        },
-                       &bAllOpen);
+                       &bAllOpen, &dStallAtMs);
     if (!bAllOpen)
     {
         std::fprintf(stderr, "not every event stream opened after the cycle\n");
@@ -317,8 +326,8 @@ int main(int argc, char** argv)
     PrintRatio("Load, every panel with its elements", dLoadMs, dScanMs, 3);
     std::printf("  %-44s %9.2f ms\n", "bare limit: raw inserts of a new panel's rows", dBareCreateMs);
     PrintRatio("CreateDevice into a registry of 255", dCreateMs, dBareCreateMs, 3);
-    std::printf("  %-44s %9.2f ms   target 16 ms: %s\n", "longest UI stall during one cycle", dStallMs,
-                dStallMs <= 16 ? "met" : "MISSED");
+    std::printf("  %-44s %9.2f ms   target 16 ms: %s (from %.0f ms after the cycle began)\n",
+                "longest UI stall during one cycle", dStallMs, dStallMs <= 16 ? "met" : "MISSED", dStallAtMs);
     std::printf("\n");
     PrintResult("registry_load", dLoadMs, dScanMs);
     PrintResult("registry_create", dCreateMs, dBareCreateMs);

@@ -4,19 +4,24 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace CorvaneDevicePlugin
 {
 
-CGlobalTimer::CGlobalTimer() : m_pDeviceCycleTimer(new QTimer(this))
+CGlobalTimer::CGlobalTimer() : m_pDeviceCycleTimer(new QTimer(this)), m_pSliceTimer(new QTimer(this))
 {
     connect(m_pDeviceCycleTimer, SIGNAL(timeout()), this, SLOT(OnDeviceCycleTimer()));
+    m_pSliceTimer->setSingleShot(true);
+    m_pSliceTimer->setInterval(kSliceIntervalMs);
+    connect(m_pSliceTimer, &QTimer::timeout, this, &CGlobalTimer::OnSliceTimer);
 }
 
 CGlobalTimer::~CGlobalTimer()
 {
     m_pDeviceCycleTimer->stop();
+    m_pSliceTimer->stop();
 }
 
 int CGlobalTimer::IntervalMs()
@@ -36,11 +41,21 @@ void CGlobalTimer::Start()
 
 void CGlobalTimer::OnDeviceCycleTimer()
 {
-    // The references keep a panel deleted meanwhile usable until the cycle has passed it.
-    std::vector<CCorvaneDeviceManager::DeviceRef> vecDevices;
-    CCorvaneDeviceManager::Instance()->GetDevices(vecDevices);
-    for (const CCorvaneDeviceManager::DeviceRef& srDevice : vecDevices)
+    // The references keep a panel deleted meanwhile usable until the cycle has passed it. A cycle
+    // that is still handing out its slices when the next one starts is replaced by it: the new
+    // one covers every panel again.
+    m_vecPending.clear();
+    CCorvaneDeviceManager::Instance()->GetDevices(m_vecPending);
+    m_iNextPending = 0;
+    OnSliceTimer();
+}
+
+void CGlobalTimer::OnSliceTimer()
+{
+    const size_t iEnd = std::min(m_vecPending.size(), m_iNextPending + kPanelsPerSlice);
+    for (; m_iNextPending < iEnd; ++m_iNextPending)
     {
+        const CCorvaneDeviceManager::DeviceRef& srDevice = m_vecPending[m_iNextPending];
         if (!srDevice->IsSynchronised())
             srDevice->Reconnect(true);
         // Read again: a full restart has just closed the stream (and the switch then does nothing
@@ -48,6 +63,14 @@ void CGlobalTimer::OnDeviceCycleTimer()
         if (!srDevice->IsEventStreamOpen())
             srDevice->Reconnect(false);
     }
+    if (m_iNextPending < m_vecPending.size())
+    {
+        m_pSliceTimer->start();
+        return;
+    }
+    m_pSliceTimer->stop();
+    m_vecPending.clear();
+    m_iNextPending = 0;
 }
 
 } // namespace CorvaneDevicePlugin

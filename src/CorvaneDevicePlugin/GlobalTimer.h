@@ -12,11 +12,20 @@
 // overrides it, so that a test or a demonstration can watch a panel recover without waiting.
 //
 // A cycle only starts asynchronous work (the client's connections, the panels' timer-driven
-// pauses), so it never blocks the user-interface thread for long, whatever the number of panels.
+// pauses), and it hands the panels out in ascending ID order, kPanelsPerSlice at a time, one slice
+// every kSliceIntervalMs: every connection a cycle starts costs a TLS handshake on this thread when
+// it opens, and 256 of them arriving in one pass of the event loop froze the page for about a
+// tenth of a second. A cycle over 256 panels is handed out in about 1.3 s. The cycle holds a
+// reference to each of its panels until it has passed it, so a panel deleted meanwhile is still
+// handled (it does nothing, being deleted) and is gone from the next cycle.
 //
 // Thread rules: the user-interface thread only (the object and its timer live there).
 
+#include "logical/CorvaneDeviceManager.h"
+
 #include <QObject>
+
+#include <vector>
 
 class QTimer;
 
@@ -28,6 +37,8 @@ class CGlobalTimer : public QObject
     Q_OBJECT
 public:
     static constexpr int kDefaultIntervalMs = 180000;
+    static constexpr size_t kPanelsPerSlice = 1;
+    static constexpr int kSliceIntervalMs = 5;
 
     CGlobalTimer();
     ~CGlobalTimer() override;
@@ -38,12 +49,18 @@ public:
     // else three minutes.
     static int IntervalMs();
     QTimer* GetDeviceCycleTimer() const { return m_pDeviceCycleTimer; }
+    // Runs while a cycle still has panels to hand out.
+    QTimer* GetSliceTimer() const { return m_pSliceTimer; }
 
 private slots:
     void OnDeviceCycleTimer();
+    void OnSliceTimer();
 
 private:
-    QTimer* m_pDeviceCycleTimer; // child
+    QTimer* m_pDeviceCycleTimer;                                // child
+    QTimer* m_pSliceTimer;                                      // child
+    std::vector<CCorvaneDeviceManager::DeviceRef> m_vecPending; // the running cycle's panels
+    size_t m_iNextPending = 0;
 };
 
 } // namespace CorvaneDevicePlugin

@@ -196,6 +196,39 @@ private slots:
         QCOMPARE(m_pCloud->OpenConnections(), 0);
     }
 
+    // A cycle hands its panels out one slice at a time, in ID order, each slice on the slice
+    // timer; it holds every panel until it has passed it, a deleted one included.
+    void cycleIsHandedOutInSlices()
+    {
+        DeviceRef srFirst = CreatePanel("PANEL-1");
+        DeviceRef srSecond = CreatePanel("PANEL-2");
+        for (const DeviceRef& sr : {srFirst, srSecond})
+        {
+            sr->MarkFirstPassEnded();
+            sr->GetFirstPassDelay()->stop();
+        }
+        QCOMPARE(CGlobalTimer::kPanelsPerSlice, size_t(1));
+        CGlobalTimer timer;
+        timer.Start();
+        QVERIFY(srFirst->GetEventStreamDelay()->isActive());
+        QVERIFY(!srSecond->GetEventStreamDelay()->isActive());
+        QVERIFY(timer.GetSliceTimer()->isActive());
+        QCOMPARE(timer.GetSliceTimer()->interval(), CGlobalTimer::kSliceIntervalMs);
+
+        QPointer<HomeControl> pSecondClient = srSecond->GetCloudClient();
+        QVERIFY(Manager().DeleteDevice(srSecond->GetID()));
+        srSecond = nullptr;
+        Base::RunDelayTasksNow(NotifyLoop());
+        Base::WaitUntilLoopIdle(NotifyLoop());
+        QCoreApplication::processEvents();
+        QVERIFY(pSecondClient); // the cycle still holds it
+
+        Fire(timer.GetSliceTimer());
+        QVERIFY(!timer.GetSliceTimer()->isActive()); // the cycle has passed every panel
+        QTRY_VERIFY((Base::RunDelayTasksNow(NotifyLoop()), pSecondClient.isNull()));
+        srFirst->GetEventStreamDelay()->stop();
+    }
+
     // The cloud drops a live event stream: the client reports its end as count -1, and the next
     // cycle opens it again.
     void droppedStreamReopensAtNextCycle()
