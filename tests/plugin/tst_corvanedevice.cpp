@@ -4,11 +4,11 @@
 // silent, and the last release on another thread destroying the panel on the user-interface
 // thread. Real connections go to the simulator on loopback, over TLS.
 
-#include "CloudFixture.h"
 #include "DatabaseTestHome.h"
 #include "ElementTestSupport.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
+#include "PanelTestSuite.h"
 #include "PluginContext.h"
 
 #include <QtMessageRecorder.h>
@@ -136,32 +136,16 @@ class tst_CorvaneDevice : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QtMessageRecorder::Install("corvane.trace");
-        qRegisterMetaType<HomeControl::events>();
-        qRegisterMetaType<HomeControl::Progress>();
-        m_pCloud = CloudFixture::StartCloud();
-        QVERIFY(m_pCloud);
-    }
-    void cleanupTestCase()
-    {
-        m_pCloud.reset();
-        QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
-        QtMessageRecorder::Uninstall();
-    }
+    void initTestCase() { QVERIFY(m_suite.StartSuite()); }
+    void cleanupTestCase() { QVERIFY(m_suite.EndSuite()); }
     void init()
     {
-        CloudFixture::ResetForCase(m_pCloud->Url());
-        m_pHome = std::make_unique<CDatabaseTestHome>();
-        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
+        const QString strError = m_suite.StartCase();
+        QVERIFY2(strError.isEmpty(), qPrintable(strError));
     }
     void cleanup()
     {
-        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
-        QCoreApplication::processEvents();
-        m_pHome.reset();
-        const QStringList warnings = QtMessageRecorder::TakeWarnings();
+        const QStringList warnings = m_suite.EndCase();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
@@ -685,8 +669,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
-    std::unique_ptr<CDatabaseTestHome> m_pHome;
+    CPanelTestSuite m_suite;
 };
 
 QTEST_GUILESS_MAIN(tst_CorvaneDevice)

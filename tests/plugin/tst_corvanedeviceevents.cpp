@@ -4,8 +4,8 @@
 // simulator's stream, and GetLog only on an online panel. Real connections go to the simulator on
 // loopback, over TLS.
 
-#include "CloudFixture.h"
 #include "DatabaseTestHome.h"
+#include "PanelTestSuite.h"
 
 #include <QtMessageRecorder.h>
 
@@ -124,35 +124,19 @@ class tst_CorvaneDeviceEvents : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QtMessageRecorder::Install("corvane.trace");
-        qRegisterMetaType<HomeControl::events>();
-        qRegisterMetaType<HomeControl::Progress>();
-        m_pCloud = CloudFixture::StartCloud();
-        QVERIFY(m_pCloud);
-    }
-    void cleanupTestCase()
-    {
-        m_pCloud.reset();
-        QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
-        QtMessageRecorder::Uninstall();
-    }
+    void initTestCase() { QVERIFY(m_suite.StartSuite()); }
+    void cleanupTestCase() { QVERIFY(m_suite.EndSuite()); }
     void init()
     {
-        CloudFixture::ResetForCase(m_pCloud->Url());
-        m_pHome = std::make_unique<CDatabaseTestHome>();
-        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
+        const QString strError = m_suite.StartCase();
+        QVERIFY2(strError.isEmpty(), qPrintable(strError));
     }
     void cleanup()
     {
         dal::SetCorvaneAlarmCallBack(nullptr, nullptr);
         QLoggingCategory::setFilterRules(QString());
         QtMessageRecorder::TakeCategoryLines();
-        QVERIFY(Base::WaitUntilLoopIdle(*Base::CSingleton<Base::CMessageLoopForNotify>::Instance()));
-        QCoreApplication::processEvents();
-        m_pHome.reset();
-        const QStringList warnings = QtMessageRecorder::TakeWarnings();
+        const QStringList warnings = m_suite.EndCase();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
@@ -257,12 +241,13 @@ private slots:
         Fire(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(srPanel->IsEventStreamOpen());
 
-        QCOMPARE(m_pCloud->ExecuteControlLine(
+        QCOMPARE(m_suite.Cloud().ExecuteControlLine(
                      R"(event AB12CD34 {"dt":"23/12/26 18:59:05","t":"Alarm","keypad":{"e":"Fire"}})"),
                  QStringLiteral("ok"));
         QTRY_COMPARE(recorder.Texts(), QList<QByteArray>{"3_0_-1#Fire_Alarm_" + WinterSeconds()});
 
-        QCOMPARE(m_pCloud->ExecuteControlLine(QStringLiteral("end-events AB12CD34")), QStringLiteral("ok"));
+        QCOMPARE(m_suite.Cloud().ExecuteControlLine(QStringLiteral("end-events AB12CD34")),
+                 QStringLiteral("ok"));
         QTRY_VERIFY(!srPanel->IsEventStreamOpen());
         QCOMPARE(recorder.vecCalls.size(), size_t(1));
     }
@@ -279,7 +264,7 @@ private slots:
     {
         QFETCH(bool, bLogIn);
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
-        QSignalSpy spyCommands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+        QSignalSpy spyCommands(&m_suite.Cloud(), &CloudSim::CCloudServer::SignalCommand);
         if (bLogIn)
         {
             QVERIFY(srPanel->Connect(false));
@@ -298,7 +283,7 @@ private slots:
     void getLog()
     {
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
-        QSignalSpy spyCommands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+        QSignalSpy spyCommands(&m_suite.Cloud(), &CloudSim::CCloudServer::SignalCommand);
         QVERIFY(srPanel->Connect(false));
         QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
         srPanel->MarkOnline();
@@ -324,8 +309,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
-    std::unique_ptr<CDatabaseTestHome> m_pHome;
+    CPanelTestSuite m_suite;
 };
 
 QTEST_GUILESS_MAIN(tst_CorvaneDeviceEvents)

@@ -3,9 +3,9 @@
 // check, IDs, the lookups, and what its observers are told. A deleted panel that somebody still
 // holds stays readable and is destroyed on the user-interface thread once the last holder lets go.
 
-#include "CloudFixture.h"
 #include "DatabaseTestHome.h"
 #include "HostGroupManager.h"
+#include "PanelTestSuite.h"
 #include "PluginContext.h"
 
 #include <QtMessageRecorder.h>
@@ -135,23 +135,12 @@ class tst_CorvaneDeviceManager : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QtMessageRecorder::Install("corvane.trace");
-        m_pCloud = CloudFixture::StartCloud();
-        QVERIFY(m_pCloud);
-    }
-    void cleanupTestCase()
-    {
-        m_pCloud.reset();
-        QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
-        QtMessageRecorder::Uninstall();
-    }
+    void initTestCase() { QVERIFY(m_suite.StartSuite()); }
+    void cleanupTestCase() { QVERIFY(m_suite.EndSuite()); }
     void init()
     {
-        CloudFixture::ResetForCase(m_pCloud->Url());
-        m_pHome = std::make_unique<CDatabaseTestHome>();
-        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
+        const QString strError = m_suite.StartCase();
+        QVERIFY2(strError.isEmpty(), qPrintable(strError));
         m_pObserver = std::make_unique<CRecordingObserver>();
         Manager().AddObserver(m_pObserver.get());
     }
@@ -167,11 +156,8 @@ private slots:
         Manager().RemoveObserverAndWait(m_pObserver.get());
         m_pObserver.reset();
         // Every deleted panel is destroyed before the next case.
-        QTRY_VERIFY(
-            (Base::RunDelayTasksNow(NotifyLoop()), Base::GetLoopSnapshot(NotifyLoop()).vecPauses.empty()));
-        QCoreApplication::processEvents();
-        m_pHome.reset();
-        const QStringList warnings = QtMessageRecorder::TakeWarnings();
+        QTRY_VERIFY(CPanelTestSuite::DestroyTasksDone());
+        const QStringList warnings = m_suite.EndCase();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
@@ -248,7 +234,7 @@ private slots:
         QCOMPARE(RowsOf("DeviceEvent", "DeviceID", 1), 1);
         QCOMPARE(RowsOf("DeviceGuard", "DeviceID", 1), 1);
         QCOMPARE(m_pObserver->Told(), (std::vector<std::pair<int, nolvek::ID>>{{0, 1}}));
-        QCOMPARE(m_pCloud->OpenConnections(), 0);
+        QCOMPARE(m_suite.Cloud().OpenConnections(), 0);
     }
 
     void refusals_data()
@@ -403,7 +389,7 @@ private slots:
         DeviceRef srPanel = Create(CloudFixture::kPanel, "Home");
         QVERIFY(srPanel->Connect(false));
         QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
-        QVERIFY(m_pCloud->OpenConnections() > 0);
+        QVERIFY(m_suite.Cloud().OpenConnections() > 0);
 
         std::atomic<QThread*> pDestroyedOn{nullptr};
         QPointer<HomeControl> pClient = srPanel->GetCloudClient();
@@ -416,7 +402,7 @@ private slots:
         QVERIFY(!srLookedUp);
         QVERIFY(!srPanel->IsValid());
         QCOMPARE(srPanel->GetName(), std::string("Home"));
-        QTRY_COMPARE(m_pCloud->OpenConnections(), 0);
+        QTRY_COMPARE(m_suite.Cloud().OpenConnections(), 0);
         QVERIFY(!srPanel->Connect(false));
         QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 2}));
         QCOMPARE(m_pObserver->Told(), (std::vector<std::pair<int, nolvek::ID>>{{0, 1}, {1, 1}}));
@@ -548,8 +534,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
-    std::unique_ptr<CDatabaseTestHome> m_pHome;
+    CPanelTestSuite m_suite;
     std::unique_ptr<CRecordingObserver> m_pObserver;
 };
 

@@ -4,9 +4,9 @@
 // client's refusal as last error (18, code + 1000), area numbers that do not fit a byte refused,
 // and an element whose panel is gone answering (0, 2).
 
-#include "CloudFixture.h"
 #include "DatabaseTestHome.h"
 #include "ElementTestSupport.h"
+#include "PanelTestSuite.h"
 
 #include <QtMessageRecorder.h>
 
@@ -92,33 +92,17 @@ class tst_ElementCommands : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QtMessageRecorder::Install();
-        qRegisterMetaType<HomeControl::events>();
-        qRegisterMetaType<HomeControl::Progress>();
-        m_pCloud = CloudFixture::StartCloud();
-        QVERIFY(m_pCloud);
-    }
-    void cleanupTestCase()
-    {
-        m_pCloud.reset();
-        QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
-        QtMessageRecorder::Uninstall();
-    }
+    void initTestCase() { QVERIFY(m_suite.StartSuite(nullptr)); }
+    void cleanupTestCase() { QVERIFY(m_suite.EndSuite()); }
     void init()
     {
-        CloudFixture::ResetForCase(m_pCloud->Url());
-        m_pHome = std::make_unique<CDatabaseTestHome>();
-        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
+        const QString strError = m_suite.StartCase();
+        QVERIFY2(strError.isEmpty(), qPrintable(strError));
         QVERIFY(InsertElements());
     }
     void cleanup()
     {
-        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
-        QCoreApplication::processEvents();
-        m_pHome.reset();
-        const QStringList warnings = QtMessageRecorder::TakeWarnings();
+        const QStringList warnings = m_suite.EndCase();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
@@ -140,7 +124,7 @@ private slots:
         PanelRef srPanel = LoadPanel();
         QVERIFY(srPanel->Connect(false));
         QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
-        QSignalSpy spyCommands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+        QSignalSpy spyCommands(&m_suite.Cloud(), &CloudSim::CCloudServer::SignalCommand);
         QVERIFY(!srPanel->GetCommandTimer()->isActive());
 
         QVERIFY(RunCommand(*srPanel, strCommand));
@@ -174,7 +158,7 @@ private slots:
         PanelRef srPanel = LoadPanel();
         QVERIFY(srPanel->Connect(false));
         QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
-        QSignalSpy spyCommands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
+        QSignalSpy spyCommands(&m_suite.Cloud(), &CloudSim::CCloudServer::SignalCommand);
         Base::Error::SetLastError({0, 0});
         QVERIFY(!srPanel->FindAreaByNo(260)->Arm(true, 0));
         QCOMPARE(Base::Error::GetLastError(), (ErrorCode{18, 1000 + HomeControl::InvalidArgument}));
@@ -214,8 +198,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
-    std::unique_ptr<CDatabaseTestHome> m_pHome;
+    CPanelTestSuite m_suite;
 };
 
 QTEST_GUILESS_MAIN(tst_ElementCommands)

@@ -3,10 +3,10 @@
 // the page is gone. Panels connect to the simulator on loopback; no case waits for the interval:
 // the cycle's slot is run by hand.
 
-#include "CloudFixture.h"
 #include "CorvaneDevicePlugin.h"
 #include "DatabaseTestHome.h"
 #include "GlobalTimer.h"
+#include "PanelTestSuite.h"
 
 #include <QtMessageRecorder.h>
 
@@ -86,38 +86,22 @@ class tst_GlobalTimer : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QtMessageRecorder::Install("corvane.trace");
-        qRegisterMetaType<HomeControl::Progress>();
-        qRegisterMetaType<HomeControl::events>();
-        m_pCloud = CloudFixture::StartCloud();
-        QVERIFY(m_pCloud);
-    }
-    void cleanupTestCase()
-    {
-        m_pCloud.reset();
-        QVERIFY(Base::CMessageLoopForNotify::DrainAndShutdown());
-        QtMessageRecorder::Uninstall();
-    }
+    void initTestCase() { QVERIFY(m_suite.StartSuite()); }
+    void cleanupTestCase() { QVERIFY(m_suite.EndSuite()); }
     void init()
     {
-        CloudFixture::ResetForCase(m_pCloud->Url());
         qunsetenv("CORVANE_CYCLE_INTERVAL_S");
-        m_pHome = std::make_unique<CDatabaseTestHome>();
-        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
+        const QString strError = m_suite.StartCase();
+        QVERIFY2(strError.isEmpty(), qPrintable(strError));
         QVERIFY(Manager().Load());
     }
     void cleanup()
     {
         Manager().Unload();
-        QTRY_COMPARE(m_pCloud->OpenConnections(), 0);
-        QTRY_VERIFY(
-            (Base::RunDelayTasksNow(NotifyLoop()), Base::GetLoopSnapshot(NotifyLoop()).vecPauses.empty()));
-        QCoreApplication::processEvents();
-        m_pHome.reset();
+        QTRY_COMPARE(m_suite.Cloud().OpenConnections(), 0);
+        QTRY_VERIFY(CPanelTestSuite::DestroyTasksDone());
         qunsetenv("CORVANE_CYCLE_INTERVAL_S");
-        const QStringList warnings = QtMessageRecorder::TakeWarnings();
+        const QStringList warnings = m_suite.EndCase();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
@@ -152,7 +136,7 @@ private slots:
     {
         CGlobalTimer idle;
         idle.Start();
-        QCOMPARE(m_pCloud->OpenConnections(), 0);
+        QCOMPARE(m_suite.Cloud().OpenConnections(), 0);
 
         DeviceRef srPanel = CreatePanel();
         QSignalSpy spy(srPanel->GetCloudClient(), &HomeControl::cloudProgress);
@@ -193,7 +177,7 @@ private slots:
         QCOMPARE(srPanel->GetEventStreamDelay()->isActive(), bSwitch);
         QCoreApplication::processEvents();
         QCOMPARE(Count(spy, HomeControl::sentDetails), 0);
-        QCOMPARE(m_pCloud->OpenConnections(), 0);
+        QCOMPARE(m_suite.Cloud().OpenConnections(), 0);
     }
 
     // A cycle hands its panels out one slice at a time, in ID order, each slice on the slice
@@ -246,7 +230,8 @@ private slots:
         timer.Start(); // nothing to do: synchronised, stream open
         QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
 
-        QCOMPARE(m_pCloud->ExecuteControlLine(QStringLiteral("drop ") + CloudFixture::kPanel), QString("ok"));
+        QCOMPARE(m_suite.Cloud().ExecuteControlLine(QStringLiteral("drop ") + CloudFixture::kPanel),
+                 QString("ok"));
         QTRY_VERIFY(!srPanel->IsEventStreamOpen());
         spyEvents.clear();
         RunCycle(timer);
@@ -291,8 +276,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<CloudSim::CCloudServer> m_pCloud;
-    std::unique_ptr<CDatabaseTestHome> m_pHome;
+    CPanelTestSuite m_suite;
 };
 
 QTEST_MAIN(tst_GlobalTimer)
