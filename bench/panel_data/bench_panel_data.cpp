@@ -34,6 +34,7 @@
 #include "ServerThread.h"
 #include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/PanelEventMessage.h"
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>
@@ -367,6 +368,96 @@ bool MeasureEvents(CloudSim::CCloudServer* pCloud, const QStringList& listTexts,
     return counter.iCalls == 3 * listTexts.size();
 }
 
+// The panel's slot alone fed the same messages (the share of the figure that is the plug-in's
+// own), as a rate of events per second; the median of three rounds.
+double SlotEventRate(const CCorvaneDeviceManager::DeviceRef& srPanel, const QStringList& listTexts,
+                     CAlarmCounter& counter)
+{
+    std::vector<QByteArray> vecUtf8;
+    for (const QString& strText : listTexts)
+        vecUtf8.push_back(strText.toUtf8());
+    std::vector<double> vecRates;
+    for (int iRound = 0; iRound < 3; ++iRound)
+    {
+        const int iBefore = counter.iCalls;
+        QElapsedTimer timer;
+        timer.start();
+        for (const QByteArray& text : vecUtf8)
+        {
+            QByteArray data = text;
+            srPanel->OnHomeControlEventsData(data);
+        }
+        vecRates.push_back((counter.iCalls - iBefore) / (timer.nsecsElapsed() / 1e9));
+    }
+    return Median(vecRates);
+}
+
+// Where the slot's time goes: microseconds per event of each step it takes, run alone over the
+// same messages (the best of three rounds).
+struct CEventSplits
+{
+    double dParseJson = 0, dEventSeconds = 0, dZoneLookup = 0, dWholeParse = 0, dSlot = 0;
+};
+
+double MicrosPerItem(size_t nItems, const std::function<void(size_t)>& fnOne)
+{
+    double dBest = 1e300;
+    for (int iRound = 0; iRound < 3; ++iRound)
+        dBest = std::min(dBest, Milliseconds(
+                                    [&]
+                                    {
+                                        for (size_t i = 0; i < nItems; ++i)
+                                            fnOne(i);
+                                    }));
+    return dBest * 1e3 / static_cast<double>(nItems);
+}
+
+CEventSplits SplitEvents(const CCorvaneDeviceManager::DeviceRef& srPanel, const QStringList& listTexts)
+{
+    std::vector<QByteArray> vecUtf8;
+    std::vector<QString> vecDates;
+    std::vector<int> vecZones;
+    for (const QString& strText : listTexts)
+    {
+        vecUtf8.push_back(strText.toUtf8());
+        const QJsonObject item = QJsonDocument::fromJson(vecUtf8.back())
+                                     .object()
+                                     .value(QLatin1String("detail"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
+        vecDates.push_back(item.value(QLatin1String("dt")).toString());
+        vecZones.push_back(
+            item.value(QLatin1String("input")).toObject().value(QLatin1String("r")).toString().toInt());
+    }
+    const nolvek::ID idPanel = srPanel->GetID();
+    const CPanelEventMessage::ZoneLookup fnLookup = [&](int iNo) -> std::optional<nolvek::ID>
+    {
+        if (const CCorvaneDevice::ZoneRef srZone = srPanel->FindZoneByNo(iNo))
+            return srZone->GetID();
+        return std::nullopt;
+    };
+    uint64_t iSum = 0;
+    CEventSplits splits;
+    const size_t n = vecUtf8.size();
+    splits.dParseJson =
+        MicrosPerItem(n, [&](size_t i) { iSum += QJsonDocument::fromJson(vecUtf8[i]).isObject(); });
+    splits.dEventSeconds = MicrosPerItem(
+        n, [&](size_t i) { iSum += static_cast<uint64_t>(CPanelEventMessage::EventSeconds(vecDates[i])); });
+    splits.dZoneLookup = MicrosPerItem(n, [&](size_t i) { iSum += fnLookup(vecZones[i]).value_or(0); });
+    splits.dWholeParse = MicrosPerItem(
+        n, [&](size_t i)
+        { iSum += CPanelEventMessage::Parse(vecUtf8[i], idPanel, fnLookup).GetAlarmTexts().size(); });
+    splits.dSlot = MicrosPerItem(n,
+                                 [&](size_t i)
+                                 {
+                                     QByteArray data = vecUtf8[i];
+                                     srPanel->OnHomeControlEventsData(data);
+                                 });
+    g_iSink = iSum;
+    return splits;
+}
+
 double BareEventRate(const QStringList& listTexts)
 {
     std::vector<QByteArray> vecUtf8;
@@ -534,6 +625,8 @@ int main(int argc, char** argv)
         bChecksPassed = false;
     }
     const double dBarePerSecond = BareEventRate(listEvents);
+    const double dSlotPerSecond = SlotEventRate(srStored, listEvents, counter);
+    const CEventSplits splits = SplitEvents(srStored, listEvents);
     dal::SetCorvaneAlarmCallBack(nullptr, nullptr);
 
     std::printf("\nnew panel of %d areas, %d zones, %d outputs: %zu messages, %zu bytes (best of %d):\n",
@@ -549,6 +642,14 @@ int main(int argc, char** argv)
     std::printf("  %-44s %9.0f events/s   %6.2fx the bare limit's cost   target 2x: %s\n",
                 "socket to the host's alarm callback", dEventsPerSecond, dEventRatio,
                 dEventRatio <= 2 ? "met" : "MISSED");
+    std::printf("  %-44s %9.0f events/s   %6.2fx the bare limit's cost\n",
+                "  the panel's slot alone, same messages", dSlotPerSecond,
+                dSlotPerSecond > 0 ? dBarePerSecond / dSlotPerSecond : 0.0);
+    std::printf("  where the slot's time goes, microseconds per event (each step alone):\n"
+                "    JSON parse %.2f, event time %.2f, zone lookup %.2f; the whole message read %.2f; the "
+                "slot %.2f\n",
+                splits.dParseJson, splits.dEventSeconds, splits.dZoneLookup, splits.dWholeParse,
+                splits.dSlot);
     std::printf("\n");
     PrintResult("first_pass", dFirstMs, dBareFirstMs);
     PrintResult("same_pass", dSameMs, dBareSameMs);
