@@ -14,7 +14,9 @@
 //   stored panel whose event stream is open on the simulator (on a thread of its own); the cloud
 //   has handed every frame to its socket before the clock starts. Against one bare
 //   QJsonDocument::fromJson of the same messages; ratio = bare rate / measured rate. Target:
-//   within 2x.
+//   within 2x. Printed with it, not as RESULT lines: the panel's slot alone fed the same messages,
+//   and the microseconds per event of each step the slot takes (the JSON parse, the event time,
+//   the zone lookup, the whole message read), each run alone, to show where a missed target goes.
 //
 // The messages are recorded once from the simulator through a bare HomeControl client, so both
 // sides read exactly what the panel would be given. Every figure checks its result: the first pass
@@ -543,6 +545,7 @@ int main(int argc, char** argv)
     // first_pass and same_pass: a new registry panel each round, deleted again after it. The first
     // round warms the caches and is not counted.
     bool bChecksPassed = true;
+    bool bPassesChecked = true;
     double dFirstMs = 1e300, dBareFirstMs = 1e300, dSameMs = 1e300, dBareSameMs = 1e300;
     size_t nBareRows = 0;
     for (int i = 0; i <= sizes.iRepetitions; ++i)
@@ -580,6 +583,7 @@ int main(int argc, char** argv)
                 PrintCounts("after the same pass again", afterSame);
             }
             bChecksPassed = false;
+            bPassesChecked = false;
         }
 
         const nolvek::ID idPanel = srPanel->GetID();
@@ -636,6 +640,10 @@ int main(int argc, char** argv)
     PrintRatio("first pass: parse, create, store, notify", dFirstMs, dBareFirstMs, 3);
     std::printf("  %-44s %9.2f ms\n", "bare limit: QJsonDocument::fromJson alone", dBareSameMs);
     PrintRatio("the same pass again (nothing new)", dSameMs, dBareSameMs, 2);
+    if (!bPassesChecked)
+        std::printf(
+            "  CHECK FAILED: the passes did not leave the elements and rows the simulator reports, so\n"
+            "  the two figures above do not measure the work they name\n");
     const double dEventRatio = dEventsPerSecond > 0 ? dBarePerSecond / dEventsPerSecond : 0.0;
     std::printf("\n%d zone events, one per message (median of 3 rounds):\n", int(listEvents.size()));
     std::printf("  %-44s %9.0f events/s\n", "bare limit: QJsonDocument::fromJson", dBarePerSecond);
