@@ -36,6 +36,7 @@
 #include "ServerThread.h"
 #include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/StoredElements.h"
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>
@@ -59,6 +60,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -314,6 +316,12 @@ int main(int argc, char** argv)
     const double dPeakMB = static_cast<double>(nPeakBytes) / kMB;
     const double dHeldMB = static_cast<double>(nHeldBytes) / kMB;
     const double dMemoryRatio = nHeldBytes ? dPeakMB / dHeldMB : 0.0;
+    // For scale: the element rows alone, as Load reads them before it builds the panels.
+    size_t nRowsPeak = 0, nRowsBytes = 0;
+    {
+        std::map<int, StoredElements> mapRows;
+        HeapOf([&] { StoredElements::QueryAll(mapRows); }, &nRowsPeak, &nRowsBytes);
+    }
 
     // registry_create: the highest panel goes, and is created again, into the other 255.
     double dCreateMs = 1e300, dBareCreateMs = 1e300;
@@ -424,6 +432,7 @@ int main(int argc, char** argv)
     std::printf("  %-44s %9.2f ms\n", "bare limit: one raw SELECT * scan per table", dScanMs);
     PrintRatio("Load, every panel with its elements", dLoadMs, dScanMs, 3);
     PrintRatio("  the same, as the full-load figure", dLoadMs, dScanMs, 4);
+    std::printf("  %-44s %9.2f MB\n", "the element rows alone, as Load reads them", nRowsBytes / kMB);
     std::printf("  %-44s %9.2f MB\n", "heap still held after Load", dHeldMB);
     std::printf("  %-44s %9.2f MB   %6.2fx the held heap        target 1.5x: %s\n",
                 "peak extra heap during Load", dPeakMB, dMemoryRatio, dMemoryRatio <= 1.5 ? "met" : "MISSED");
