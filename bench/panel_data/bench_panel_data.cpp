@@ -345,8 +345,8 @@ bool OpenEventStream(const CCorvaneDeviceManager::DeviceRef& srPanel)
 
 // Events per second from the socket to the callback once the cloud has handed every frame over;
 // the median of three rounds. False when not every event arrived.
-bool MeasureEvents(CloudSim::CCloudServer* pCloud, const QStringList& listTexts, CAlarmCounter& counter,
-                   double* pdPerSecond)
+bool MeasureEvents(CServerThread& serverThread, CloudSim::CCloudServer* pCloud, const QStringList& listTexts,
+                   CAlarmCounter& counter, double* pdPerSecond)
 {
     auto send = [pCloud, listTexts]()
     {
@@ -359,7 +359,7 @@ bool MeasureEvents(CloudSim::CCloudServer* pCloud, const QStringList& listTexts,
     for (int iRound = 0; iRound < 3; ++iRound)
     {
         const int iBefore = counter.iCalls;
-        QMetaObject::invokeMethod(pCloud, send, Qt::BlockingQueuedConnection);
+        serverThread.Run(send);
         QElapsedTimer timer;
         timer.start();
         if (!WaitFor([&] { return counter.iCalls >= iBefore + listTexts.size(); }, 120000))
@@ -521,6 +521,9 @@ int main(int argc, char** argv)
                          pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
                                          QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
             url = pServer->Url();
+            // An address, not a name: no host lookup on Qt's own pool thread (the server's
+            // certificate names both).
+            url.setHost(QStringLiteral("127.0.0.1"));
             pCloud = pServer.get();
             serverThread.Keep(pServer);
         });
@@ -613,7 +616,7 @@ int main(int argc, char** argv)
     }
     const QStringList listEvents = EventMessages(sizes.iEvents);
     double dEventsPerSecond = 0;
-    if (!MeasureEvents(pCloud, listEvents, counter, &dEventsPerSecond))
+    if (!MeasureEvents(serverThread, pCloud, listEvents, counter, &dEventsPerSecond))
     {
         std::fprintf(stderr, "not every event reached the alarm callback (%d of %d)\n", counter.iCalls,
                      3 * int(listEvents.size()));

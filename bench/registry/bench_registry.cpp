@@ -379,6 +379,9 @@ int main(int argc, char** argv)
                          pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
                                          QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
             url = pServer->Url();
+            // An address, not a name: no host lookup on Qt's own pool thread (the server's
+            // certificate names both).
+            url.setHost(QStringLiteral("127.0.0.1"));
             serverThread.Keep(pServer);
         });
     if (!bListening)
