@@ -4,6 +4,14 @@
 // - registry_load: Load of 256 stored panels (32 areas, 512 zones with linkage, 64 outputs each),
 //   building every panel with its elements, against one bare "SELECT *" scan per table. Target:
 //   within 3x.
+// - registry_load_full: the same measurement under the name and target of the element-loading
+//   work (every area, zone, output and linkage row is part of the fill): within 4x. It is the
+//   registry_load figure printed a second time, not a second run.
+// - registry_load_memory: the peak of the extra heap while Load runs against the extra heap still
+//   held once it returned (the panels and their elements), ratio peak / held, target within 1.5x
+//   (the rows read are not kept beside the elements built from them). Counted by this program's
+//   own operator new, so SQLite's page cache and Qt's own buffers (which do not allocate through
+//   it) are not part of it; counting is on for that one Load only.
 // - registry_create: CreateDevice of one panel into a registry of 255 (leftover clean-up, the
 //   row, the default linkage and the guard row in one transaction, and the panel object), against
 //   raw inserts of the same rows in one transaction. Target: within 3x.
@@ -15,6 +23,8 @@
 //
 // After the table, one line per figure for scripts:
 //   RESULT registry_load <ms> ms bare <ms> ms ratio <r>
+//   RESULT registry_load_full <ms> ms bare <ms> ms ratio <r>
+//   RESULT registry_load_memory <peak MB> MB bare <held MB> MB ratio <peak / held>
 //   RESULT registry_create <ms> ms bare <ms> ms ratio <r>
 //   RESULT cycle_ui_stall <ms> ms
 //
@@ -26,6 +36,7 @@
 #include "ServerThread.h"
 #include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/StoredElements.h"
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>
@@ -42,19 +53,103 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 using namespace CorvaneDevicePlugin;
 using namespace Bench;
 
+// ---- heap accounting: every allocation of this program through operator new ---------------------
+
 namespace
 {
+
+// The heap in use is always counted (so that a block freed while the peak is watched is taken
+// off); the peak only while g_bWatchPeak is set, so that the timed figures pay one relaxed add.
+std::atomic<size_t> g_nHeapBytes{0};
+std::atomic<size_t> g_nHeapPeak{0};
+std::atomic<bool> g_bWatchPeak{false};
+
+void* CountedAlloc(size_t nBytes)
+{
+    void* p = std::malloc(nBytes ? nBytes : 1);
+    if (!p)
+        throw std::bad_alloc();
+    const size_t nSize = malloc_usable_size(p);
+    const size_t nNow = g_nHeapBytes.fetch_add(nSize, std::memory_order_relaxed) + nSize;
+    if (g_bWatchPeak.load(std::memory_order_relaxed))
+    {
+        size_t nPeak = g_nHeapPeak.load(std::memory_order_relaxed);
+        while (nNow > nPeak && !g_nHeapPeak.compare_exchange_weak(nPeak, nNow, std::memory_order_relaxed))
+        {
+        }
+    }
+    return p;
+}
+
+void CountedFree(void* p) noexcept
+{
+    if (!p)
+        return;
+    g_nHeapBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(size_t nBytes)
+{
+    return CountedAlloc(nBytes);
+}
+void* operator new[](size_t nBytes)
+{
+    return CountedAlloc(nBytes);
+}
+void operator delete(void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    CountedFree(p);
+}
+
+namespace
+{
+
+constexpr double kMB = 1024.0 * 1024.0;
+
+// The peak of the heap above its level at the start while fn runs, and what is still held above
+// that level when it returns.
+void HeapOf(const std::function<void()>& fn, size_t* pnPeak, size_t* pnHeld)
+{
+    const size_t nStart = g_nHeapBytes.load();
+    g_nHeapPeak.store(nStart);
+    g_bWatchPeak.store(true);
+    fn();
+    g_bWatchPeak.store(false);
+    *pnPeak = g_nHeapPeak.load() - nStart;
+    const size_t nEnd = g_nHeapBytes.load();
+    *pnHeld = nEnd > nStart ? nEnd - nStart : 0;
+}
 
 CCorvaneDeviceManager& Manager()
 {
@@ -215,6 +310,27 @@ int main(int argc, char** argv)
         dScanMs = std::min(dScanMs, dScan);
     }
 
+    // registry_load_memory: one more Load from nothing loaded, the peak watched.
+    Manager().Unload();
+    Settle();
+    size_t nPeakBytes = 0, nHeldBytes = 0;
+    bool bMemoryLoaded = false;
+    HeapOf([&] { bMemoryLoaded = Manager().Load(); }, &nPeakBytes, &nHeldBytes);
+    if (!bMemoryLoaded || Manager().Count() != static_cast<size_t>(iPanels))
+    {
+        std::fprintf(stderr, "Load failed (%zu panels)\n", Manager().Count());
+        return 1;
+    }
+    const double dPeakMB = static_cast<double>(nPeakBytes) / kMB;
+    const double dHeldMB = static_cast<double>(nHeldBytes) / kMB;
+    const double dMemoryRatio = nHeldBytes ? dPeakMB / dHeldMB : 0.0;
+    // For scale: the element rows alone, as Load reads them before it builds the panels.
+    size_t nRowsPeak = 0, nRowsBytes = 0;
+    {
+        std::map<int, StoredElements> mapRows;
+        HeapOf([&] { StoredElements::QueryAll(mapRows); }, &nRowsPeak, &nRowsBytes);
+    }
+
     // registry_create: the highest panel goes, and is created again, into the other 255.
     double dCreateMs = 1e300, dBareCreateMs = 1e300;
     if (!Manager().DeleteDevice(static_cast<nolvek::ID>(iPanels)))
@@ -271,6 +387,9 @@ int main(int argc, char** argv)
                          pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
                                          QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
             url = pServer->Url();
+            // An address, not a name: no host lookup on Qt's own pool thread (the server's
+            // certificate names both).
+            url.setHost(QStringLiteral("127.0.0.1"));
             serverThread.Keep(pServer);
         });
     if (!bListening)
@@ -324,12 +443,20 @@ int main(int argc, char** argv)
     std::printf("\n%d panels (best of %d):\n", iPanels, iRepetitions);
     std::printf("  %-44s %9.2f ms\n", "bare limit: one raw SELECT * scan per table", dScanMs);
     PrintRatio("Load, every panel with its elements", dLoadMs, dScanMs, 3);
+    PrintRatio("  the same, as the full-load figure", dLoadMs, dScanMs, 4);
+    std::printf("  %-44s %9.2f MB\n", "the element rows alone, as Load reads them", nRowsBytes / kMB);
+    std::printf("  %-44s %9.2f MB\n", "heap still held after Load", dHeldMB);
+    std::printf("  %-44s %9.2f MB   %6.2fx the held heap        target 1.5x: %s\n",
+                "peak extra heap during Load", dPeakMB, dMemoryRatio, dMemoryRatio <= 1.5 ? "met" : "MISSED");
     std::printf("  %-44s %9.2f ms\n", "bare limit: raw inserts of a new panel's rows", dBareCreateMs);
     PrintRatio("CreateDevice into a registry of 255", dCreateMs, dBareCreateMs, 3);
     std::printf("  %-44s %9.2f ms   target 16 ms: %s (from %.0f ms after the cycle began)\n",
                 "longest UI stall during one cycle", dStallMs, dStallMs <= 16 ? "met" : "MISSED", dStallAtMs);
     std::printf("\n");
     PrintResult("registry_load", dLoadMs, dScanMs);
+    PrintResult("registry_load_full", dLoadMs, dScanMs);
+    std::printf("RESULT registry_load_memory %.2f MB bare %.2f MB ratio %.2f\n", dPeakMB, dHeldMB,
+                dMemoryRatio);
     PrintResult("registry_create", dCreateMs, dBareCreateMs);
     std::printf("RESULT cycle_ui_stall %.2f ms\n", dStallMs);
 
