@@ -165,6 +165,39 @@ private slots:
         QFETCH(qint64, iSeconds);
         QCOMPARE(qint64(CPanelEventMessage::EventSeconds(strDateTime)), iSeconds);
     }
+
+    // Conversions reuse the start of an hour; across the days the clocks change (and in the
+    // order events arrive, hours back and forth) every time still reads as the text parsed by Qt
+    // and moved on a century.
+    void eventSecondsAcrossClockChanges()
+    {
+        auto expected = [](const QString& strText)
+        {
+            return QDateTime::fromString(strText, QStringLiteral("dd/MM/yy hh:mm:ss"))
+                .addYears(100)
+                .toSecsSinceEpoch();
+        };
+        for (int iDay : {29, 25})
+        {
+            const int iMonth = iDay == 29 ? 3 : 10;
+            for (int iMinute = 0; iMinute < 24 * 60; iMinute += 7)
+            {
+                for (int iSecond : {0, 59})
+                {
+                    // This minute, then the same minute an hour before (when there is one).
+                    for (int iBack : {0, 60})
+                    {
+                        if (iMinute < iBack)
+                            continue;
+                        const int iAt = iMinute - iBack;
+                        const QString strText = QString::asprintf("%02d/%02d/26 %02d:%02d:%02d", iDay, iMonth,
+                                                                  iAt / 60, iAt % 60, iSecond);
+                        QCOMPARE(qint64(CPanelEventMessage::EventSeconds(strText)), expected(strText));
+                    }
+                }
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_PanelEventMessage)

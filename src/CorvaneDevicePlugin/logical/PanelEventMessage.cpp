@@ -136,18 +136,44 @@ int64_t CPanelEventMessage::EventSeconds(const QString& strDateTime)
     const int iSecond = TwoDigits(strDateTime, 15);
     if (iDay < 0 || iMonth < 0 || iYear < 0 || iHour < 0 || iMinute < 0 || iSecond < 0)
         return kUnknownTime;
-    const QTime time(iHour, iMinute, iSecond);
-    if (!time.isValid())
+    if (!QTime::isValid(iHour, iMinute, iSecond))
         return kUnknownTime;
+    const QDate date20(2000 + iYear, iMonth, iDay);
+    if (!date20.isValid())
+        return kUnknownTime;
+
+    // Converting a local time asks the C library, which looks at the zone file again on every
+    // call (several times an event, most of an event's cost). Within an hour that no daylight-
+    // saving change touches, local time runs with the clock, so one conversion of the hour's
+    // start serves all its seconds; the hours around a change are converted second by second.
+    struct CachedHour
+    {
+        int64_t iKey = -1;
+        int64_t iStart = 0;
+    };
+    thread_local CachedHour cached;
+    const int64_t iKey = date20.toJulianDay() * 24 + iHour;
+    if (cached.iKey != iKey)
+    {
+        const int64_t iStart = LocalSeconds(iYear, iMonth, iDay, QTime(iHour, 0, 0));
+        const int64_t iLast = LocalSeconds(iYear, iMonth, iDay, QTime(iHour, 59, 59));
+        if (iStart == kUnknownTime || iLast == kUnknownTime || iLast - iStart != 3599)
+            return LocalSeconds(iYear, iMonth, iDay, QTime(iHour, iMinute, iSecond));
+        cached.iKey = iKey;
+        cached.iStart = iStart;
+    }
+    return cached.iStart + iMinute * 60 + iSecond;
+}
+
+int64_t CPanelEventMessage::LocalSeconds(int iYear, int iMonth, int iDay, const QTime& time)
+{
     // Built in 19yy and moved on a century, as reading the text with Qt's two-digit year and
     // adding 100 years does: that fixes how a local time that a daylight-saving change skips or
     // repeats is resolved. 29/02/00 exists only in 2000, so it is built there directly.
     const QDate date19(1900 + iYear, iMonth, iDay);
-    const QDate date20(2000 + iYear, iMonth, iDay);
-    if (!date20.isValid())
-        return kUnknownTime;
-    const QDateTime dateTime = date19.isValid() ? QDateTime(date19, time, Qt::LocalTime).addYears(100)
-                                                : QDateTime(date20, time, Qt::LocalTime);
+    const QDateTime dateTime = date19.isValid()
+                                   ? QDateTime(date19, time, Qt::LocalTime).addYears(100)
+                                   : QDateTime(QDate(2000 + iYear, iMonth, iDay), time, Qt::LocalTime);
     return dateTime.isValid() ? dateTime.toSecsSinceEpoch() : kUnknownTime;
 }
 

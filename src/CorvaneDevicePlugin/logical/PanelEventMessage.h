@@ -26,6 +26,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTime>
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,8 @@ public:
     static int64_t EventSeconds(const QString& strDateTime);
 
 private:
+    // One local time of 20yy (yy from 0 to 99) to Unix seconds, resolved as Qt resolves it.
+    static int64_t LocalSeconds(int iYear, int iMonth, int iDay, const QTime& time);
     static CPanelEventMessage Read(const QByteArray& data, nolvek::ID idPanel, const ZoneLookup* pFindZone);
 
     bool m_bHasCount = false;
