@@ -292,6 +292,7 @@ private slots:
         Fire(srPanel->GetFirstPassDelay());
         srPanel->GetEventStreamDelay()->stop();
         const std::vector<nolvek::ID> vecZoneIds = IdsOf(Zones(*srPanel));
+        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop())); // what the first pass told goes first
         CDeviceRecorder recorder;
         srPanel->AddObserver(&recorder);
 
@@ -336,6 +337,7 @@ private slots:
         QVERIFY(InsertArea(3, kPanelID, "Shed", 3));
         PanelRef srPanel = StoredPanel();
         const std::vector<CCorvaneDevice::AreaRef> vecBefore = Areas(*srPanel);
+        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
         CDeviceRecorder recorder;
         srPanel->AddObserver(&recorder);
 
@@ -366,6 +368,7 @@ private slots:
         DeliverAll(*srPanel, FirstPass());
         const CCorvaneDevice::ZoneRef srZone5 = srPanel->FindZoneByNo(5);
         const CCorvaneDevice::ZoneRef srZone1 = srPanel->FindZoneByNo(1);
+        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
         CRegionRecorder zone5Recorder;
         CRegionRecorder zone1Recorder;
         srZone5->AddObserver(&zone5Recorder);
@@ -409,6 +412,7 @@ private slots:
         config.CameraIDs = {4, 2};
         QVERIFY(srZone5->SetEventConfig(6500, config));
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEventTriggerCamera"), 1);
+        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
         CDeviceRecorder recorder;
         srPanel->AddObserver(&recorder);
 
@@ -526,6 +530,7 @@ private slots:
         QFETCH(bool, bUndefinedLine);
         PanelRef srPanel = NewPanel();
         DeliverAll(*srPanel, FirstPass());
+        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
         CDeviceRecorder recorder;
         srPanel->AddObserver(&recorder);
         QLoggingCategory::setFilterRules(QStringLiteral("corvane.trace.debug=true"));
