@@ -139,7 +139,7 @@ private slots:
         QFETCH(QJsonObject, expected);
         PanelRef srPanel = LoadPanel();
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         QSignalSpy spyCommands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
         QVERIFY(!srPanel->GetCommandTimer()->isActive());
 
@@ -173,7 +173,7 @@ private slots:
     {
         PanelRef srPanel = LoadPanel();
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         QSignalSpy spyCommands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
         Base::Error::SetLastError({0, 0});
         QVERIFY(!srPanel->FindAreaByNo(260)->Arm(true, 0));
