@@ -365,8 +365,8 @@ int main(int argc, char** argv)
     }
 
     // cycle_ui_stall: the simulator knows every panel; each logs in once (so that its event
-    // stream has a session), is marked synchronised, and has its panel-data connection closed and
-    // no stream open. Then one cycle switches all of them to their streams.
+    // stream has a session) and takes in its first pass, and then has its panel-data connection
+    // closed and no stream open. Then one cycle switches all of them to their streams.
     CServerThread serverThread;
     QUrl url;
     bool bListening = false;
@@ -408,20 +408,30 @@ int main(int argc, char** argv)
             [&]
             {
                 return std::all_of(vecPanels.begin(), vecPanels.end(),
-                                   [](const auto& sr)
-                                   { return sr->GetProgressState() == HomeControl::panelHandshake; });
+                                   [](const auto& sr) { return sr->IsSynchronised(); });
             }))
     {
         std::fprintf(stderr, "not every panel reached the cloud\n");
         return 1;
     }
+    // Each panel's own switch to its stream may have begun: stop it, close what it opened, and
+    // have the stream end as the cloud would end it (count -1 clears the panel's flag).
     for (const auto& srPanel : vecPanels)
     {
-        srPanel->MarkFirstPassEnded();
         srPanel->GetFirstPassDelay()->stop();
+        srPanel->GetEventStreamDelay()->stop();
         srPanel->GetCloudClient()->closeCloud();
+        srPanel->GetCloudClient()->closeEvents();
+        QByteArray ended(R"({"count":-1})");
+        srPanel->OnHomeControlEventsData(ended);
     }
     QCoreApplication::processEvents();
+    if (std::any_of(vecPanels.begin(), vecPanels.end(),
+                    [](const auto& sr) { return sr->IsEventStreamOpen(); }))
+    {
+        std::fprintf(stderr, "a stream stayed open before the cycle\n");
+        return 1;
+    }
 
     bool bAllOpen = false;
     double dStallAtMs = 0;

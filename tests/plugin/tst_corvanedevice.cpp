@@ -256,18 +256,20 @@ private slots:
                  (QJsonObject{{"apns", "43DC21BA"}, {"panelid", "AB12CD34"}, {"events", "live"}}));
     }
 
-    // Connect logs in at the simulator and keeps the import flag; an invalidated panel refuses
-    // with (0, 2); a refused connect keeps the flag's old value.
+    // Connect logs in at the simulator and keeps the import flag until the panel's data has
+    // arrived; an invalidated panel refuses with (0, 2); a refused connect keeps the flag's old
+    // value (and leaves the connection under way alone).
     void connectToTheCloud()
     {
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
         QVERIFY(srPanel->Connect(true));
         QVERIFY(srPanel->IsImportToGroup());
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
 
         qunsetenv("CORVANE_CLOUD_URL");
         QVERIFY(!srPanel->Connect(false));
         QVERIFY(srPanel->IsImportToGroup());
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        QVERIFY(!srPanel->IsImportToGroup()); // used by the pass's full output list
 
         srPanel->Invalidate();
         Base::Error::SetLastError({0, 0});
@@ -281,15 +283,16 @@ private slots:
     {
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
         QSignalSpy spyEvents(srPanel->GetCloudClient(), &HomeControl::eventsProgress);
 
         srPanel->OnTimeOut(); // before the first pass
         QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
 
-        srPanel->MarkFirstPassEnded();
+        // The end of the first pass (its "user" message).
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         QVERIFY(srPanel->IsSynchronised());
-        QVERIFY(srPanel->GetFirstPassDelay()->isActive());
+        // The pause runs (or, on a slow machine, ended already while the test waited).
+        QVERIFY(srPanel->GetFirstPassDelay()->isActive() || srPanel->GetEventStreamDelay()->isActive());
         QCOMPARE(srPanel->GetFirstPassDelay()->interval(), 200);
         QVERIFY(srPanel->GetFirstPassDelay()->isSingleShot());
         Fire(srPanel->GetFirstPassDelay());
@@ -322,7 +325,7 @@ private slots:
     {
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         srPanel->MarkFirstPassEnded();
         srPanel->GetFirstPassDelay()->stop();
         srPanel->OnTimeOut();
@@ -606,7 +609,7 @@ private slots:
     {
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         srPanel->MarkFirstPassEnded();
         QVERIFY(srPanel->GetFirstPassDelay()->isActive());
         QList<int> values;
@@ -618,7 +621,7 @@ private slots:
         QVERIFY(!srPanel->IsEventStreamOpen());
         QTRY_VERIFY(values.contains(HomeControl::panelHandshake));
         QCOMPARE(values.first(), int(HomeControl::sentDetails));
-        QCOMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData)); // its pass again
         disconnect(srPanel->GetCloudClient(), nullptr, this, nullptr);
     }
 
@@ -658,7 +661,7 @@ private slots:
     {
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         srPanel->RestartCommandTimer();
         QPointer<HomeControl> pClient = srPanel->GetCloudClient();
         std::thread::id destroyedOn;

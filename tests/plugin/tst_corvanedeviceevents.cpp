@@ -235,7 +235,7 @@ private slots:
         recorder.Register();
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         srPanel->MarkFirstPassEnded();
         Fire(srPanel->GetFirstPassDelay());
         Fire(srPanel->GetEventStreamDelay());
@@ -265,14 +265,31 @@ private slots:
         QFETCH(bool, bLogIn);
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
         QSignalSpy spyCommands(&m_suite.Cloud(), &CloudSim::CCloudServer::SignalCommand);
-        if (bLogIn)
+        if (!bLogIn)
         {
-            QVERIFY(srPanel->Connect(false));
-            QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+            Base::Error::SetLastError({7, 77});
+            QVERIFY(!srPanel->GetLog());
+            QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{7, 77}));
         }
-        Base::Error::SetLastError({7, 77});
-        QVERIFY(!srPanel->GetLog());
-        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{7, 77}));
+        else
+        {
+            // Asked at the handshake, before the pass that follows it makes the panel online.
+            int iAsked = 0;
+            connect(srPanel->GetCloudClient(), &HomeControl::cloudProgress, this,
+                    [&](HomeControl::Progress value)
+                    {
+                        if (value != HomeControl::panelHandshake)
+                            return;
+                        ++iAsked;
+                        Base::Error::SetLastError({7, 77});
+                        QVERIFY(!srPanel->GetLog());
+                        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{7, 77}));
+                    });
+            QVERIFY(srPanel->Connect(false));
+            QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+            QCOMPARE(iAsked, 1);
+            disconnect(srPanel->GetCloudClient(), nullptr, this, nullptr);
+        }
         QCoreApplication::processEvents();
         QCOMPARE(spyCommands.count(), 0);
     }
@@ -285,7 +302,7 @@ private slots:
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
         QSignalSpy spyCommands(&m_suite.Cloud(), &CloudSim::CCloudServer::SignalCommand);
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         srPanel->MarkOnline();
         QCOMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         QVERIFY(srPanel->GetLog());

@@ -388,7 +388,7 @@ private slots:
         QVERIFY(Manager().Load());
         DeviceRef srPanel = Create(CloudFixture::kPanel, "Home");
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         QVERIFY(m_suite.Cloud().OpenConnections() > 0);
 
         std::atomic<QThread*> pDestroyedOn{nullptr};

@@ -123,7 +123,7 @@ private slots:
         QFETCH(QJsonObject, expected);
         PanelRef srPanel = LoadPanel();
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         QSignalSpy spyCommands(&m_suite.Cloud(), &CloudSim::CCloudServer::SignalCommand);
         QVERIFY(!srPanel->GetCommandTimer()->isActive());
 
@@ -157,7 +157,7 @@ private slots:
     {
         PanelRef srPanel = LoadPanel();
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         QSignalSpy spyCommands(&m_suite.Cloud(), &CloudSim::CCloudServer::SignalCommand);
         Base::Error::SetLastError({0, 0});
         QVERIFY(!srPanel->FindAreaByNo(260)->Arm(true, 0));

@@ -130,22 +130,23 @@ private slots:
         QCOMPARE(timer.GetDeviceCycleTimer()->interval(), iMs);
     }
 
-    // A panel that never completed a pass is restarted at once by Start and again at every
-    // cycle; with no panel a cycle opens nothing.
+    // A panel that never completes a pass (the cloud says it is busy) is restarted at once by
+    // Start and again at every cycle; with no panel a cycle opens nothing.
     void unsynchronisedPanelRestartsEveryCycle()
     {
         CGlobalTimer idle;
         idle.Start();
         QCOMPARE(m_suite.Cloud().OpenConnections(), 0);
 
-        DeviceRef srPanel = CreatePanel();
+        DeviceRef srPanel = CreatePanel("BUSY0001");
         QSignalSpy spy(srPanel->GetCloudClient(), &HomeControl::cloudProgress);
         CGlobalTimer timer;
         timer.Start();
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::errorPanelBusy));
         RunCycle(timer);
-        QTRY_COMPARE(Count(spy, HomeControl::panelHandshake), 2);
+        QTRY_COMPARE(Count(spy, HomeControl::errorPanelBusy), 2);
         QCOMPARE(Count(spy, HomeControl::sentDetails), 2);
+        QVERIFY(!srPanel->IsSynchronised());
         QVERIFY(!srPanel->GetEventStreamDelay()->isActive()); // not synchronised: no switch
     }
 
@@ -219,8 +220,8 @@ private slots:
     {
         DeviceRef srPanel = CreatePanel();
         QVERIFY(srPanel->Connect(false));
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
-        srPanel->MarkFirstPassEnded();
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData)); // the first pass
+        QVERIFY(srPanel->IsSynchronised());
         Fire(srPanel->GetFirstPassDelay());
         QSignalSpy spyEvents(srPanel->GetCloudClient(), &HomeControl::eventsProgress);
         Fire(srPanel->GetEventStreamDelay());
@@ -266,7 +267,7 @@ private slots:
         QVERIFY(plugin.GetGlobalTimer());
         QPointer<QTimer> pCycleTimer = plugin.GetGlobalTimer()->GetDeviceCycleTimer();
         QCOMPARE(pCycleTimer->interval(), 180000);
-        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelHandshake));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         plugin.DestroyManagerUI();
         QVERIFY(!plugin.GetGlobalTimer());
         QVERIFY(pCycleTimer.isNull());

@@ -29,9 +29,12 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <type_traits>
-#include <utility>
 #include <array>
+#include <cstddef>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace CorvaneDevicePlugin
 {
@@ -109,7 +112,8 @@ void CCorvaneDevice::Construct(const StoredElements* pElements)
     // The guard row: a panel without one (new, or stored by an older version) starts with the
     // automatic guard off. A stored panel's row was read with every other panel's.
     const int iID = static_cast<int>(GetID());
-    const bool bHasGuardRow = pElements ? pElements->bHasGuardRow : DeviceGuardSession::Query(iID, m_bAutoGuard);
+    const bool bHasGuardRow =
+        pElements ? pElements->bHasGuardRow : DeviceGuardSession::Query(iID, m_bAutoGuard);
     if (pElements && bHasGuardRow)
         m_bAutoGuard = pElements->bAutoGuard;
     if (!bHasGuardRow)
@@ -726,11 +730,440 @@ void CCorvaneDevice::OnHomeControlProgress(HomeControl::Progress value)
             GetLoginSettings().LoginAddress.c_str(), qPrintable(HomeControl::progressName(iValue)));
 }
 
-void CCorvaneDevice::OnHomeControlData(QByteArray&)
+namespace
+{
+
+using Item = CPanelDataMessage::Item;
+
+// The first element in the panel's order for each number (what FindByNo answers), so that a list
+// of hundreds of items is matched in one walk rather than one walk per item.
+template <class TElement>
+std::unordered_map<int, Base::CScopedRefptr<TElement>> FirstByNumber(const CElementList<TElement>& list)
+{
+    std::unordered_map<int, Base::CScopedRefptr<TElement>> mapByNo;
+    list.Read(
+        [&](const typename CElementList<TElement>::Content& content)
+        {
+            mapByNo.reserve(content.vecOrdered.size());
+            for (const Base::CScopedRefptr<TElement>& sr : content.vecOrdered)
+                mapByNo.emplace(sr->GetNo(), sr); // keeps the first of a number
+        });
+    return mapByNo;
+}
+
+// An update: the first element with an item's number takes the item's text and tells its
+// observers (kind 2); items of no element are dropped.
+template <class TElement>
+void UpdateTexts(const CElementList<TElement>& list, const std::vector<Item>& vecItems)
+{
+    const auto mapByNo = FirstByNumber(list);
+    for (const Item& item : vecItems)
+    {
+        const auto it = mapByNo.find(item.iNo);
+        if (it == mapByNo.end())
+            continue;
+        it->second->SetPanelText(item.strText);
+        it->second->NotifyInfo();
+    }
+}
+
+// A full list: every reported element that exists takes its item's text and is on; the items of
+// no element are answered, in list order, to be created.
+template <class TElement>
+std::vector<const Item*> TakeReported(const CElementList<TElement>& list, const std::vector<Item>& vecItems)
+{
+    const auto mapByNo = FirstByNumber(list);
+    std::vector<const Item*> vecNew;
+    for (const Item& item : vecItems)
+    {
+        const auto it = mapByNo.find(item.iNo);
+        if (it == mapByNo.end())
+        {
+            vecNew.push_back(&item);
+            continue;
+        }
+        // The text first: an observer that hears "on" may read it.
+        it->second->SetPanelText(item.strText);
+        it->second->SetState(true);
+    }
+    return vecNew;
+}
+
+template <class TElement> void NoteNumbers(CElementList<TElement>& list, const std::vector<Item>& vecItems)
+{
+    list.With(
+        [&](typename CElementList<TElement>::Content& content)
+        {
+            for (const Item& item : vecItems)
+                content.vecNumbersSeen.push_back(item.iNo);
+        });
+}
+
+// Takes out of the list every element whose number this pass did not report, keeping the order of
+// the others; the caller removes them (rows, destroy task, notification) outside the lock.
+template <class TElement>
+std::vector<Base::CScopedRefptr<TElement>> TakeUnreported(CElementList<TElement>& list)
+{
+    std::vector<Base::CScopedRefptr<TElement>> vecGone;
+    list.With(
+        [&](typename CElementList<TElement>::Content& content)
+        {
+            const std::unordered_set<int> setSeen(content.vecNumbersSeen.begin(),
+                                                  content.vecNumbersSeen.end());
+            std::vector<Base::CScopedRefptr<TElement>> vecKept;
+            vecKept.reserve(content.vecOrdered.size());
+            for (Base::CScopedRefptr<TElement>& sr : content.vecOrdered)
+            {
+                if (setSeen.count(sr->GetNo()))
+                {
+                    vecKept.push_back(std::move(sr));
+                    continue;
+                }
+                content.mapByID.erase(sr->GetID());
+                vecGone.push_back(std::move(sr));
+            }
+            content.vecOrdered = std::move(vecKept);
+        });
+    return vecGone;
+}
+
+template <class TElement>
+void Append(CElementList<TElement>& list, const std::vector<Base::CScopedRefptr<TElement>>& vecCreated)
+{
+    list.With(
+        [&](typename CElementList<TElement>::Content& content)
+        {
+            for (const Base::CScopedRefptr<TElement>& sr : vecCreated)
+            {
+                content.mapByID[sr->GetID()] = sr;
+                content.vecOrdered.push_back(sr);
+            }
+        });
+}
+
+// The ID to count new elements up from: above every row of the table and every element in memory,
+// so that a new element never shares an ID with one whose row is gone but which the panels still
+// show (its row deleted by hand, or never written because the database failed).
+nolvek::ID CountFrom(int iTableMax, nolvek::ID idMemoryMax)
+{
+    return std::max(iTableMax > 0 ? static_cast<nolvek::ID>(iTableMax) : nolvek::ID(0), idMemoryMax);
+}
+
+} // namespace
+
+template <class TElement>
+nolvek::ID CCorvaneDevice::HighestIdInMemory(CElementList<TElement> CCorvaneDevice::*pList) const
+{
+    nolvek::ID idMax = 0;
+    auto scan = [&](const CCorvaneDevice& panel)
+    {
+        (panel.*pList)
+            .Read(
+                [&](const typename CElementList<TElement>::Content& content)
+                {
+                    if (!content.mapByID.empty())
+                        idMax = std::max(idMax, content.mapByID.rbegin()->first);
+                });
+    };
+    // This panel may not be registered (yet, or in tests); element IDs are unique across panels.
+    scan(*this);
+    std::vector<Base::CScopedRefptr<CCorvaneDevice>> vecPanels;
+    CCorvaneDeviceManager::Instance()->GetDevices(vecPanels);
+    for (const Base::CScopedRefptr<CCorvaneDevice>& srPanel : vecPanels)
+        if (srPanel.get() != this)
+            scan(*srPanel);
+    return idMax;
+}
+
+void CCorvaneDevice::OnHomeControlData(QByteArray& data)
 {
     if (!IsValid())
         return;
-    // Panel data is parsed and reconciled by the panel-data parser.
+    qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlData---%s----",
+            GetLoginSettings().LoginAddress.c_str(), data.constData());
+    const CPanelDataMessage message = CPanelDataMessage::Parse(data);
+    using EType = CPanelDataMessage::EType;
+    switch (message.GetType())
+    {
+    case EType::kUndefined:
+        qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlData isUndefined",
+                GetLoginSettings().LoginAddress.c_str());
+        return;
+    case EType::kOther:
+        return;
+    case EType::kLog:
+        TakeLog(message);
+        return;
+    case EType::kArea:
+    case EType::kInput:
+    case EType::kOutput:
+        if (message.IsUpdate())
+        {
+            // Texts only: no row, no state, nothing created or removed.
+            if (message.GetType() == EType::kArea)
+                UpdateTexts(m_areas, message.GetItems());
+            else if (message.GetType() == EType::kInput)
+                UpdateTexts(m_zones, message.GetItems());
+            else
+                UpdateTexts(m_outputs, message.GetItems());
+            return;
+        }
+        break;
+    case EType::kPanel:
+    case EType::kUser:
+        break;
+    }
+    // One transaction for the message: a first pass of hundreds of zones is then one commit (one
+    // sync of the file), not one per row. A write that fails is logged and the pass goes on; the
+    // element is shown all the same and its row written by no later pass.
+    CDatabaseTransaction transaction;
+    switch (message.GetType())
+    {
+    case EType::kPanel:
+        TakePanel(message);
+        break;
+    case EType::kArea:
+        TakeAreas(message);
+        break;
+    case EType::kInput:
+        TakeInputs(message);
+        break;
+    case EType::kOutput:
+        TakeOutputs(message);
+        break;
+    case EType::kUser:
+        TakeUser(message);
+        break;
+    default:
+        break;
+    }
+    transaction.Commit();
+}
+
+void CCorvaneDevice::TakePanel(const CPanelDataMessage& message)
+{
+    if (const std::optional<std::string>& strText = message.GetPanelText())
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        m_strPanelText = *strText;
+    }
+    // Areas beyond the count go from the end of the panel's order (creation order, kept across
+    // restarts). Only a count that is a number counts: a malformed one removes nothing.
+    if (const std::optional<int> iCount = message.GetAreaCount())
+    {
+        std::vector<AreaRef> vecGone;
+        m_areas.With(
+            [&](CElementList<CSubSystem>::Content& content)
+            {
+                const size_t uCount = static_cast<size_t>(*iCount);
+                if (content.vecOrdered.size() <= uCount)
+                    return;
+                vecGone.assign(content.vecOrdered.begin() + static_cast<std::ptrdiff_t>(uCount),
+                               content.vecOrdered.end());
+                content.vecOrdered.resize(uCount);
+                for (const AreaRef& srArea : vecGone)
+                    content.mapByID.erase(srArea->GetID());
+            });
+        for (const AreaRef& srArea : vecGone)
+            RemoveArea(srArea);
+    }
+    // A new pass: nothing reported yet.
+    m_zones.With([](CElementList<CZone>::Content& content) { content.vecNumbersSeen.clear(); });
+    m_outputs.With([](CElementList<CAlarmOutput>::Content& content) { content.vecNumbersSeen.clear(); });
+    m_eZonePass = EPassList::kAwaited;
+    m_eOutputPass = EPassList::kAwaited;
+    PostDeviceNotification(MakeParam(IObserver::kPanelData));
+}
+
+void CCorvaneDevice::TakeAreas(const CPanelDataMessage& message)
+{
+    CreateAreas(TakeReported(m_areas, message.GetItems()));
+}
+
+void CCorvaneDevice::TakeInputs(const CPanelDataMessage& message)
+{
+    const NewItems vecNew = TakeReported(m_zones, message.GetItems());
+    CreateZones(vecNew);
+    NoteNumbers(m_zones, message.GetItems());
+    if (message.IsFullList() && m_eZonePass == EPassList::kAwaited)
+        m_eZonePass = EPassList::kArrived;
+}
+
+void CCorvaneDevice::TakeOutputs(const CPanelDataMessage& message)
+{
+    if (m_bImportToGroup.exchange(false))
+        ImportToGroups();
+    // The zones this pass's full "input" list left out; a pass without one removes none.
+    if (m_eZonePass == EPassList::kArrived)
+    {
+        for (const ZoneRef& srZone : TakeUnreported(m_zones))
+            RemoveZone(srZone);
+        m_eZonePass = EPassList::kReconciled;
+    }
+    const NewItems vecNew = TakeReported(m_outputs, message.GetItems());
+    CreateOutputs(vecNew);
+    NoteNumbers(m_outputs, message.GetItems());
+    if (message.IsFullList() && m_eOutputPass == EPassList::kAwaited)
+        m_eOutputPass = EPassList::kArrived;
+}
+
+void CCorvaneDevice::TakeLog(const CPanelDataMessage& message)
+{
+    IObserver::Param param = MakeParam(IObserver::kEventLog);
+    param.strText = message.GetLogText();
+    PostDeviceNotification(param);
+}
+
+void CCorvaneDevice::TakeUser(const CPanelDataMessage& message)
+{
+    // Areas are named by their number on the panel, as in the "area" lists. Status bits the host
+    // replaced with a shorter sequence are not written past their end.
+    const auto mapByNo = FirstByNumber(m_areas);
+    auto setBit = [&](const std::vector<int>& vecNumbers, size_t uPosition)
+    {
+        for (int iNo : vecNumbers)
+        {
+            const auto it = mapByNo.find(iNo);
+            if (it == mapByNo.end())
+                continue;
+            std::vector<bool> vecBits = it->second->GetStatusBits();
+            if (vecBits.size() <= uPosition)
+                continue;
+            vecBits[uPosition] = true;
+            it->second->SetStatusBits(vecBits);
+        }
+    };
+    setBit(message.GetSetAreas(), 0);
+    setBit(message.GetUnsetAreas(), 1);
+
+    // The outputs this pass's full "output" list left out; a pass without one removes none.
+    if (m_eOutputPass == EPassList::kArrived)
+    {
+        for (const OutputRef& srOutput : TakeUnreported(m_outputs))
+            RemoveOutput(srOutput);
+        m_eOutputPass = EPassList::kReconciled;
+    }
+
+    MarkOnline();
+    if (!m_bSynchronised.load())
+        MarkFirstPassEnded();
+    else
+        RestartCommandTimer();
+}
+
+void CCorvaneDevice::CreateAreas(const NewItems& vecNew)
+{
+    int iTableMax = 0;
+    // Counting from 0 after a failed read would reuse IDs: nothing is created then; the next pass
+    // tries again.
+    if (vecNew.empty() || !SubSystemSession::GetMaxID(iTableMax))
+        return;
+    nolvek::ID idNext = CountFrom(iTableMax, HighestIdInMemory(&CCorvaneDevice::m_areas));
+    const int iDeviceID = static_cast<int>(GetID());
+    std::vector<AreaRef> vecCreated;
+    vecCreated.reserve(vecNew.size());
+    for (const Item* pItem : vecNew)
+    {
+        ++idNext;
+        SubSystemInfo row;
+        row.ID = static_cast<int32_t>(idNext);
+        row.DeviceID = iDeviceID;
+        CopyToField(row.Name, pItem->strName);
+        row.No = pItem->iNo;
+        row.Visible = true;
+        SubSystemSession::Insert(row);
+        vecCreated.emplace_back(
+            new CSubSystem(idNext, pItem->strName, pItem->iNo, this, true, pItem->strText));
+    }
+    Append(m_areas, vecCreated);
+    for (const AreaRef& srArea : vecCreated)
+    {
+        IObserver::Param param = MakeParam(IObserver::kAreaAdded);
+        param.iElementID = static_cast<int32_t>(srArea->GetID());
+        PostDeviceNotification(param);
+        srArea->SetState(true);
+    }
+}
+
+void CCorvaneDevice::CreateZones(const NewItems& vecNew)
+{
+    // The trace shows where counting starts, also when nothing is new.
+    if (vecNew.empty() && !lcCorvaneTrace().isDebugEnabled())
+        return;
+    int iTableMax = 0;
+    if (!ZoneSession::GetMaxID(iTableMax))
+        return;
+    const nolvek::ID idBase = CountFrom(iTableMax, HighestIdInMemory(&CCorvaneDevice::m_zones));
+    qCDebug(lcCorvaneTrace, "MAX Zone:%u", static_cast<unsigned>(idBase));
+    if (vecNew.empty())
+        return;
+    // Linkage rows that an older version left under the IDs about to be used (it kept them when it
+    // removed zones) would give the new zones old settings. Every new ID is above idBase.
+    ZoneEventTriggerCameraSession::DeleteByZoneAbove(static_cast<int>(idBase));
+    ZoneEventSession::DeleteByZoneAbove(static_cast<int>(idBase));
+    int iLinkageRow = 0;
+    const bool bLinkageRows = ZoneEventSession::GetMaxID(iLinkageRow);
+
+    nolvek::ID idNext = idBase;
+    const int iDeviceID = static_cast<int>(GetID());
+    std::vector<ZoneRef> vecCreated;
+    vecCreated.reserve(vecNew.size());
+    for (const Item* pItem : vecNew)
+    {
+        ++idNext;
+        const int iZoneID = static_cast<int>(idNext);
+        ZoneInfo row;
+        row.ID = iZoneID;
+        row.DeviceID = iDeviceID;
+        CopyToField(row.Name, pItem->strName);
+        row.No = pItem->iNo;
+        ZoneSession::Insert(row);
+        // Without a readable row count the zone gets no linkage row rather than one that may
+        // already belong to another zone.
+        CZoneEvent::SettingMap mapLinkage;
+        if (bLinkageRows)
+            CZoneEvent::CreateDefault(iZoneID, ++iLinkageRow, mapLinkage);
+        vecCreated.emplace_back(
+            new CZone(idNext, pItem->strName, pItem->iNo, this, std::move(mapLinkage), pItem->strText));
+    }
+    Append(m_zones, vecCreated);
+    for (const ZoneRef& srZone : vecCreated)
+    {
+        IObserver::Param param = MakeParam(IObserver::kZoneAdded);
+        param.iElementID = static_cast<int32_t>(srZone->GetID());
+        PostDeviceNotification(param);
+        srZone->SetState(true);
+    }
+}
+
+void CCorvaneDevice::CreateOutputs(const NewItems& vecNew)
+{
+    int iTableMax = 0;
+    if (vecNew.empty() || !AlarmOutputSession::GetMaxID(iTableMax))
+        return;
+    nolvek::ID idNext = CountFrom(iTableMax, HighestIdInMemory(&CCorvaneDevice::m_outputs));
+    const int iDeviceID = static_cast<int>(GetID());
+    std::vector<OutputRef> vecCreated;
+    vecCreated.reserve(vecNew.size());
+    for (const Item* pItem : vecNew)
+    {
+        ++idNext;
+        AlarmOutputInfo row;
+        row.ID = static_cast<int32_t>(idNext);
+        row.DeviceID = iDeviceID;
+        CopyToField(row.Name, pItem->strName);
+        row.No = pItem->iNo;
+        AlarmOutputSession::Insert(row);
+        vecCreated.emplace_back(new CAlarmOutput(idNext, pItem->strName, pItem->iNo, this, pItem->strText));
+    }
+    Append(m_outputs, vecCreated);
+    for (const OutputRef& srOutput : vecCreated)
+    {
+        IObserver::Param param = MakeParam(IObserver::kOutputAdded);
+        param.iElementID = static_cast<int32_t>(srOutput->GetID());
+        PostDeviceNotification(param);
+        srOutput->SetState(true);
+    }
 }
 
 void CCorvaneDevice::OnHomeControlEventsProgress(HomeControl::events value)

@@ -13,6 +13,15 @@
 // thread, where its cloud client and timers were made and must die. The client and the timers are
 // Qt children of the panel.
 //
+// Panel data (OnHomeControlData) arrives as passes: "panel", then the "area", "input" and "output"
+// lists, then "user". The panel creates what a full list reports and it does not have (row first,
+// with IDs above every ID in the table and in memory), removes zones that a pass's full "input"
+// list left out when the full "output" list arrives, outputs that the full "output" list left out
+// when "user" arrives, and areas beyond the "Areas" count. A pass whose list did not arrive (or
+// arrived malformed) removes nothing of that kind. The database writes of one message are one
+// transaction. The end of the first pass synchronises the panel and switches it to the event
+// stream; later passes restart the command timer, whose expiry switches again.
+//
 // Pauses are timers, never sleeps: the switch to the event stream waits 500 ms after the panel-data
 // connection closes, and the end of the first pass waits 200 ms before that switch; the user-
 // interface thread runs on meanwhile, so when a pause ends the panel checks again that the switch
@@ -27,12 +36,13 @@
 // copied out under a small lock, numbers and flags are atomics.
 
 #include "logical/AlarmOutput.h"
-#include "logical/DeviceEvent.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
+#include "logical/DeviceEvent.h"
 #include "logical/DeviceLoginSettings.h"
 #include "logical/ElementList.h"
 #include "logical/Entity.h"
 #include "logical/ObserverList.h"
+#include "logical/PanelDataMessage.h"
 #include "logical/StoredElements.h"
 #include "logical/SubSystem.h"
 #include "logical/Zone.h"
@@ -128,7 +138,8 @@ public:
     // The end of the first complete panel-data pass: synchronised, and after 200 ms the switch to
     // the event stream.
     void MarkFirstPassEnded();
-    // The end of a complete panel-data pass: the panel is online (progress state 7).
+    // The end of a complete panel-data pass: the panel is online (progress state 7). The one way
+    // the state becomes 7 (the client's own word for it is not taken).
     void MarkOnline();
     void RemoveAllElements();
     // Asks the host to put the panel into its device groups.
@@ -209,6 +220,22 @@ private:
     void RemoveArea(const AreaRef& srArea);
     void RemoveZone(const ZoneRef& srZone);
     void RemoveOutput(const OutputRef& srOutput);
+    // One message of panel data each; OnHomeControlData picks by type. The writes of one message
+    // join the transaction it opened.
+    void TakePanel(const CPanelDataMessage& message);
+    void TakeAreas(const CPanelDataMessage& message);
+    void TakeInputs(const CPanelDataMessage& message);
+    void TakeOutputs(const CPanelDataMessage& message);
+    void TakeLog(const CPanelDataMessage& message);
+    void TakeUser(const CPanelDataMessage& message);
+    using NewItems = std::vector<const CPanelDataMessage::Item*>;
+    void CreateAreas(const NewItems& vecNew);
+    void CreateZones(const NewItems& vecNew);
+    void CreateOutputs(const NewItems& vecNew);
+    // The highest ID that an element of that list holds in any panel in memory (this one and the
+    // registry's); 0 when there is none.
+    template <class TElement>
+    nolvek::ID HighestIdInMemory(CElementList<TElement> CCorvaneDevice::*pList) const;
     void CreateCloudClient();
     void JoinGroups();
     void LeaveGroups();
@@ -245,6 +272,16 @@ private:
     CDeviceEvent m_linkage;
     bool m_bAutoGuard = false; // the guard row's switch
     bool m_bInGroups = false;  // observing the host's groups
+    // Where the current pass stands with a list whose absentees it removes (user-interface thread
+    // only; the numbers reported are the list's vecNumbersSeen).
+    enum class EPassList
+    {
+        kAwaited,    // no full list yet in this pass: nothing is removed
+        kArrived,    // a full list arrived: absentees go at the pass's next step
+        kReconciled, // done for this pass
+    };
+    EPassList m_eZonePass = EPassList::kAwaited;
+    EPassList m_eOutputPass = EPassList::kAwaited;
     CObserverList<nolvek::IAbstractCorvaneDeviceObserver> m_observers;
     Base::CScopedRunnableMethodFactory<CCorvaneDevice> m_factory;
 };

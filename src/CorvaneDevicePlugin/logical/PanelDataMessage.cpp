@@ -1,0 +1,159 @@
+#include "logical/PanelDataMessage.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1String>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+
+namespace CorvaneDevicePlugin
+{
+
+namespace
+{
+
+// A JSON number that is a whole int. Qt's toInt would do, but it casts out-of-range doubles to int
+// unchecked (undefined behaviour); this answers nullopt for them instead.
+std::optional<int> WholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double dValue = value.toDouble();
+    if (!(dValue >= std::numeric_limits<int>::min() && dValue <= std::numeric_limits<int>::max()) ||
+        std::trunc(dValue) != dValue)
+        return std::nullopt;
+    return static_cast<int>(dValue);
+}
+
+// What Qt's toInt gives for a well-formed value: the number, else 0.
+int IntOf(const QJsonValue& value)
+{
+    return WholeNumber(value).value_or(0);
+}
+
+std::vector<int> AreaNumbers(const QJsonObject& object, QLatin1String key)
+{
+    std::vector<int> vecNumbers;
+    const QJsonArray numbers = object.value(key).toObject().value(QLatin1String("R")).toArray();
+    vecNumbers.reserve(static_cast<size_t>(numbers.size()));
+    for (const QJsonValue& number : numbers)
+        if (const std::optional<int> iNo = WholeNumber(number))
+            vecNumbers.push_back(*iNo);
+    return vecNumbers;
+}
+
+// Two decimal digits at iAt, or -1.
+int TwoDigits(const QString& str, int iAt)
+{
+    const QChar c1 = str.at(iAt);
+    const QChar c2 = str.at(iAt + 1);
+    if (c1 < QLatin1Char('0') || c1 > QLatin1Char('9') || c2 < QLatin1Char('0') || c2 > QLatin1Char('9'))
+        return -1;
+    return (c1.unicode() - '0') * 10 + (c2.unicode() - '0');
+}
+
+} // namespace
+
+CPanelDataMessage CPanelDataMessage::Parse(const QByteArray& data)
+{
+    CPanelDataMessage message;
+    // Data that does not parse is an empty object, and so a message without "type".
+    const QJsonObject object = QJsonDocument::fromJson(data).object();
+    const QJsonValue type = object.value(QLatin1String("type"));
+    if (type.isUndefined())
+        return message;
+    const QString strType = type.toString();
+    if (strType == QLatin1String("panel"))
+    {
+        message.m_eType = EType::kPanel;
+        const QJsonValue panel = object.value(QLatin1String("Panel"));
+        if (!panel.isUndefined())
+            message.m_strPanelText = panel.toString().toStdString();
+        const std::optional<int> iAreas = WholeNumber(object.value(QLatin1String("Areas")));
+        if (iAreas && *iAreas >= 0)
+            message.m_iAreaCount = iAreas;
+    }
+    else if (strType == QLatin1String("area") || strType == QLatin1String("input") ||
+             strType == QLatin1String("output"))
+    {
+        message.m_eType = strType == QLatin1String("area")    ? EType::kArea
+                          : strType == QLatin1String("input") ? EType::kInput
+                                                              : EType::kOutput;
+        const QJsonValue detail = object.value(QLatin1String("Detail"));
+        message.m_bIsNew = IntOf(object.value(QLatin1String("isnew"))) == 1;
+        message.m_bFullList = message.m_bIsNew && detail.isArray();
+        const QJsonArray items = detail.toArray();
+        message.m_vecItems.reserve(static_cast<size_t>(items.size()));
+        for (const QJsonValue& itemValue : items)
+        {
+            const QJsonObject item = itemValue.toObject();
+            Item record;
+            record.strName = item.value(QLatin1String("N")).toString().toStdString();
+            record.iNo = IntOf(item.value(QLatin1String("R")));
+            record.strText = QJsonDocument(item).toJson().toStdString();
+            message.m_vecItems.push_back(std::move(record));
+        }
+    }
+    else if (strType == QLatin1String("log"))
+    {
+        message.m_eType = EType::kLog;
+        QString strText;
+        for (const QJsonValue& entryValue : object.value(QLatin1String("Detail")).toArray())
+        {
+            const QJsonObject entry = entryValue.toObject();
+            if (!strText.isEmpty())
+                strText += QLatin1String("@@");
+            strText += LogDateText(entry.value(QLatin1String("D")).toString());
+            strText += QLatin1String("##");
+            strText += entry.value(QLatin1String("I")).toString();
+        }
+        message.m_strLogText = strText.toStdString();
+    }
+    else if (strType == QLatin1String("user"))
+    {
+        message.m_eType = EType::kUser;
+        message.m_vecSetAreas = AreaNumbers(object, QLatin1String("SetAreas"));
+        message.m_vecUnsetAreas = AreaNumbers(object, QLatin1String("UnsetAreas"));
+    }
+    else
+    {
+        message.m_eType = EType::kOther;
+    }
+    return message;
+}
+
+QString CPanelDataMessage::LogDateText(const QString& strDate)
+{
+    // Read by position: Qt's two-digit year is 19yy, where 29/02/00 does not exist; the panel
+    // means 20yy. The text is the same date and time, so no time zone is involved.
+    static const char kForm[] = "dd/MM/yy hh:mm:ss";
+    if (strDate.size() != int(sizeof kForm) - 1)
+        return QString();
+    for (int i = 0; kForm[i]; ++i)
+    {
+        const char c = kForm[i];
+        if ((c == '/' || c == ' ' || c == ':') && strDate.at(i) != QLatin1Char(c))
+            return QString();
+    }
+    const int iDay = TwoDigits(strDate, 0);
+    const int iMonth = TwoDigits(strDate, 3);
+    const int iYear = TwoDigits(strDate, 6);
+    const int iHour = TwoDigits(strDate, 9);
+    const int iMinute = TwoDigits(strDate, 12);
+    const int iSecond = TwoDigits(strDate, 15);
+    if (iDay < 0 || iMonth < 0 || iYear < 0 || iHour < 0 || iMinute < 0 || iSecond < 0)
+        return QString();
+    const QDate date(2000 + iYear, iMonth, iDay);
+    const QTime time(iHour, iMinute, iSecond);
+    if (!date.isValid() || !time.isValid())
+        return QString();
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           time.toString(QStringLiteral("hh:mm:ss"));
+}
+
+} // namespace CorvaneDevicePlugin
