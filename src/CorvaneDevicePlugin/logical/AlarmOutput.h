@@ -8,15 +8,12 @@
 //   srOutput->SetState(true);     // observers hear kind 0, on the notification loop
 //   srOutput->SwitchOutput(1);    // the panel's command timer restarts; the cloud is asked
 //
-// Every change reaches the observers as a task posted to the host's notification loop; a change
-// to the value already held posts nothing. A rename that could not be stored changes nothing and
-// answers false; Modify cuts a name to 63 bytes on a UTF-8 character boundary, as the row keeps
-// it.
+// The name, number, state flag and panel text, the rename through the AlarmOutput row, the
+// notifications and the command's preamble are those every element has (CPanelElement).
 //
-// SwitchOutput takes a counted reference to the owning panel under the element's lock and uses it
-// after releasing the lock. Without a panel it answers false with last error (0, 2); a refusal of
-// the cloud client answers false with (18, client error + 1000), the panel's command timer having
-// been restarted all the same. The state flag follows the panel's next report, not the command.
+// SwitchOutput without a panel answers false with last error (0, 2); a refusal of the cloud
+// client answers false with (18, client error + 1000), the panel's command timer having been
+// restarted all the same. The state flag follows the panel's next report, not the command.
 //
 // Thread rules: the getters and observer registration from any thread (fields under a small lock,
 // numbers and flags atomic). Construction, SetState, SetPanelText, Modify, NotifyInfo and

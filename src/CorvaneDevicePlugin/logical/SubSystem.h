@@ -10,19 +10,16 @@
 //   srArea->SetVisible(false);    // the SubSystem row; nothing told
 //   srArea->Arm(true, 1);         // the panel's command timer restarts; the cloud is asked
 //
-// Every change reaches the observers as a task posted to the host's notification loop; a change
-// to the value already held posts nothing.
+// The name, number, state flag and panel text, the rename, the notifications and the command's
+// preamble are those every element has (CPanelElement).
 //
 // Modify and SetVisible write the SubSystem row (name, number and the visible flag) when
 // something changed, so that the host's choice to hide an area survives a restart. A change that
-// could not be stored changes nothing and answers false. Modify cuts a name to 63 bytes on a UTF-8
-// character boundary, so the name in memory is the one a restart reads back.
+// could not be stored changes nothing and answers false.
 //
-// Arm takes a counted reference to the owning panel under the element's lock and uses it after
-// releasing the lock. Without a panel it answers false with last error (0, 2); otherwise the
-// panel's command timer restarts and the panel sends the command (CCorvaneDevice::SendAreaCommand:
-// numbers outside 0..255 refused, a refusal of the cloud client answered with (18, client error +
-// 1000)).
+// Arm without a panel answers false with last error (0, 2); otherwise the panel's command timer
+// restarts and the panel sends the command (CCorvaneDevice::SendAreaCommand: numbers outside
+// 0..255 refused, a refusal of the cloud client answered with (18, client error + 1000)).
 //
 // Thread rules: the getters and observer registration from any thread (fields under a small lock,
 // numbers and flags atomic). Construction, SetState, SetPanelText, Modify, NotifyInfo,

@@ -10,18 +10,14 @@
 //   srZone->Modify("Hallway", 2); // the Zone row, then kind 2
 //   srZone->Bypass(1);            // the panel's command timer restarts; the cloud is asked
 //
-// Every change reaches the observers as a task posted to the host's notification loop; a change
-// to the value already held posts nothing. Observers of zones know a zone by its ID written in
-// decimal.
+// The name, number, state flag and panel text, the rename through the Zone row, the notifications
+// and the command's preamble are those every element has (CPanelElement): a change reaches the
+// observers on the notification loop, and a change to the value already held posts nothing.
+// Observers of zones know a zone by its ID written in decimal.
 //
-// Names are kept as the Zone row stores them: Modify cuts a name to 63 bytes on a UTF-8
-// character boundary, so the name in memory is the one a restart reads back. A rename that could
-// not be stored changes nothing and answers false.
-//
-// Bypass takes a counted reference to the owning panel under the element's lock and uses it
-// after releasing the lock. Without a panel it answers false with last error (0, 2); a refusal of
-// the cloud client answers false with (18, client error + 1000), the panel's command timer having
-// been restarted all the same.
+// Bypass without a panel answers false with last error (0, 2); a refusal of the cloud client
+// answers false with (18, client error + 1000), the panel's command timer having been restarted
+// all the same.
 //
 // Thread rules: the getters, GetEventConfig and observer registration from any thread (fields
 // under a small lock, numbers and flags atomic). Construction, SetState, SetPanelText, Modify,
