@@ -69,7 +69,7 @@ private:
     // Modify's write: the SubSystem row, which also holds the visible flag.
     bool StoreRow(const std::string& strName, int iNo) const;
 
-    mutable std::mutex m_statusBitsMutex;
+    mutable std::mutex m_statusBitsMutex; // the name and panel text are under the base's lock
     std::vector<bool> m_vecStatusBits{true, true};
     std::atomic<bool> m_bVisible;
 };
