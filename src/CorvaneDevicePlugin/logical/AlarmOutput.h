@@ -8,38 +8,28 @@
 //   srOutput->SetState(true);     // observers hear kind 0, on the notification loop
 //   srOutput->SwitchOutput(1);    // the panel's command timer restarts; the cloud is asked
 //
-// Every change reaches the observers as a task posted to the host's notification loop; a change
-// to the value already held posts nothing. A rename that could not be stored changes nothing and
-// answers false; Modify cuts a name to 63 bytes on a UTF-8 character boundary, as the row keeps
-// it.
+// The name, number, state flag and panel text, the rename through the AlarmOutput row, the
+// notifications and the command's preamble are those every element has (CPanelElement).
 //
-// SwitchOutput takes a counted reference to the owning panel under the element's lock and uses it
-// after releasing the lock. Without a panel it answers false with last error (0, 2); a refusal of
-// the cloud client answers false with (18, client error + 1000), the panel's command timer having
-// been restarted all the same. The state flag follows the panel's next report, not the command.
+// SwitchOutput without a panel answers false with last error (0, 2); a refusal of the cloud
+// client answers false with (18, client error + 1000), the panel's command timer having been
+// restarted all the same. The state flag follows the panel's next report, not the command.
 //
 // Thread rules: the getters and observer registration from any thread (fields under a small lock,
 // numbers and flags atomic). Construction, SetState, SetPanelText, Modify, NotifyInfo and
 // SwitchOutput on the user-interface thread (Invalidate from any thread). The last release on
 // any thread deletes the output on the user-interface thread.
 
-#include "logical/CorvaneDeviceElement.h"
-#include "logical/Entity.h"
-#include "logical/ObserverList.h"
-
-#include <Base/NonThreadSafe.h>
-#include <Base/ScopedRunnableMethodFactory.h>
+#include "logical/PanelElement.h"
 
 #include <nolvek/IAbstractCorvaneElementObserver.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
 
 namespace CorvaneDevicePlugin
 {
 
-class CAlarmOutput : public CEntity, public CCorvaneDeviceElement, private Base::CNonThreadSafe
+class CAlarmOutput : public CPanelElement<CAlarmOutput, nolvek::IAbstractCorvaneElementObserver>
 {
 public:
     using IObserver = nolvek::IAbstractCorvaneElementObserver;
@@ -48,43 +38,19 @@ public:
     CAlarmOutput(nolvek::ID id, const std::string& strName, int iNo, CCorvaneDevice* pDevice,
                  const std::string& strPanelText = std::string());
 
-    // Clears the valid flag and tells the observers (kind 1000), once.
-    void Invalidate() override;
+    // Invalidate, SetState, Modify (the AlarmOutput row), NotifyInfo, SetPanelText, the getters
+    // and observer registration: CPanelElement.
 
-    // Kind 0 when the flag becomes true, 1 when it becomes false; nothing when unchanged.
-    void SetState(bool bState);
-    // Writes the AlarmOutput row and posts kind 2 when the name or the number changed; nothing
-    // when neither did (true). False when the row could not be written: nothing changes then.
-    bool Modify(const std::string& strName, int iNo);
-    // Kind 2 with the current name and number (the panel data refreshed them).
-    void NotifyInfo();
-    void SetPanelText(const std::string& strPanelText);
     // Switches the output with the host's value unchanged.
     bool SwitchOutput(int iValue);
-
-    std::string GetName() const;
-    int GetNo() const { return m_iNo.load(); }
-    bool GetState() const { return m_bState.load(); }
-    std::string GetPanelText() const;
-
-    bool AddObserver(IObserver* pObserver);
-    bool RemoveObserver(IObserver* pObserver);
-    bool RemoveObserverAndWait(IObserver* pObserver);
 
 protected:
     ~CAlarmOutput() override;
 
 private:
-    void Post(const IObserver::Param& param);
-    void NotifyObservers(const IObserver::Param& param);
-
-    mutable std::mutex m_fieldsMutex; // name, panel text
-    std::string m_strName;
-    std::atomic<int> m_iNo;
-    std::atomic<bool> m_bState{false};
-    std::string m_strPanelText;
-    CObserverList<IObserver> m_observers;
-    Base::CScopedRunnableMethodFactory<CAlarmOutput> m_factory;
+    friend class CPanelElement<CAlarmOutput, IObserver>;
+    // Modify's write: the AlarmOutput row.
+    bool StoreRow(const std::string& strName, int iNo) const;
 };
 
 } // namespace CorvaneDevicePlugin

@@ -4,7 +4,7 @@
 // panel's ID, name, login data, cloud client) from the host's threads while the user-interface
 // thread may detach it.
 //
-//   class CZone : public CEntity, public CCorvaneDeviceElement, private Base::CNonThreadSafe { ... };
+//   class CPanelElement : public CEntity, public CCorvaneDeviceElement, ... { ... }; // every element
 //   std::string strName = ReadDevice(std::string(), [](const CCorvaneDevice& d) { return d.GetName(); });
 //   Base::CScopedRefptr<CCorvaneDevice> srPanel = GetDevice(); // for a command
 //   if (!srPanel) ... // no panel: the command's fallback

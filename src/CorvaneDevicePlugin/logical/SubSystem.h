@@ -10,31 +10,23 @@
 //   srArea->SetVisible(false);    // the SubSystem row; nothing told
 //   srArea->Arm(true, 1);         // the panel's command timer restarts; the cloud is asked
 //
-// Every change reaches the observers as a task posted to the host's notification loop; a change
-// to the value already held posts nothing.
+// The name, number, state flag and panel text, the rename, the notifications and the command's
+// preamble are those every element has (CPanelElement).
 //
 // Modify and SetVisible write the SubSystem row (name, number and the visible flag) when
 // something changed, so that the host's choice to hide an area survives a restart. A change that
-// could not be stored changes nothing and answers false. Modify cuts a name to 63 bytes on a UTF-8
-// character boundary, so the name in memory is the one a restart reads back.
+// could not be stored changes nothing and answers false.
 //
-// Arm takes a counted reference to the owning panel under the element's lock and uses it after
-// releasing the lock. Without a panel it answers false with last error (0, 2); otherwise the
-// panel's command timer restarts and the panel sends the command (CCorvaneDevice::SendAreaCommand:
-// numbers outside 0..255 refused, a refusal of the cloud client answered with (18, client error +
-// 1000)).
+// Arm without a panel answers false with last error (0, 2); otherwise the panel's command timer
+// restarts and the panel sends the command (CCorvaneDevice::SendAreaCommand: numbers outside
+// 0..255 refused, a refusal of the cloud client answered with (18, client error + 1000)).
 //
 // Thread rules: the getters and observer registration from any thread (fields under a small lock,
 // numbers and flags atomic). Construction, SetState, SetPanelText, Modify, NotifyInfo,
 // SetStatusBits, SetVisible and Arm on the user-interface thread (Invalidate from any thread).
 // The last release on any thread deletes the area on the user-interface thread.
 
-#include "logical/CorvaneDeviceElement.h"
-#include "logical/Entity.h"
-#include "logical/ObserverList.h"
-
-#include <Base/NonThreadSafe.h>
-#include <Base/ScopedRunnableMethodFactory.h>
+#include "logical/PanelElement.h"
 
 #include <nolvek/IAbstractCorvaneElementObserver.h>
 
@@ -46,7 +38,7 @@
 namespace CorvaneDevicePlugin
 {
 
-class CSubSystem : public CEntity, public CCorvaneDeviceElement, private Base::CNonThreadSafe
+class CSubSystem : public CPanelElement<CSubSystem, nolvek::IAbstractCorvaneElementObserver>
 {
 public:
     using IObserver = nolvek::IAbstractCorvaneElementObserver;
@@ -55,18 +47,9 @@ public:
     CSubSystem(nolvek::ID id, const std::string& strName, int iNo, CCorvaneDevice* pDevice, bool bVisible,
                const std::string& strPanelText = std::string());
 
-    // Clears the valid flag and tells the observers (kind 1000), once.
-    void Invalidate() override;
+    // Invalidate, SetState, Modify (the SubSystem row, with the current visible flag), NotifyInfo,
+    // SetPanelText, the getters and observer registration: CPanelElement.
 
-    // Kind 0 when the flag becomes true, 1 when it becomes false; nothing when unchanged.
-    void SetState(bool bState);
-    // Writes the SubSystem row (with the current visible flag) and posts kind 2 when the name or
-    // the number changed; nothing when neither did (true). False when the row could not be
-    // written: nothing changes then.
-    bool Modify(const std::string& strName, int iNo);
-    // Kind 2 with the current name and number (the panel data refreshed them).
-    void NotifyInfo();
-    void SetPanelText(const std::string& strPanelText);
     // Kind 4 with the name and number when the sequence differs (in length or in a flag).
     void SetStatusBits(const std::vector<bool>& vecBits);
     // Writes the row when the flag changes; tells nobody. False when the row could not be
@@ -75,34 +58,20 @@ public:
     // Arm (bArm) with the host's mode, or disarm (the mode is not sent).
     bool Arm(bool bArm, int iMode);
 
-    std::string GetName() const;
-    int GetNo() const { return m_iNo.load(); }
-    bool GetState() const { return m_bState.load(); }
-    std::string GetPanelText() const;
     std::vector<bool> GetStatusBits() const;
     bool IsVisible() const { return m_bVisible.load(); }
-
-    bool AddObserver(IObserver* pObserver);
-    bool RemoveObserver(IObserver* pObserver);
-    bool RemoveObserverAndWait(IObserver* pObserver);
 
 protected:
     ~CSubSystem() override;
 
 private:
-    IObserver::Param InfoParam(int iKind) const;
-    void Post(const IObserver::Param& param);
-    void NotifyObservers(const IObserver::Param& param);
+    friend class CPanelElement<CSubSystem, IObserver>;
+    // Modify's write: the SubSystem row, which also holds the visible flag.
+    bool StoreRow(const std::string& strName, int iNo) const;
 
-    mutable std::mutex m_fieldsMutex; // name, panel text, status bits
-    std::string m_strName;
-    std::atomic<int> m_iNo;
-    std::atomic<bool> m_bState{false};
-    std::string m_strPanelText;
+    mutable std::mutex m_statusBitsMutex; // the name and panel text are under the base's lock
     std::vector<bool> m_vecStatusBits{true, true};
     std::atomic<bool> m_bVisible;
-    CObserverList<IObserver> m_observers;
-    Base::CScopedRunnableMethodFactory<CSubSystem> m_factory;
 };
 
 } // namespace CorvaneDevicePlugin

@@ -10,43 +10,32 @@
 //   srZone->Modify("Hallway", 2); // the Zone row, then kind 2
 //   srZone->Bypass(1);            // the panel's command timer restarts; the cloud is asked
 //
-// Every change reaches the observers as a task posted to the host's notification loop; a change
-// to the value already held posts nothing. Observers of zones know a zone by its ID written in
-// decimal.
+// The name, number, state flag and panel text, the rename through the Zone row, the notifications
+// and the command's preamble are those every element has (CPanelElement): a change reaches the
+// observers on the notification loop, and a change to the value already held posts nothing.
+// Observers of zones know a zone by its ID written in decimal.
 //
-// Names are kept as the Zone row stores them: Modify cuts a name to 63 bytes on a UTF-8
-// character boundary, so the name in memory is the one a restart reads back. A rename that could
-// not be stored changes nothing and answers false.
-//
-// Bypass takes a counted reference to the owning panel under the element's lock and uses it
-// after releasing the lock. Without a panel it answers false with last error (0, 2); a refusal of
-// the cloud client answers false with (18, client error + 1000), the panel's command timer having
-// been restarted all the same.
+// Bypass without a panel answers false with last error (0, 2); a refusal of the cloud client
+// answers false with (18, client error + 1000), the panel's command timer having been restarted
+// all the same.
 //
 // Thread rules: the getters, GetEventConfig and observer registration from any thread (fields
 // under a small lock, numbers and flags atomic). Construction, SetState, SetPanelText, Modify,
 // NotifyInfo, Bypass, SetEventConfig and Invalidate on the user-interface thread (Invalidate from
 // any thread). The last release on any thread deletes the zone on the user-interface thread.
 
-#include "logical/CorvaneDeviceElement.h"
-#include "logical/Entity.h"
-#include "logical/ObserverList.h"
+#include "logical/PanelElement.h"
 #include "logical/ZoneEvent.h"
-
-#include <Base/NonThreadSafe.h>
-#include <Base/ScopedRunnableMethodFactory.h>
 
 #include <nolvek/IAbstractRegionObserver.h>
 #include <nolvek/ZoneEventConfig.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
 
 namespace CorvaneDevicePlugin
 {
 
-class CZone : public CEntity, public CCorvaneDeviceElement, private Base::CNonThreadSafe
+class CZone : public CPanelElement<CZone, nolvek::IAbstractRegionObserver>
 {
 public:
     using IObserver = nolvek::IAbstractRegionObserver;
@@ -55,24 +44,12 @@ public:
     CZone(nolvek::ID id, const std::string& strName, int iNo, CCorvaneDevice* pDevice,
           CZoneEvent::SettingMap mapLinkage, const std::string& strPanelText = std::string());
 
-    // Clears the valid flag and tells the observers (kind 1000), once.
-    void Invalidate() override;
+    // Invalidate, SetState, Modify (the Zone row), NotifyInfo, SetPanelText, the getters and
+    // observer registration: CPanelElement.
 
-    // Kind 0 when the flag becomes true, 1 when it becomes false; nothing when unchanged.
-    void SetState(bool bState);
-    // Writes the Zone row and posts kind 2 when the name or the number changed; nothing when
-    // neither did (true). False when the row could not be written: nothing changes then.
-    bool Modify(const std::string& strName, int iNo);
-    // Kind 2 with the current name and number (the panel data refreshed them).
-    void NotifyInfo();
-    void SetPanelText(const std::string& strPanelText);
     // Omit (bypass) or restore, with the host's value unchanged.
     bool Bypass(int iValue);
 
-    std::string GetName() const;
-    int GetNo() const { return m_iNo.load(); }
-    bool GetState() const { return m_bState.load(); }
-    std::string GetPanelText() const;
     // The zone's ID written in decimal, as observers and the host's keys know it.
     std::string GetRegionID() const;
 
@@ -80,25 +57,15 @@ public:
     bool SetEventConfig(int iEventType, const nolvek::ZoneEventConfig& record);
     const CZoneEvent& GetLinkage() const { return m_linkage; }
 
-    bool AddObserver(IObserver* pObserver);
-    bool RemoveObserver(IObserver* pObserver);
-    bool RemoveObserverAndWait(IObserver* pObserver);
-
 protected:
     ~CZone() override;
 
 private:
-    void Post(const IObserver::Param& param);
-    void NotifyObservers(const IObserver::Param& param);
+    friend class CPanelElement<CZone, IObserver>;
+    // Modify's write: the Zone row.
+    bool StoreRow(const std::string& strName, int iNo) const;
 
-    mutable std::mutex m_fieldsMutex; // name, panel text
-    std::string m_strName;
-    std::atomic<int> m_iNo;
-    std::atomic<bool> m_bState{false};
-    std::string m_strPanelText;
     CZoneEvent m_linkage;
-    CObserverList<IObserver> m_observers;
-    Base::CScopedRunnableMethodFactory<CZone> m_factory;
 };
 
 } // namespace CorvaneDevicePlugin

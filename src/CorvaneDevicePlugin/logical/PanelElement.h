@@ -1,0 +1,211 @@
+#pragma once
+// CPanelElement<TDerived, TObserver> is what a zone, an area and an output of a panel have in
+// common: the element's name and number on the panel, its state flag, the text the panel data
+// gave it, its link to the owning panel (CCorvaneDeviceElement), the host's observers of it
+// (TObserver), and the one way changes reach them. Each element class derives from it with itself
+// as TDerived and adds its own fields and its command:
+//
+//   class CZone : public CPanelElement<CZone, nolvek::IAbstractRegionObserver>
+//   {
+//       ...
+//       friend class CPanelElement<CZone, nolvek::IAbstractRegionObserver>;
+//       bool StoreRow(const std::string& strName, int iNo) const; // the hook: the Zone row
+//   };
+//   bool CZone::Bypass(int iValue)
+//   {
+//       return SendCommand([&](CCorvaneDevice& panel, int iNo) { return panel.SendOmitInput(iNo, iValue); });
+//   }
+//
+// What the derived class supplies: StoreRow (Modify writes the element's row through the
+// element's own session, with whatever else the row holds) and its command through SendCommand.
+// How a Param names the element and which observer operation is called come from TObserver
+// (CElementObserverTraits).
+//
+// Every change reaches the observers as a task posted to the host's notification loop
+// (PostNotification); a change to the value already held posts nothing. Names are kept as the
+// rows store them: Modify cuts a name to 63 bytes on a UTF-8 character boundary, so the name in
+// memory is the one a restart reads back, and a rename that could not be stored changes nothing.
+//
+// Why queued notifications never reach freed memory although the runnable-method factory is a
+// member of this base and not the last member of the derived object: the factory is private and
+// binds only NotifyObservers of this class, which reads nothing but the observer list (a member
+// declared before the factory, so freed after it); the Param a task carries is a copy made when
+// the change was posted. So no task touches a member of the derived class. The factory is this
+// class's last member and is revoked first in its destructor, before the observer list goes. And
+// elements are counted: a task calls only through a reference it adds while the count is not
+// zero, so no call begins once destruction has begun, and a call under way holds destruction off.
+//
+// Thread rules: the getters and observer registration from any thread (fields under a small lock,
+// numbers and flags atomic). Construction, SetState, SetPanelText, Modify, NotifyInfo and the
+// commands on the user-interface thread; Invalidate from any thread. The last release on any
+// thread deletes the element on the user-interface thread (CEntity).
+
+#include "logical/CorvaneDeviceElement.h"
+#include "logical/DatabaseSession/FixedText.h"
+#include "logical/ElementObserverTraits.h"
+#include "logical/Entity.h"
+#include "logical/ObserverList.h"
+#include "logical/PostNotification.h"
+
+#include <Base/Error.h>
+#include <Base/NonThreadSafe.h>
+#include <Base/ScopedRunnableMethodFactory.h>
+
+#include <nolvek/ID.h>
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace CorvaneDevicePlugin
+{
+
+template <class TDerived, class TObserver>
+class CPanelElement : public CEntity, public CCorvaneDeviceElement, private Base::CNonThreadSafe
+{
+public:
+    using IObserver = TObserver;
+
+    // Clears the valid flag and tells the observers (kind 1000), once.
+    void Invalidate() override
+    {
+        if (!ClearValid())
+            return;
+        Post(ElementParam(IObserver::kInvalidated));
+    }
+
+    // Kind 0 when the flag becomes true, 1 when it becomes false; nothing when unchanged.
+    void SetState(bool bState)
+    {
+        if (m_bState.exchange(bState) == bState)
+            return;
+        Post(ElementParam(bState ? IObserver::kStateOn : IObserver::kStateOff));
+    }
+
+    // Writes the element's row and posts kind 2 when the name or the number changed; nothing when
+    // neither did (true). False when the row could not be written: nothing changes then.
+    bool Modify(const std::string& strName, int iNo)
+    {
+        const std::string strCut = CutUtf8(strName, kNameBytes);
+        const bool bName = strCut != GetName();
+        const bool bNo = iNo != m_iNo.load();
+        if (!bName && !bNo)
+            return true;
+        // A rename that a restart would undo is no rename.
+        if (!Derived().StoreRow(strCut, iNo))
+            return false;
+        {
+            std::lock_guard<std::mutex> lock(m_fieldsMutex);
+            m_strName = strCut;
+        }
+        m_iNo.store(iNo);
+        NotifyInfo();
+        return true;
+    }
+
+    // Kind 2 with the current name and number (the panel data refreshed them).
+    void NotifyInfo() { Post(InfoParam(IObserver::kInfoChanged)); }
+
+    void SetPanelText(const std::string& strPanelText)
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        m_strPanelText = strPanelText;
+    }
+
+    std::string GetName() const
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        return m_strName;
+    }
+    int GetNo() const { return m_iNo.load(); }
+    bool GetState() const { return m_bState.load(); }
+    std::string GetPanelText() const
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        return m_strPanelText;
+    }
+
+    bool AddObserver(IObserver* pObserver) { return m_observers.AddObserver(pObserver); }
+    bool RemoveObserver(IObserver* pObserver) { return m_observers.RemoveObserver(pObserver); }
+    bool RemoveObserverAndWait(IObserver* pObserver) { return m_observers.RemoveObserverAndWait(pObserver); }
+
+protected:
+    using Param = typename IObserver::Param;
+
+    // pDevice is the owning panel (not counted; it detaches the element before it goes), or null.
+    CPanelElement(nolvek::ID id, const std::string& strName, int iNo, CCorvaneDevice* pDevice,
+                  const std::string& strPanelText)
+        : CEntity(id), CCorvaneDeviceElement(pDevice), m_strName(strName), m_iNo(iNo),
+          m_strPanelText(strPanelText), m_factory(this)
+    {
+    }
+
+    ~CPanelElement() override
+    {
+        // Queued notifications become no-ops before anything they could reach is freed.
+        m_factory.RevokeAll();
+    }
+
+    // The kind, with the element named as TObserver knows it; no name, no number.
+    Param ElementParam(int iKind) const
+    {
+        Param param;
+        CElementObserverTraits<IObserver>::NameElement(param, GetID());
+        param.iKind = iKind;
+        return param;
+    }
+
+    // The kind with the current name and number.
+    Param InfoParam(int iKind) const
+    {
+        Param param = ElementParam(iKind);
+        param.strName = GetName();
+        param.iNo = m_iNo.load();
+        param.iValue = 0;
+        return param;
+    }
+
+    void Post(const Param& param) { PostNotification(m_factory, &CPanelElement::NotifyObservers, param); }
+
+    // Every command's preamble: fnSend(panel, number) with the panel's command timer restarted;
+    // without a panel false with last error (0, 2). The panel is counted, and used after the
+    // element's lock is released: the command may take a while and must not hold off the panel's
+    // detach.
+    template <class FnSend> bool SendCommand(FnSend&& fnSend) const
+    {
+        // Reached through TDerived so that the panel's class need be complete only where the
+        // command is compiled (the panel's header includes the elements').
+        const auto srDevice = Derived().GetDevice();
+        if (!srDevice)
+        {
+            Base::Error::SetLastError({0, 2});
+            return false;
+        }
+        srDevice->RestartCommandTimer();
+        return std::forward<FnSend>(fnSend)(*srDevice, m_iNo.load());
+    }
+
+private:
+    // What the Zone, SubSystem and AlarmOutput rows keep of a name.
+    static constexpr std::size_t kNameBytes = 63;
+
+    const TDerived& Derived() const { return static_cast<const TDerived&>(*this); }
+
+    void NotifyObservers(const Param& param)
+    {
+        m_observers.Notify(CElementObserverTraits<IObserver>::kNotify, param);
+    }
+
+    mutable std::mutex m_fieldsMutex; // name, panel text
+    std::string m_strName;
+    std::atomic<int> m_iNo;
+    std::atomic<bool> m_bState{false};
+    std::string m_strPanelText;
+    CObserverList<IObserver> m_observers;
+    // Last member; see the top of this file.
+    Base::CScopedRunnableMethodFactory<CPanelElement> m_factory;
+};
+
+} // namespace CorvaneDevicePlugin
