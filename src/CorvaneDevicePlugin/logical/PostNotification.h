@@ -5,14 +5,13 @@
 // one entity in the order they happened, and a task still queued when the entity is destroyed (or
 // its factory revoked) calls nothing.
 //
-//   void CZone::SetState(bool bState)
+//   void CCorvaneDevice::PostDeviceNotification(const Param& param)
 //   {
-//       ...
-//       PostNotification(m_factory, &CZone::NotifyObservers, param);
+//       PostNotification(m_factory, &CCorvaneDevice::NotifyObservers, param);
 //   }
-//   void CZone::NotifyObservers(const nolvek::IAbstractRegionObserver::Param& param)
+//   void CCorvaneDevice::NotifyObservers(const Param& param)
 //   {
-//       m_observers.Notify(&nolvek::IAbstractRegionObserver::UpdateRegionState, param);
+//       m_observers.Notify(&nolvek::IAbstractCorvaneDeviceObserver::UpdateCorvaneDeviceState, param);
 //   }
 //
 // The task copies the Param. Entities are counted, so when the task runs it first adds a reference
