@@ -22,8 +22,18 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
+#include <QtTest>
 
 #include <memory>
+
+// Fires a timer's timeout now instead of waiting for it (a test reads the timer and runs what it
+// would run).
+inline void FireNow(QTimer* pTimer)
+{
+    pTimer->stop();
+    QVERIFY(QMetaObject::invokeMethod(pTimer, "timeout"));
+}
 
 class CPanelTestSuite
 {

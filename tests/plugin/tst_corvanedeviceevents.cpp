@@ -4,6 +4,7 @@
 // simulator's stream, and GetLog only on an online panel. Real connections go to the simulator on
 // loopback, over TLS.
 
+#include "AlarmRecorder.h"
 #include "DatabaseTestHome.h"
 #include "PanelTestSuite.h"
 
@@ -44,46 +45,6 @@ DeviceLoginSettings Settings()
     settings.LoginServerID = CloudFixture::kAppPassword;
     return settings;
 }
-
-// Every call of the host alarm callback, with what it was given. The record and the buffer are
-// read in full (372 bytes; the text and the byte after it), so that a shorter record or a missing
-// zero byte shows (and is reported by the address sanitizer build).
-class CAlarmRecorder
-{
-public:
-    struct SCall
-    {
-        long lCommand = 0;
-        QByteArray alarmer;
-        QByteArray buffer;
-        unsigned long uLength = 0;
-        void* pUser = nullptr;
-    };
-
-    static int OnAlarm(long lCommand, void* pAlarmer, char* pBuffer, unsigned long uLength, void* pUser)
-    {
-        auto* pRecorder = static_cast<CAlarmRecorder*>(pUser);
-        pRecorder->vecCalls.push_back(SCall{lCommand, QByteArray(static_cast<const char*>(pAlarmer), 372),
-                                            QByteArray(pBuffer, static_cast<int>(uLength) + 1), uLength,
-                                            pUser});
-        if (pRecorder->fnOnCall)
-            pRecorder->fnOnCall();
-        return 1;
-    }
-
-    void Register() { dal::SetCorvaneAlarmCallBack(&CAlarmRecorder::OnAlarm, this); }
-
-    QList<QByteArray> Texts() const
-    {
-        QList<QByteArray> texts;
-        for (const SCall& call : vecCalls)
-            texts << call.buffer.left(static_cast<int>(call.uLength));
-        return texts;
-    }
-
-    std::vector<SCall> vecCalls;
-    std::function<void()> fnOnCall;
-};
 
 void Deliver(CCorvaneDevice& panel, QByteArray data)
 {

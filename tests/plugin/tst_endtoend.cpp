@@ -1,0 +1,219 @@
+// The plug-in end to end against the simulator over TLS on loopback: a panel added through the
+// registry takes in its first pass (areas, zones and outputs with their rows), goes online and
+// listens to its event stream; scripted events reach the host's alarm callback as alarm texts; an
+// arm command reopens the panel-data connection and its answer updates the areas; a zone the
+// cloud no longer reports goes with its rows at the next full pass; and after the cloud drops the
+// stream, or forgets every session, the next cycle brings the alarms back.
+
+#include "AlarmRecorder.h"
+#include "CorvaneDevicePlugin.h"
+#include "GlobalTimer.h"
+#include "HostGroupImporter.h"
+#include "HostGroupManager.h"
+#include "PanelTestSuite.h"
+
+#include "logical/CorvaneDevice.h"
+#include "logical/CorvaneDeviceManager.h"
+#include "logical/SubSystem.h"
+#include "logical/Zone.h"
+
+#include <QDateTime>
+#include <QtTest>
+
+#include <memory>
+
+using namespace CorvaneDevicePlugin;
+using DeviceRef = CCorvaneDeviceManager::DeviceRef;
+
+namespace
+{
+
+CCorvaneDeviceManager& Manager()
+{
+    return *CCorvaneDeviceManager::Instance();
+}
+
+int Rows(const std::string& strSql)
+{
+    return QueryNumber(strSql);
+}
+
+// The fixture's scenario without zone 5.
+QByteArray ScenarioWithoutZone5()
+{
+    QByteArray scenario = CloudFixture::Scenario();
+    const QByteArray zone5 = R"(, {"number": 5, "name": "Kitchen"})";
+    if (!scenario.contains(zone5))
+        return {};
+    return scenario.replace(zone5, "");
+}
+
+} // namespace
+
+class tst_EndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_suite.StartSuite()); }
+    void cleanupTestCase() { QVERIFY(m_suite.EndSuite()); }
+    void init()
+    {
+        const QString strError = m_suite.StartCase();
+        QVERIFY2(strError.isEmpty(), qPrintable(strError));
+    }
+    void cleanup()
+    {
+        dal::SetCorvaneAlarmCallBack(nullptr, nullptr);
+        Manager().Unload(); // a case that failed half-way left its plug-in loaded
+        QTRY_COMPARE(m_suite.Cloud().OpenConnections(), 0);
+        QTRY_VERIFY(CPanelTestSuite::DestroyTasksDone());
+        const QStringList warnings = m_suite.EndCase();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void panelLifeAgainstTheCloud()
+    {
+        NolvekHost::CHostGroupManager groups;
+        NolvekHost::CHostGroupImporter importer(groups);
+        CAlarmRecorder alarms;
+        alarms.Register();
+        auto pPlugin = std::make_unique<CCorvaneDevicePlugin>();
+        pPlugin->SetGroupManager(&groups);
+        pPlugin->SetGroupImporter(&importer);
+        QVERIFY(pPlugin->Init());
+        pPlugin->CreateManagerUI();
+        CGlobalTimer* pCycle = pPlugin->GetGlobalTimer();
+        QVERIFY(pCycle);
+
+        // Added as the page adds a panel: created, then connected with the group import asked.
+        DeviceLoginSettings settings;
+        settings.LoginAddress = CloudFixture::kPanel;
+        settings.UserName = "tester";
+        settings.UserPwd = CloudFixture::kUserCode;
+        settings.LoginServerID = CloudFixture::kAppPassword;
+        DeviceRef srPanel;
+        QVERIFY(Manager().CreateDevice(srPanel, "Home", settings));
+        QVERIFY(srPanel->Connect(true));
+
+        // The first pass: online, its elements and their rows, the panel imported into the groups.
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        QVERIFY(srPanel->IsSynchronised());
+        std::vector<CCorvaneDevice::AreaRef> vecAreas;
+        std::vector<CCorvaneDevice::ZoneRef> vecZones;
+        std::vector<CCorvaneDevice::OutputRef> vecOutputs;
+        QVERIFY(srPanel->CopyAreas(vecAreas) && srPanel->CopyZones(vecZones) &&
+                srPanel->CopyOutputs(vecOutputs));
+        QCOMPARE(vecAreas.size(), size_t(2));
+        QCOMPARE(vecZones.size(), size_t(3));
+        QCOMPARE(vecOutputs.size(), size_t(1));
+        QCOMPARE(Rows("SELECT COUNT(*) FROM SubSystem WHERE DeviceID = 1"), 2);
+        QCOMPARE(Rows("SELECT COUNT(*) FROM Zone WHERE DeviceID = 1"), 3);
+        QCOMPARE(Rows("SELECT COUNT(*) FROM AlarmOutput WHERE DeviceID = 1"), 1);
+        QCOMPARE(Rows("SELECT COUNT(*) FROM ZoneEvent WHERE EventType = 6500"), 3);
+        QCOMPARE(importer.GetImportedDevices().size(), size_t(1));
+
+        // The switch to the event stream: the two pauses are the panel's timers.
+        FireNow(srPanel->GetFirstPassDelay());
+        FireNow(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+
+        // Scripted events become alarm texts: zone 2 by its zone ID, a keypad without one.
+        const CCorvaneDevice::ZoneRef srHall = srPanel->FindZoneByNo(2);
+        QVERIFY(srHall);
+        const QByteArray hall = QByteArray::number(srHall->GetID());
+        QCOMPARE(
+            m_suite.Cloud().ExecuteControlLine(
+                R"(event AB12CD34 {"dt":"01/02/24 10:11:12","t":"Burglary","input":{"e":"Alarm","r":"2"}})"),
+            QString("ok"));
+        QCOMPARE(m_suite.Cloud().ExecuteControlLine(
+                     R"(event AB12CD34 {"dt":"01/02/24 10:11:13","t":"Keypad 1","keypad":{"e":"Panic"}})"),
+                 QString("ok"));
+        QTRY_COMPARE(alarms.Texts().size(), 2);
+        QCOMPARE(alarms.Texts(), (QList<QByteArray>{"1_1_" + hall + "#Alarm_Burglary_1706782272",
+                                                    "1_0_-1#Panic_Keypad 1_1706782273"}));
+        QCOMPARE(alarms.vecCalls[0].lCommand, 100L);
+
+        // Arming area 1 reopens the panel-data connection; the cloud's answer is a pass that
+        // reports the area set, and the arming's own event arrives on the stream.
+        const CCorvaneDevice::AreaRef srHouse = srPanel->FindAreaByNo(1);
+        QVERIFY(srHouse);
+        auto houseText = [&srHouse] { return QString::fromStdString(srHouse->GetPanelText()); };
+        QVERIFY2(houseText().contains(QLatin1String(R"("S": "Unset")")), qPrintable(houseText()));
+        QVERIFY(srHouse->Arm(true, 0));
+        QTRY_VERIFY2(houseText().contains(QLatin1String(R"("S": "Set")")), qPrintable(houseText()));
+        QVERIFY(srPanel->GetCommandTimer()->isActive());
+        QTRY_COMPARE(alarms.Texts().size(), 3);
+        QVERIFY(alarms.Texts().at(2).startsWith("1_0_-1#Armed_tester_"));
+
+        // The cloud's panel loses zone 5 (the new scenario also drops every connection and
+        // forgets every session). The next command logs in again; its full pass removes the zone
+        // with its rows and linkage.
+        const CCorvaneDevice::ZoneRef srKitchen = srPanel->FindZoneByNo(5);
+        QVERIFY(srKitchen);
+        const int iKitchen = static_cast<int>(srKitchen->GetID());
+        QString strError;
+        QVERIFY2(m_suite.Cloud().LoadScenario(ScenarioWithoutZone5(), &strError), qPrintable(strError));
+        QTRY_VERIFY(!srPanel->IsEventStreamOpen());
+        QVERIFY(srPanel->FindZoneByNo(1)->Bypass(1));
+        QTRY_VERIFY(!srPanel->FindZoneByNo(5));
+        QVERIFY(!srKitchen->IsValid());
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM Zone WHERE ID = ?", {Sqlite3DO::CSQLite3Value(iKitchen)}),
+                 0);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEvent WHERE ZoneID = ?",
+                             {Sqlite3DO::CSQLite3Value(iKitchen)}),
+                 0);
+        QCOMPARE(Rows("SELECT COUNT(*) FROM Zone WHERE DeviceID = 1"), 2);
+
+        // The stream the scenario change dropped comes back with the next cycle (the command
+        // timer stops, as its 60 s would, so the switch applies).
+        FireNow(srPanel->GetCommandTimer());
+        FireNow(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+        ExpectAlarmAfter(alarms, "01/02/24 10:20:00");
+
+        // The cloud drops the stream: the next cycle reopens it.
+        QCOMPARE(m_suite.Cloud().ExecuteControlLine(QStringLiteral("drop AB12CD34")), QString("ok"));
+        QTRY_VERIFY(!srPanel->IsEventStreamOpen());
+        QVERIFY(QMetaObject::invokeMethod(pCycle, "OnDeviceCycleTimer"));
+        FireNow(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+        ExpectAlarmAfter(alarms, "01/02/24 10:21:00");
+
+        // The cloud forgets every session: the stream's token is refused, the client logs in
+        // again, and the next cycle's stream carries alarms again.
+        QCOMPARE(m_suite.Cloud().ExecuteControlLine(QStringLiteral("restart")), QString("ok"));
+        QTRY_VERIFY(!srPanel->IsEventStreamOpen());
+        QVERIFY(QMetaObject::invokeMethod(pCycle, "OnDeviceCycleTimer"));
+        FireNow(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+        ExpectAlarmAfter(alarms, "01/02/24 10:22:00");
+
+        pPlugin->DestroyManagerUI();
+        pPlugin->Uninit();
+        pPlugin.reset();
+        QVERIFY(!Manager().IsLoaded());
+    }
+
+private:
+    // A keypad event at the given time reaches the callback as the next alarm.
+    void ExpectAlarmAfter(CAlarmRecorder& alarms, const char* szDateTime)
+    {
+        const int iBefore = alarms.Texts().size();
+        const QString strLine =
+            QStringLiteral(R"(event AB12CD34 {"dt":"%1","t":"Keypad 1","keypad":{"e":"Panic"}})")
+                .arg(QLatin1String(szDateTime));
+        QCOMPARE(m_suite.Cloud().ExecuteControlLine(strLine), QString("ok"));
+        QTRY_COMPARE(alarms.Texts().size(), iBefore + 1);
+        const qint64 iSeconds =
+            QDateTime::fromString(QLatin1String(szDateTime), QStringLiteral("dd/MM/yy hh:mm:ss"))
+                .addYears(100)
+                .toSecsSinceEpoch();
+        QCOMPARE(alarms.Texts().last(), "1_0_-1#Panic_Keypad 1_" + QByteArray::number(iSeconds));
+    }
+
+    CPanelTestSuite m_suite;
+};
+
+QTEST_MAIN(tst_EndToEnd)
+#include "tst_endtoend.moc"
