@@ -114,7 +114,9 @@ private slots:
         QCOMPARE(importer.GetImportedDevices().size(), size_t(1));
 
         // The switch to the event stream: the two pauses are the panel's timers.
+        QVERIFY(srPanel->GetFirstPassDelay()->isActive());
         FireNow(srPanel->GetFirstPassDelay());
+        QVERIFY(srPanel->GetEventStreamDelay()->isActive());
         FireNow(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(srPanel->IsEventStreamOpen());
 
@@ -168,6 +170,7 @@ private slots:
         // The stream the scenario change dropped comes back with the next cycle (the command
         // timer stops, as its 60 s would, so the switch applies).
         FireNow(srPanel->GetCommandTimer());
+        QVERIFY(srPanel->GetEventStreamDelay()->isActive());
         FireNow(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(srPanel->IsEventStreamOpen());
         ExpectAlarmAfter(alarms, "01/02/24 10:20:00");
@@ -176,6 +179,7 @@ private slots:
         QCOMPARE(m_suite.Cloud().ExecuteControlLine(QStringLiteral("drop AB12CD34")), QString("ok"));
         QTRY_VERIFY(!srPanel->IsEventStreamOpen());
         QVERIFY(QMetaObject::invokeMethod(pCycle, "OnDeviceCycleTimer"));
+        QVERIFY(srPanel->GetEventStreamDelay()->isActive()); // the cycle's switch began
         FireNow(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(srPanel->IsEventStreamOpen());
         ExpectAlarmAfter(alarms, "01/02/24 10:21:00");
@@ -185,6 +189,7 @@ private slots:
         QCOMPARE(m_suite.Cloud().ExecuteControlLine(QStringLiteral("restart")), QString("ok"));
         QTRY_VERIFY(!srPanel->IsEventStreamOpen());
         QVERIFY(QMetaObject::invokeMethod(pCycle, "OnDeviceCycleTimer"));
+        QVERIFY(srPanel->GetEventStreamDelay()->isActive()); // the cycle's switch began
         FireNow(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(srPanel->IsEventStreamOpen());
         ExpectAlarmAfter(alarms, "01/02/24 10:22:00");
