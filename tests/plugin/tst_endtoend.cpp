@@ -74,13 +74,12 @@ private slots:
 
     void panelLifeAgainstTheCloud()
     {
-        NolvekHost::CHostGroupManager groups;
-        NolvekHost::CHostGroupImporter importer(groups);
+        NolvekHost::CHostGroupImporter& importer = m_importer;
         CAlarmRecorder alarms;
         alarms.Register();
         auto pPlugin = std::make_unique<CCorvaneDevicePlugin>();
-        pPlugin->SetGroupManager(&groups);
-        pPlugin->SetGroupImporter(&importer);
+        pPlugin->SetGroupManager(&m_groups);
+        pPlugin->SetGroupImporter(&m_importer);
         QVERIFY(pPlugin->Init());
         pPlugin->CreateManagerUI();
         CGlobalTimer* pCycle = pPlugin->GetGlobalTimer();
@@ -218,6 +217,10 @@ private:
     }
 
     CPanelTestSuite m_suite;
+    // They outlive every case, as a host's services outlive its plug-in: a case that fails half-way
+    // leaves its panels to the cleanup, and they leave these groups then.
+    NolvekHost::CHostGroupManager m_groups;
+    NolvekHost::CHostGroupImporter m_importer{m_groups};
 };
 
 QTEST_MAIN(tst_EndToEnd)
