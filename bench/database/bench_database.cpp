@@ -25,6 +25,7 @@
 // Usage: bench_database [repetitions]   (default 3; the best run of each figure is printed)
 
 #include "BenchDatabase.h"
+#include "HeapCounter.h"
 #include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
@@ -43,88 +44,18 @@
 
 #include <sqlite3.h>
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 using namespace CorvaneDevicePlugin;
 using namespace Bench;
-
-// ---- heap accounting: every allocation of this program through operator new ---------------------
-
-namespace
-{
-
-std::atomic<size_t> g_nHeapBytes{0};
-std::atomic<size_t> g_nHeapPeak{0};
-
-void* CountedAlloc(size_t nBytes)
-{
-    void* p = std::malloc(nBytes ? nBytes : 1);
-    if (!p)
-        throw std::bad_alloc();
-    const size_t nNow =
-        g_nHeapBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
-    size_t nPeak = g_nHeapPeak.load(std::memory_order_relaxed);
-    while (nNow > nPeak && !g_nHeapPeak.compare_exchange_weak(nPeak, nNow, std::memory_order_relaxed))
-    {
-    }
-    return p;
-}
-
-void CountedFree(void* p) noexcept
-{
-    if (!p)
-        return;
-    g_nHeapBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
-}
-
-// The peak of the heap above its level at the start, while fn runs.
-size_t PeakHeapOf(const std::function<void()>& fn)
-{
-    const size_t nStart = g_nHeapBytes.load();
-    g_nHeapPeak.store(nStart);
-    fn();
-    return g_nHeapPeak.load() - nStart;
-}
-
-} // namespace
-
-void* operator new(size_t nBytes)
-{
-    return CountedAlloc(nBytes);
-}
-void* operator new[](size_t nBytes)
-{
-    return CountedAlloc(nBytes);
-}
-void operator delete(void* p) noexcept
-{
-    CountedFree(p);
-}
-void operator delete[](void* p) noexcept
-{
-    CountedFree(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    CountedFree(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    CountedFree(p);
-}
 
 namespace
 {

@@ -33,6 +33,7 @@
 
 #include "BenchDatabase.h"
 #include "GlobalTimer.h"
+#include "HeapCounter.h"
 #include "ServerThread.h"
 #include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
@@ -53,103 +54,22 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 using namespace CorvaneDevicePlugin;
 using namespace Bench;
 
-// ---- heap accounting: every allocation of this program through operator new ---------------------
-
-namespace
-{
-
-// The heap in use is always counted (so that a block freed while the peak is watched is taken
-// off); the peak only while g_bWatchPeak is set, so that the timed figures pay one relaxed add.
-std::atomic<size_t> g_nHeapBytes{0};
-std::atomic<size_t> g_nHeapPeak{0};
-std::atomic<bool> g_bWatchPeak{false};
-
-void* CountedAlloc(size_t nBytes)
-{
-    void* p = std::malloc(nBytes ? nBytes : 1);
-    if (!p)
-        throw std::bad_alloc();
-    const size_t nSize = malloc_usable_size(p);
-    const size_t nNow = g_nHeapBytes.fetch_add(nSize, std::memory_order_relaxed) + nSize;
-    if (g_bWatchPeak.load(std::memory_order_relaxed))
-    {
-        size_t nPeak = g_nHeapPeak.load(std::memory_order_relaxed);
-        while (nNow > nPeak && !g_nHeapPeak.compare_exchange_weak(nPeak, nNow, std::memory_order_relaxed))
-        {
-        }
-    }
-    return p;
-}
-
-void CountedFree(void* p) noexcept
-{
-    if (!p)
-        return;
-    g_nHeapBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(size_t nBytes)
-{
-    return CountedAlloc(nBytes);
-}
-void* operator new[](size_t nBytes)
-{
-    return CountedAlloc(nBytes);
-}
-void operator delete(void* p) noexcept
-{
-    CountedFree(p);
-}
-void operator delete[](void* p) noexcept
-{
-    CountedFree(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    CountedFree(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    CountedFree(p);
-}
-
 namespace
 {
 
 constexpr double kMB = 1024.0 * 1024.0;
-
-// The peak of the heap above its level at the start while fn runs, and what is still held above
-// that level when it returns.
-void HeapOf(const std::function<void()>& fn, size_t* pnPeak, size_t* pnHeld)
-{
-    const size_t nStart = g_nHeapBytes.load();
-    g_nHeapPeak.store(nStart);
-    g_bWatchPeak.store(true);
-    fn();
-    g_bWatchPeak.store(false);
-    *pnPeak = g_nHeapPeak.load() - nStart;
-    const size_t nEnd = g_nHeapBytes.load();
-    *pnHeld = nEnd > nStart ? nEnd - nStart : 0;
-}
 
 CCorvaneDeviceManager& Manager()
 {
