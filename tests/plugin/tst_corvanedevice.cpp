@@ -118,13 +118,6 @@ std::vector<CorvaneDeviceInfo> Rows()
     return vecRows;
 }
 
-// Fires a timer's timeout now instead of waiting for it.
-void Fire(QTimer* pTimer)
-{
-    pTimer->stop();
-    QVERIFY(QMetaObject::invokeMethod(pTimer, "timeout"));
-}
-
 using Flags = QNetworkInterface::InterfaceFlags;
 
 } // namespace
@@ -295,7 +288,7 @@ private slots:
         QVERIFY(srPanel->GetFirstPassDelay()->isActive() || srPanel->GetEventStreamDelay()->isActive());
         QCOMPARE(srPanel->GetFirstPassDelay()->interval(), 200);
         QVERIFY(srPanel->GetFirstPassDelay()->isSingleShot());
-        Fire(srPanel->GetFirstPassDelay());
+        FireNow(srPanel->GetFirstPassDelay());
         QVERIFY(srPanel->GetEventStreamDelay()->isActive());
         QCOMPARE(srPanel->GetEventStreamDelay()->interval(), 500);
 
@@ -305,7 +298,7 @@ private slots:
         QVERIFY(pTimer->isActive());
         QVERIFY(pTimer->isSingleShot());
         QCOMPARE(pTimer->interval(), 60000);
-        Fire(srPanel->GetEventStreamDelay());
+        FireNow(srPanel->GetEventStreamDelay());
         QVERIFY(!srPanel->GetCloudClient()->closeEvents());
 
         srPanel->RestartCommandTimer();
@@ -315,7 +308,7 @@ private slots:
         pTimer->stop();
         srPanel->OnTimeOut();
         QVERIFY(srPanel->GetEventStreamDelay()->isActive());
-        Fire(srPanel->GetEventStreamDelay());
+        FireNow(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(spyEvents.contains(QVariantList{QVariant::fromValue(HomeControl::eventsConnected)}));
     }
 
@@ -330,7 +323,7 @@ private slots:
         srPanel->GetFirstPassDelay()->stop();
         srPanel->OnTimeOut();
         QSignalSpy spyEvents(srPanel->GetCloudClient(), &HomeControl::eventsProgress);
-        Fire(srPanel->GetEventStreamDelay());
+        FireNow(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(spyEvents.contains(QVariantList{QVariant::fromValue(HomeControl::eventsConnected)}));
         srPanel->RestartCommandTimer();
         srPanel->OnTimeOut(); // a pending switch, dropped by Disconnect

@@ -51,13 +51,6 @@ void Deliver(CCorvaneDevice& panel, QByteArray data)
     panel.OnHomeControlEventsData(data);
 }
 
-// Fires a timer's timeout now instead of waiting for it.
-void Fire(QTimer* pTimer)
-{
-    pTimer->stop();
-    QVERIFY(QMetaObject::invokeMethod(pTimer, "timeout"));
-}
-
 const QByteArray kThreeEvents = R"({"msg":"events","count":3,"detail":[)"
                                 R"({"dt":"23/12/26 18:59:05","t":"Armed","area":{"e":"Set","r":"1"}},)"
                                 R"({"dt":"","t":"Panic","keypad":{"e":"PA"}},)"
@@ -198,8 +191,8 @@ private slots:
         QVERIFY(srPanel->Connect(false));
         QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         srPanel->MarkFirstPassEnded();
-        Fire(srPanel->GetFirstPassDelay());
-        Fire(srPanel->GetEventStreamDelay());
+        FireNow(srPanel->GetFirstPassDelay());
+        FireNow(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(srPanel->IsEventStreamOpen());
 
         QCOMPARE(m_suite.Cloud().ExecuteControlLine(

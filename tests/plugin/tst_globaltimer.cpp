@@ -58,13 +58,6 @@ void RunCycle(CGlobalTimer& timer)
     QVERIFY(QMetaObject::invokeMethod(&timer, "OnDeviceCycleTimer"));
 }
 
-// Fires a timer's timeout now instead of waiting for it.
-void Fire(QTimer* pTimer)
-{
-    pTimer->stop();
-    QVERIFY(QMetaObject::invokeMethod(pTimer, "timeout"));
-}
-
 int Count(const QSignalSpy& spy, HomeControl::Progress value)
 {
     int n = 0;
@@ -208,7 +201,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(pSecondClient); // the cycle still holds it
 
-        Fire(timer.GetSliceTimer());
+        FireNow(timer.GetSliceTimer());
         QVERIFY(!timer.GetSliceTimer()->isActive()); // the cycle has passed every panel
         QTRY_VERIFY((Base::RunDelayTasksNow(NotifyLoop()), pSecondClient.isNull()));
         srFirst->GetEventStreamDelay()->stop();
@@ -222,9 +215,9 @@ private slots:
         QVERIFY(srPanel->Connect(false));
         QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData)); // the first pass
         QVERIFY(srPanel->IsSynchronised());
-        Fire(srPanel->GetFirstPassDelay());
+        FireNow(srPanel->GetFirstPassDelay());
         QSignalSpy spyEvents(srPanel->GetCloudClient(), &HomeControl::eventsProgress);
-        Fire(srPanel->GetEventStreamDelay());
+        FireNow(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(srPanel->IsEventStreamOpen());
 
         CGlobalTimer timer;
@@ -237,7 +230,7 @@ private slots:
         spyEvents.clear();
         RunCycle(timer);
         QVERIFY(srPanel->GetEventStreamDelay()->isActive());
-        Fire(srPanel->GetEventStreamDelay());
+        FireNow(srPanel->GetEventStreamDelay());
         QTRY_VERIFY(srPanel->IsEventStreamOpen());
         QVERIFY(spyEvents.contains(QVariantList{QVariant::fromValue(HomeControl::eventsConnected)}));
     }
