@@ -762,7 +762,7 @@ void UpdateTexts(const CElementList<TElement>& list, const std::vector<Item>& ve
         const auto it = mapByNo.find(item.iNo);
         if (it == mapByNo.end())
             continue;
-        it->second->SetPanelText(item.strText);
+        it->second->SetPanelItem(item.object);
         it->second->NotifyInfo();
     }
 }
@@ -783,7 +783,7 @@ std::vector<const Item*> TakeReported(const CElementList<TElement>& list, const 
             continue;
         }
         // The text first: an observer that hears "on" may read it.
-        it->second->SetPanelText(item.strText);
+        it->second->SetPanelItem(item.object);
         it->second->SetState(true);
     }
     return vecNew;
@@ -881,7 +881,8 @@ void CCorvaneDevice::OnHomeControlData(QByteArray& data)
         return;
     qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlData---%s----",
             GetLoginSettings().LoginAddress.c_str(), data.constData());
-    const CPanelDataMessage message = CPanelDataMessage::Parse(data);
+    // Names and texts are built only for the items that need them: new ones, and changed ones.
+    const CPanelDataMessage message = CPanelDataMessage::Parse(data, CPanelDataMessage::EItems::kDeferred);
     using EType = CPanelDataMessage::EType;
     switch (message.GetType())
     {
@@ -913,10 +914,10 @@ void CCorvaneDevice::OnHomeControlData(QByteArray& data)
     case EType::kUser:
         break;
     }
-    // One transaction for the message: a first pass of hundreds of zones is then one commit (one
-    // sync of the file), not one per row. A write that fails is logged and the pass goes on; the
-    // element is shown all the same and its row written by no later pass.
-    CDatabaseTransaction transaction;
+    // One transaction for the message, opened at its first write (BeginMessageWrites): a first pass
+    // of hundreds of zones is then one commit (one sync of the file), not one per row. A write that
+    // fails is logged and the pass goes on; the element is shown all the same and its row written
+    // by no later pass.
     switch (message.GetType())
     {
     case EType::kPanel:
@@ -937,7 +938,17 @@ void CCorvaneDevice::OnHomeControlData(QByteArray& data)
     default:
         break;
     }
-    transaction.Commit();
+    if (m_messageTransaction)
+    {
+        m_messageTransaction->Commit();
+        m_messageTransaction.reset();
+    }
+}
+
+void CCorvaneDevice::BeginMessageWrites()
+{
+    if (!m_messageTransaction)
+        m_messageTransaction.emplace();
 }
 
 void CCorvaneDevice::TakePanel(const CPanelDataMessage& message)
@@ -964,6 +975,8 @@ void CCorvaneDevice::TakePanel(const CPanelDataMessage& message)
                 for (const AreaRef& srArea : vecGone)
                     content.mapByID.erase(srArea->GetID());
             });
+        if (!vecGone.empty())
+            BeginMessageWrites();
         for (const AreaRef& srArea : vecGone)
             RemoveArea(srArea);
     }
@@ -992,11 +1005,17 @@ void CCorvaneDevice::TakeInputs(const CPanelDataMessage& message)
 void CCorvaneDevice::TakeOutputs(const CPanelDataMessage& message)
 {
     if (m_bImportToGroup.exchange(false))
+    {
+        BeginMessageWrites();
         ImportToGroups();
+    }
     // The zones this pass's full "input" list left out; a pass without one removes none.
     if (m_eZonePass == EPassList::kArrived)
     {
-        for (const ZoneRef& srZone : TakeUnreported(m_zones))
+        const std::vector<ZoneRef> vecGone = TakeUnreported(m_zones);
+        if (!vecGone.empty())
+            BeginMessageWrites();
+        for (const ZoneRef& srZone : vecGone)
             RemoveZone(srZone);
         m_eZonePass = EPassList::kReconciled;
     }
@@ -1039,7 +1058,10 @@ void CCorvaneDevice::TakeUser(const CPanelDataMessage& message)
     // The outputs this pass's full "output" list left out; a pass without one removes none.
     if (m_eOutputPass == EPassList::kArrived)
     {
-        for (const OutputRef& srOutput : TakeUnreported(m_outputs))
+        const std::vector<OutputRef> vecGone = TakeUnreported(m_outputs);
+        if (!vecGone.empty())
+            BeginMessageWrites();
+        for (const OutputRef& srOutput : vecGone)
             RemoveOutput(srOutput);
         m_eOutputPass = EPassList::kReconciled;
     }
@@ -1056,7 +1078,10 @@ void CCorvaneDevice::CreateAreas(const NewItems& vecNew)
     int iTableMax = 0;
     // Counting from 0 after a failed read would reuse IDs: nothing is created then; the next pass
     // tries again.
-    if (vecNew.empty() || !SubSystemSession::GetMaxID(iTableMax))
+    if (vecNew.empty())
+        return;
+    BeginMessageWrites();
+    if (!SubSystemSession::GetMaxID(iTableMax))
         return;
     nolvek::ID idNext = CountFrom(iTableMax, HighestIdInMemory(&CCorvaneDevice::m_areas));
     const int iDeviceID = static_cast<int>(GetID());
@@ -1068,12 +1093,13 @@ void CCorvaneDevice::CreateAreas(const NewItems& vecNew)
         SubSystemInfo row;
         row.ID = static_cast<int32_t>(idNext);
         row.DeviceID = iDeviceID;
-        CopyToField(row.Name, pItem->strName);
+        const std::string strName = CPanelDataMessage::ItemName(pItem->object);
+        CopyToField(row.Name, strName);
         row.No = pItem->iNo;
         row.Visible = true;
         SubSystemSession::Insert(row);
-        vecCreated.emplace_back(
-            new CSubSystem(idNext, pItem->strName, pItem->iNo, this, true, pItem->strText));
+        vecCreated.emplace_back(new CSubSystem(idNext, strName, pItem->iNo, this, true, std::string()));
+        vecCreated.back()->SetPanelItem(pItem->object);
     }
     Append(m_areas, vecCreated);
     for (const AreaRef& srArea : vecCreated)
@@ -1090,6 +1116,8 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
     // The trace shows where counting starts, also when nothing is new.
     if (vecNew.empty() && !lcCorvaneTrace().isDebugEnabled())
         return;
+    if (!vecNew.empty())
+        BeginMessageWrites();
     int iTableMax = 0;
     if (!ZoneSession::GetMaxID(iTableMax))
         return;
@@ -1115,7 +1143,8 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
         ZoneInfo row;
         row.ID = iZoneID;
         row.DeviceID = iDeviceID;
-        CopyToField(row.Name, pItem->strName);
+        const std::string strName = CPanelDataMessage::ItemName(pItem->object);
+        CopyToField(row.Name, strName);
         row.No = pItem->iNo;
         ZoneSession::Insert(row);
         // Without a readable row count the zone gets no linkage row rather than one that may
@@ -1124,7 +1153,8 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
         if (bLinkageRows)
             CZoneEvent::CreateDefault(iZoneID, ++iLinkageRow, mapLinkage);
         vecCreated.emplace_back(
-            new CZone(idNext, pItem->strName, pItem->iNo, this, std::move(mapLinkage), pItem->strText));
+            new CZone(idNext, strName, pItem->iNo, this, std::move(mapLinkage), std::string()));
+        vecCreated.back()->SetPanelItem(pItem->object);
     }
     Append(m_zones, vecCreated);
     for (const ZoneRef& srZone : vecCreated)
@@ -1139,7 +1169,10 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
 void CCorvaneDevice::CreateOutputs(const NewItems& vecNew)
 {
     int iTableMax = 0;
-    if (vecNew.empty() || !AlarmOutputSession::GetMaxID(iTableMax))
+    if (vecNew.empty())
+        return;
+    BeginMessageWrites();
+    if (!AlarmOutputSession::GetMaxID(iTableMax))
         return;
     nolvek::ID idNext = CountFrom(iTableMax, HighestIdInMemory(&CCorvaneDevice::m_outputs));
     const int iDeviceID = static_cast<int>(GetID());
@@ -1151,10 +1184,12 @@ void CCorvaneDevice::CreateOutputs(const NewItems& vecNew)
         AlarmOutputInfo row;
         row.ID = static_cast<int32_t>(idNext);
         row.DeviceID = iDeviceID;
-        CopyToField(row.Name, pItem->strName);
+        const std::string strName = CPanelDataMessage::ItemName(pItem->object);
+        CopyToField(row.Name, strName);
         row.No = pItem->iNo;
         AlarmOutputSession::Insert(row);
-        vecCreated.emplace_back(new CAlarmOutput(idNext, pItem->strName, pItem->iNo, this, pItem->strText));
+        vecCreated.emplace_back(new CAlarmOutput(idNext, strName, pItem->iNo, this, std::string()));
+        vecCreated.back()->SetPanelItem(pItem->object);
     }
     Append(m_outputs, vecCreated);
     for (const OutputRef& srOutput : vecCreated)
