@@ -1243,7 +1243,9 @@ void CCorvaneDevice::OnHomeControlEventsData(QByteArray& data)
     void* pUser = nullptr;
     dal::GetCorvaneAlarmCallBack(pfnCallBack, pUser);
     const bool bForward = pfnCallBack && pUser;
-    const std::string strPanelId = GetLoginSettings().LoginAddress;
+    // Copied for the trace lines only: every event message would otherwise copy all the settings.
+    const bool bTrace = lcCorvaneTrace().isDebugEnabled();
+    const std::string strPanelId = bTrace ? GetLoginSettings().LoginAddress : std::string();
     if (bForward)
         qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlEventsData---%s----", strPanelId.c_str(),
                 data.constData());
