@@ -36,9 +36,9 @@
 // zero, so no call begins once destruction has begun, and a call under way holds destruction off.
 //
 // Thread rules: the getters and observer registration from any thread (fields under a small lock,
-// numbers and flags atomic). Construction, SetState, SetPanelText, SetPanelItem, Modify, NotifyInfo and the
-// commands on the user-interface thread; Invalidate from any thread. The last release on any
-// thread deletes the element on the user-interface thread (CEntity).
+// numbers and flags atomic). Construction, SetState, SetPanelText, SetPanelItem, Modify, NotifyInfo
+// and the commands on the user-interface thread; Invalidate from any thread. The last release on
+// any thread deletes the element on the user-interface thread (CEntity).
 
 #include "logical/CorvaneDeviceElement.h"
 #include "logical/DatabaseSession/FixedText.h"
