@@ -32,8 +32,6 @@
 #include <array>
 #include <cstddef>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace CorvaneDevicePlugin
@@ -736,34 +734,56 @@ namespace
 using Item = CPanelDataMessage::Item;
 
 // The first element in the panel's order for each number (what FindByNo answers), so that a list
-// of hundreds of items is matched in one walk rather than one walk per item.
-template <class TElement>
-std::unordered_map<int, Base::CScopedRefptr<TElement>> FirstByNumber(const CElementList<TElement>& list)
+// of hundreds of items is matched in one walk rather than one walk per item. A sorted array, not a
+// hash map: one allocation instead of one per element, on every message of every pass.
+template <class TElement> class CFirstByNumber
 {
-    std::unordered_map<int, Base::CScopedRefptr<TElement>> mapByNo;
-    list.Read(
-        [&](const typename CElementList<TElement>::Content& content)
-        {
-            mapByNo.reserve(content.vecOrdered.size());
-            for (const Base::CScopedRefptr<TElement>& sr : content.vecOrdered)
-                mapByNo.emplace(sr->GetNo(), sr); // keeps the first of a number
-        });
-    return mapByNo;
-}
+public:
+    using Ref = Base::CScopedRefptr<TElement>;
+
+    explicit CFirstByNumber(const CElementList<TElement>& list)
+    {
+        list.Read(
+            [&](const typename CElementList<TElement>::Content& content)
+            {
+                m_vecByNo.reserve(content.vecOrdered.size());
+                for (const Ref& sr : content.vecOrdered)
+                    m_vecByNo.emplace_back(sr->GetNo(), sr);
+            });
+        // Stable, so that the first of a number in the panel's order is the one kept.
+        std::stable_sort(m_vecByNo.begin(), m_vecByNo.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        m_vecByNo.erase(std::unique(m_vecByNo.begin(), m_vecByNo.end(),
+                                    [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+                        m_vecByNo.end());
+    }
+
+    // The element, or null.
+    TElement* Find(int iNo) const
+    {
+        const auto it = std::lower_bound(m_vecByNo.begin(), m_vecByNo.end(), iNo,
+                                         [](const Entry& entry, int i) { return entry.first < i; });
+        return it != m_vecByNo.end() && it->first == iNo ? it->second.get() : nullptr;
+    }
+
+private:
+    using Entry = std::pair<int, Ref>;
+    std::vector<Entry> m_vecByNo; // counted: the elements stay alive while this is in use
+};
 
 // An update: the first element with an item's number takes the item's text and tells its
 // observers (kind 2); items of no element are dropped.
 template <class TElement>
 void UpdateTexts(const CElementList<TElement>& list, const std::vector<Item>& vecItems)
 {
-    const auto mapByNo = FirstByNumber(list);
+    const CFirstByNumber<TElement> byNo(list);
     for (const Item& item : vecItems)
     {
-        const auto it = mapByNo.find(item.iNo);
-        if (it == mapByNo.end())
+        TElement* pElement = byNo.Find(item.iNo);
+        if (!pElement)
             continue;
-        it->second->SetPanelItem(item.object);
-        it->second->NotifyInfo();
+        pElement->SetPanelItem(item.object);
+        pElement->NotifyInfo();
     }
 }
 
@@ -772,19 +792,19 @@ void UpdateTexts(const CElementList<TElement>& list, const std::vector<Item>& ve
 template <class TElement>
 std::vector<const Item*> TakeReported(const CElementList<TElement>& list, const std::vector<Item>& vecItems)
 {
-    const auto mapByNo = FirstByNumber(list);
+    const CFirstByNumber<TElement> byNo(list);
     std::vector<const Item*> vecNew;
     for (const Item& item : vecItems)
     {
-        const auto it = mapByNo.find(item.iNo);
-        if (it == mapByNo.end())
+        TElement* pElement = byNo.Find(item.iNo);
+        if (!pElement)
         {
             vecNew.push_back(&item);
             continue;
         }
         // The text first: an observer that hears "on" may read it.
-        it->second->SetPanelItem(item.object);
-        it->second->SetState(true);
+        pElement->SetPanelItem(item.object);
+        pElement->SetState(true);
     }
     return vecNew;
 }
@@ -808,13 +828,14 @@ std::vector<Base::CScopedRefptr<TElement>> TakeUnreported(CElementList<TElement>
     list.With(
         [&](typename CElementList<TElement>::Content& content)
         {
-            const std::unordered_set<int> setSeen(content.vecNumbersSeen.begin(),
-                                                  content.vecNumbersSeen.end());
+            // Sorted rather than hashed: one allocation, not one per number.
+            std::vector<int> vecSeen = content.vecNumbersSeen;
+            std::sort(vecSeen.begin(), vecSeen.end());
             std::vector<Base::CScopedRefptr<TElement>> vecKept;
             vecKept.reserve(content.vecOrdered.size());
             for (Base::CScopedRefptr<TElement>& sr : content.vecOrdered)
             {
-                if (setSeen.count(sr->GetNo()))
+                if (std::binary_search(vecSeen.begin(), vecSeen.end(), sr->GetNo()))
                 {
                     vecKept.push_back(std::move(sr));
                     continue;
@@ -1037,19 +1058,19 @@ void CCorvaneDevice::TakeUser(const CPanelDataMessage& message)
 {
     // Areas are named by their number on the panel, as in the "area" lists. Status bits the host
     // replaced with a shorter sequence are not written past their end.
-    const auto mapByNo = FirstByNumber(m_areas);
+    const CFirstByNumber<CSubSystem> byNo(m_areas);
     auto setBit = [&](const std::vector<int>& vecNumbers, size_t uPosition)
     {
         for (int iNo : vecNumbers)
         {
-            const auto it = mapByNo.find(iNo);
-            if (it == mapByNo.end())
+            CSubSystem* pArea = byNo.Find(iNo);
+            if (!pArea)
                 continue;
-            std::vector<bool> vecBits = it->second->GetStatusBits();
+            std::vector<bool> vecBits = pArea->GetStatusBits();
             if (vecBits.size() <= uPosition)
                 continue;
             vecBits[uPosition] = true;
-            it->second->SetStatusBits(vecBits);
+            pArea->SetStatusBits(vecBits);
         }
     };
     setBit(message.GetSetAreas(), 0);
