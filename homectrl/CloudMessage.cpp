@@ -79,24 +79,31 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
     if (frame.size() > kMaxMessageBytes)
         return Unknown("message too large");
 
-    // JSON allows no raw control characters (inside strings they must be escaped), but Qt's
-    // parser takes them; refusing them here keeps what reaches the application standard JSON.
-    for (const char c : frame)
-    {
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return Unknown("raw control character");
-    }
-
     // Data and event frames, nearly all the traffic, are checked and read in one pass without a
     // document; anything that pass is unsure of gets the full parse below, with the same result.
+    // A frame the pass scans holds no raw control character (it takes none inside strings, and
+    // only space, tab, line feed and carriage return between tokens), so the check below is not
+    // needed for it.
     CFrameScanner::SResult scanned;
-    if (CFrameScanner::Scan(frame, &scanned) == CFrameScanner::Outcome::Scanned && scanned.bMsgIsString)
+    const bool bScanned = CFrameScanner::Scan(frame, &scanned) == CFrameScanner::Outcome::Scanned;
+    if (bScanned && scanned.bMsgIsString)
     {
         if (eChannel == Channel::PanelData && scanned.msg == "data")
             return DataMessage(frame, QString::fromUtf8(scanned.type));
         if (eChannel == Channel::EventStream && scanned.msg == "events")
             return EventsMessage(frame, scanned.eCount == CFrameScanner::CountKind::Number, scanned.dCount,
                                  scanned.bDetailIsArray);
+    }
+
+    // JSON allows no raw control characters (inside strings they must be escaped), but Qt's
+    // parser takes them; refusing them here keeps what reaches the application standard JSON.
+    if (!bScanned)
+    {
+        for (const char c : frame)
+        {
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return Unknown("raw control character");
+        }
     }
 
     QJsonParseError error;

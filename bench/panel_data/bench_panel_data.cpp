@@ -16,7 +16,9 @@
 //   QJsonDocument::fromJson of the same messages; ratio = bare rate / measured rate. Target:
 //   within 2x. Printed with it, not as RESULT lines: the panel's slot alone fed the same messages,
 //   and the microseconds per event of each step the slot takes (the JSON parse, the event time,
-//   the zone lookup, the whole message read), each run alone, to show where a missed target goes.
+//   the zone lookup, the whole message read), each run alone, to show where a missed target goes,
+//   and of the client's own check of each frame (CCloudMessage::Parse). Beside same_pass, likewise,
+//   the panel's read of the five messages alone (CPanelDataMessage::Parse, items deferred).
 //
 // The messages are recorded once from the simulator through a bare HomeControl client, so both
 // sides read exactly what the panel would be given. Every figure checks its result: the first pass
@@ -36,10 +38,12 @@
 #include "ServerThread.h"
 #include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/PanelDataMessage.h"
 #include "logical/PanelEventMessage.h"
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>
+#include <homectrl/CloudMessage.h>
 #include <homectrl/HomeControl.h>
 
 #include <DeviceAccessLayer/CorvaneAlarmCallBack.h>
@@ -298,6 +302,20 @@ double BareParse(const std::vector<QByteArray>& vecPass)
         });
 }
 
+// The panel's read of the pass alone, as its slot reads it.
+double PassRead(const std::vector<QByteArray>& vecPass)
+{
+    return Milliseconds(
+        [&]
+        {
+            uint64_t iSum = 0;
+            for (const QByteArray& message : vecPass)
+                iSum +=
+                    CPanelDataMessage::Parse(message, CPanelDataMessage::EItems::kDeferred).GetItems().size();
+            g_iSink = iSum;
+        });
+}
+
 // The host's alarm callback: counts the calls and keeps the first text.
 struct CAlarmCounter
 {
@@ -398,7 +416,7 @@ double SlotEventRate(const CCorvaneDeviceManager::DeviceRef& srPanel, const QStr
 // same messages (the best of three rounds).
 struct CEventSplits
 {
-    double dParseJson = 0, dEventSeconds = 0, dZoneLookup = 0, dWholeParse = 0, dSlot = 0;
+    double dParseJson = 0, dEventSeconds = 0, dZoneLookup = 0, dWholeParse = 0, dSlot = 0, dFrameCheck = 0;
 };
 
 double MicrosPerItem(size_t nItems, const std::function<void(size_t)>& fnOne)
@@ -450,6 +468,13 @@ CEventSplits SplitEvents(const CCorvaneDeviceManager::DeviceRef& srPanel, const 
     splits.dWholeParse = MicrosPerItem(
         n, [&](size_t i)
         { iSum += CPanelEventMessage::Parse(vecUtf8[i], idPanel, fnLookup).GetAlarmTexts().size(); });
+    splits.dFrameCheck = MicrosPerItem(
+        n,
+        [&](size_t i)
+        {
+            iSum += HomeCtrl::CCloudMessage::Parse(HomeCtrl::CCloudMessage::Channel::EventStream, vecUtf8[i])
+                        .EventCount();
+        });
     splits.dSlot = MicrosPerItem(n,
                                  [&](size_t i)
                                  {
@@ -549,7 +574,7 @@ int main(int argc, char** argv)
     // round warms the caches and is not counted.
     bool bChecksPassed = true;
     bool bPassesChecked = true;
-    double dFirstMs = 1e300, dBareFirstMs = 1e300, dSameMs = 1e300, dBareSameMs = 1e300;
+    double dFirstMs = 1e300, dBareFirstMs = 1e300, dSameMs = 1e300, dBareSameMs = 1e300, dReadMs = 1e300;
     size_t nBareRows = 0;
     for (int i = 0; i <= sizes.iRepetitions; ++i)
     {
@@ -596,8 +621,10 @@ int main(int argc, char** argv)
 
         const double dBareFirst = BareFirstPass(raw, vecPass, &nBareRows);
         const double dBareSame = BareParse(vecPass);
+        const double dRead = PassRead(vecPass);
         if (i == 0)
             continue;
+        dReadMs = std::min(dReadMs, dRead);
         dFirstMs = std::min(dFirstMs, dFirst);
         dBareFirstMs = std::min(dBareFirstMs, dBareFirst);
         dSameMs = std::min(dSameMs, dSame);
@@ -643,6 +670,7 @@ int main(int argc, char** argv)
     PrintRatio("first pass: parse, create, store, notify", dFirstMs, dBareFirstMs, 3);
     std::printf("  %-44s %9.2f ms\n", "bare limit: QJsonDocument::fromJson alone", dBareSameMs);
     PrintRatio("the same pass again (nothing new)", dSameMs, dBareSameMs, 2);
+    std::printf("  %-44s %9.2f ms\n", "  of which the panel's read of the messages", dReadMs);
     if (!bPassesChecked)
         std::printf(
             "  CHECK FAILED: the passes did not leave the elements and rows the simulator reports, so\n"
@@ -658,9 +686,10 @@ int main(int argc, char** argv)
                 dSlotPerSecond > 0 ? dBarePerSecond / dSlotPerSecond : 0.0);
     std::printf("  where the slot's time goes, microseconds per event (each step alone):\n"
                 "    JSON parse %.2f, event time %.2f, zone lookup %.2f; the whole message read %.2f; the "
-                "slot %.2f\n",
-                splits.dParseJson, splits.dEventSeconds, splits.dZoneLookup, splits.dWholeParse,
-                splits.dSlot);
+                "slot %.2f\n"
+                "    the client's own check of the frame (before the slot) %.2f\n",
+                splits.dParseJson, splits.dEventSeconds, splits.dZoneLookup, splits.dWholeParse, splits.dSlot,
+                splits.dFrameCheck);
     std::printf("\n");
     PrintResult("first_pass", dFirstMs, dBareFirstMs);
     PrintResult("same_pass", dSameMs, dBareSameMs);

@@ -129,6 +129,11 @@ void tst_CloudMessage::classifies_data()
     QTest::newRow("unknown kind") << P << QByteArray(R"({"msg":"surprise"})") << Kind::Unknown;
     QTest::newRow("raw NUL inside a key")
         << E << QByteArrayLiteral("{\"msg\":\"events\",\"count\":0,\"a\0b\":1}") << Kind::Unknown;
+    QTest::newRow("raw control character inside an events value")
+        << E << QByteArray("{\"msg\":\"events\",\"count\":1,\"detail\":[{\"t\":\"a\x01\"}]}")
+        << Kind::Unknown;
+    QTest::newRow("raw control character between data members")
+        << P << QByteArray("{\"msg\":\"data\",\x1f\"type\":\"area\"}") << Kind::Unknown;
     QTest::newRow("raw line feed between members")
         << E << QByteArray("{\"msg\":\"pong\",\r\n\t\"x\":1}") << Kind::Pong;
     QTest::newRow("kind differs in case")

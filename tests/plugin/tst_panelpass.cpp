@@ -313,6 +313,27 @@ private slots:
         srPanel->RemoveObserverAndWait(&recorder);
     }
 
+    // A repeated full list gives each element the text of its item as it is now: a changed item
+    // changes its element's text (and back again), an unchanged one keeps its text.
+    void repeatedListTakesChangedTexts()
+    {
+        PanelRef srPanel = NewPanel();
+        DeliverAll(*srPanel, FirstPass());
+        const CCorvaneDevice::ZoneRef srZone5 = srPanel->FindZoneByNo(5);
+        const CCorvaneDevice::ZoneRef srZone1 = srPanel->FindZoneByNo(1);
+        const QByteArray changed = R"({"N":"input5","R":5,"S":"Omitted","B":[1,{"x":-0.5}]})";
+
+        Deliver(*srPanel, R"({"msg":"data","type":"input","isnew":1,"Detail":[)" + ItemJson(1, "input1") +
+                              "," + ItemJson(2, "input2") + "," + changed + "]}");
+        QCOMPARE(srZone5->GetPanelText(), QJsonDocument::fromJson(changed).toJson().toStdString());
+        QCOMPARE(srZone1->GetPanelText(), ItemText(1, "input1"));
+
+        DeliverAll(*srPanel, FirstPass());
+        QCOMPARE(srZone5->GetPanelText(), ItemText(5, "input5"));
+        QCOMPARE(srZone1->GetPanelText(), ItemText(1, "input1"));
+        QCOMPARE(NumbersOf(Zones(*srPanel)), (Numbers{1, 2, 5}));
+    }
+
     // Areas beyond a count that is a number go from the end of the panel's order, each with kind 9
     // and its row; anything that is not a whole number from 0 up removes nothing.
     void areaCount_data()

@@ -32,8 +32,6 @@
 #include <array>
 #include <cstddef>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace CorvaneDevicePlugin
@@ -736,34 +734,56 @@ namespace
 using Item = CPanelDataMessage::Item;
 
 // The first element in the panel's order for each number (what FindByNo answers), so that a list
-// of hundreds of items is matched in one walk rather than one walk per item.
-template <class TElement>
-std::unordered_map<int, Base::CScopedRefptr<TElement>> FirstByNumber(const CElementList<TElement>& list)
+// of hundreds of items is matched in one walk rather than one walk per item. A sorted array, not a
+// hash map: one allocation instead of one per element, on every message of every pass.
+template <class TElement> class CFirstByNumber
 {
-    std::unordered_map<int, Base::CScopedRefptr<TElement>> mapByNo;
-    list.Read(
-        [&](const typename CElementList<TElement>::Content& content)
-        {
-            mapByNo.reserve(content.vecOrdered.size());
-            for (const Base::CScopedRefptr<TElement>& sr : content.vecOrdered)
-                mapByNo.emplace(sr->GetNo(), sr); // keeps the first of a number
-        });
-    return mapByNo;
-}
+public:
+    using Ref = Base::CScopedRefptr<TElement>;
+
+    explicit CFirstByNumber(const CElementList<TElement>& list)
+    {
+        list.Read(
+            [&](const typename CElementList<TElement>::Content& content)
+            {
+                m_vecByNo.reserve(content.vecOrdered.size());
+                for (const Ref& sr : content.vecOrdered)
+                    m_vecByNo.emplace_back(sr->GetNo(), sr);
+            });
+        // Stable, so that the first of a number in the panel's order is the one kept.
+        std::stable_sort(m_vecByNo.begin(), m_vecByNo.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        m_vecByNo.erase(std::unique(m_vecByNo.begin(), m_vecByNo.end(),
+                                    [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+                        m_vecByNo.end());
+    }
+
+    // The element, or null.
+    TElement* Find(int iNo) const
+    {
+        const auto it = std::lower_bound(m_vecByNo.begin(), m_vecByNo.end(), iNo,
+                                         [](const Entry& entry, int i) { return entry.first < i; });
+        return it != m_vecByNo.end() && it->first == iNo ? it->second.get() : nullptr;
+    }
+
+private:
+    using Entry = std::pair<int, Ref>;
+    std::vector<Entry> m_vecByNo; // counted: the elements stay alive while this is in use
+};
 
 // An update: the first element with an item's number takes the item's text and tells its
 // observers (kind 2); items of no element are dropped.
 template <class TElement>
 void UpdateTexts(const CElementList<TElement>& list, const std::vector<Item>& vecItems)
 {
-    const auto mapByNo = FirstByNumber(list);
+    const CFirstByNumber<TElement> byNo(list);
     for (const Item& item : vecItems)
     {
-        const auto it = mapByNo.find(item.iNo);
-        if (it == mapByNo.end())
+        TElement* pElement = byNo.Find(item.iNo);
+        if (!pElement)
             continue;
-        it->second->SetPanelText(item.strText);
-        it->second->NotifyInfo();
+        pElement->SetPanelItem(item.object);
+        pElement->NotifyInfo();
     }
 }
 
@@ -772,19 +792,19 @@ void UpdateTexts(const CElementList<TElement>& list, const std::vector<Item>& ve
 template <class TElement>
 std::vector<const Item*> TakeReported(const CElementList<TElement>& list, const std::vector<Item>& vecItems)
 {
-    const auto mapByNo = FirstByNumber(list);
+    const CFirstByNumber<TElement> byNo(list);
     std::vector<const Item*> vecNew;
     for (const Item& item : vecItems)
     {
-        const auto it = mapByNo.find(item.iNo);
-        if (it == mapByNo.end())
+        TElement* pElement = byNo.Find(item.iNo);
+        if (!pElement)
         {
             vecNew.push_back(&item);
             continue;
         }
         // The text first: an observer that hears "on" may read it.
-        it->second->SetPanelText(item.strText);
-        it->second->SetState(true);
+        pElement->SetPanelItem(item.object);
+        pElement->SetState(true);
     }
     return vecNew;
 }
@@ -808,13 +828,14 @@ std::vector<Base::CScopedRefptr<TElement>> TakeUnreported(CElementList<TElement>
     list.With(
         [&](typename CElementList<TElement>::Content& content)
         {
-            const std::unordered_set<int> setSeen(content.vecNumbersSeen.begin(),
-                                                  content.vecNumbersSeen.end());
+            // Sorted rather than hashed: one allocation, not one per number.
+            std::vector<int> vecSeen = content.vecNumbersSeen;
+            std::sort(vecSeen.begin(), vecSeen.end());
             std::vector<Base::CScopedRefptr<TElement>> vecKept;
             vecKept.reserve(content.vecOrdered.size());
             for (Base::CScopedRefptr<TElement>& sr : content.vecOrdered)
             {
-                if (setSeen.count(sr->GetNo()))
+                if (std::binary_search(vecSeen.begin(), vecSeen.end(), sr->GetNo()))
                 {
                     vecKept.push_back(std::move(sr));
                     continue;
@@ -881,7 +902,8 @@ void CCorvaneDevice::OnHomeControlData(QByteArray& data)
         return;
     qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlData---%s----",
             GetLoginSettings().LoginAddress.c_str(), data.constData());
-    const CPanelDataMessage message = CPanelDataMessage::Parse(data);
+    // Names and texts are built only for the items that need them: new ones, and changed ones.
+    const CPanelDataMessage message = CPanelDataMessage::Parse(data, CPanelDataMessage::EItems::kDeferred);
     using EType = CPanelDataMessage::EType;
     switch (message.GetType())
     {
@@ -913,10 +935,10 @@ void CCorvaneDevice::OnHomeControlData(QByteArray& data)
     case EType::kUser:
         break;
     }
-    // One transaction for the message: a first pass of hundreds of zones is then one commit (one
-    // sync of the file), not one per row. A write that fails is logged and the pass goes on; the
-    // element is shown all the same and its row written by no later pass.
-    CDatabaseTransaction transaction;
+    // One transaction for the message, opened at its first write (BeginMessageWrites): a first pass
+    // of hundreds of zones is then one commit (one sync of the file), not one per row. A write that
+    // fails is logged and the pass goes on; the element is shown all the same and its row written
+    // by no later pass.
     switch (message.GetType())
     {
     case EType::kPanel:
@@ -937,7 +959,17 @@ void CCorvaneDevice::OnHomeControlData(QByteArray& data)
     default:
         break;
     }
-    transaction.Commit();
+    if (m_messageTransaction)
+    {
+        m_messageTransaction->Commit();
+        m_messageTransaction.reset();
+    }
+}
+
+void CCorvaneDevice::BeginMessageWrites()
+{
+    if (!m_messageTransaction)
+        m_messageTransaction.emplace();
 }
 
 void CCorvaneDevice::TakePanel(const CPanelDataMessage& message)
@@ -964,6 +996,8 @@ void CCorvaneDevice::TakePanel(const CPanelDataMessage& message)
                 for (const AreaRef& srArea : vecGone)
                     content.mapByID.erase(srArea->GetID());
             });
+        if (!vecGone.empty())
+            BeginMessageWrites();
         for (const AreaRef& srArea : vecGone)
             RemoveArea(srArea);
     }
@@ -992,11 +1026,17 @@ void CCorvaneDevice::TakeInputs(const CPanelDataMessage& message)
 void CCorvaneDevice::TakeOutputs(const CPanelDataMessage& message)
 {
     if (m_bImportToGroup.exchange(false))
+    {
+        BeginMessageWrites();
         ImportToGroups();
+    }
     // The zones this pass's full "input" list left out; a pass without one removes none.
     if (m_eZonePass == EPassList::kArrived)
     {
-        for (const ZoneRef& srZone : TakeUnreported(m_zones))
+        const std::vector<ZoneRef> vecGone = TakeUnreported(m_zones);
+        if (!vecGone.empty())
+            BeginMessageWrites();
+        for (const ZoneRef& srZone : vecGone)
             RemoveZone(srZone);
         m_eZonePass = EPassList::kReconciled;
     }
@@ -1018,19 +1058,19 @@ void CCorvaneDevice::TakeUser(const CPanelDataMessage& message)
 {
     // Areas are named by their number on the panel, as in the "area" lists. Status bits the host
     // replaced with a shorter sequence are not written past their end.
-    const auto mapByNo = FirstByNumber(m_areas);
+    const CFirstByNumber<CSubSystem> byNo(m_areas);
     auto setBit = [&](const std::vector<int>& vecNumbers, size_t uPosition)
     {
         for (int iNo : vecNumbers)
         {
-            const auto it = mapByNo.find(iNo);
-            if (it == mapByNo.end())
+            CSubSystem* pArea = byNo.Find(iNo);
+            if (!pArea)
                 continue;
-            std::vector<bool> vecBits = it->second->GetStatusBits();
+            std::vector<bool> vecBits = pArea->GetStatusBits();
             if (vecBits.size() <= uPosition)
                 continue;
             vecBits[uPosition] = true;
-            it->second->SetStatusBits(vecBits);
+            pArea->SetStatusBits(vecBits);
         }
     };
     setBit(message.GetSetAreas(), 0);
@@ -1039,7 +1079,10 @@ void CCorvaneDevice::TakeUser(const CPanelDataMessage& message)
     // The outputs this pass's full "output" list left out; a pass without one removes none.
     if (m_eOutputPass == EPassList::kArrived)
     {
-        for (const OutputRef& srOutput : TakeUnreported(m_outputs))
+        const std::vector<OutputRef> vecGone = TakeUnreported(m_outputs);
+        if (!vecGone.empty())
+            BeginMessageWrites();
+        for (const OutputRef& srOutput : vecGone)
             RemoveOutput(srOutput);
         m_eOutputPass = EPassList::kReconciled;
     }
@@ -1056,7 +1099,10 @@ void CCorvaneDevice::CreateAreas(const NewItems& vecNew)
     int iTableMax = 0;
     // Counting from 0 after a failed read would reuse IDs: nothing is created then; the next pass
     // tries again.
-    if (vecNew.empty() || !SubSystemSession::GetMaxID(iTableMax))
+    if (vecNew.empty())
+        return;
+    BeginMessageWrites();
+    if (!SubSystemSession::GetMaxID(iTableMax))
         return;
     nolvek::ID idNext = CountFrom(iTableMax, HighestIdInMemory(&CCorvaneDevice::m_areas));
     const int iDeviceID = static_cast<int>(GetID());
@@ -1068,12 +1114,13 @@ void CCorvaneDevice::CreateAreas(const NewItems& vecNew)
         SubSystemInfo row;
         row.ID = static_cast<int32_t>(idNext);
         row.DeviceID = iDeviceID;
-        CopyToField(row.Name, pItem->strName);
+        const std::string strName = CPanelDataMessage::ItemName(pItem->object);
+        CopyToField(row.Name, strName);
         row.No = pItem->iNo;
         row.Visible = true;
         SubSystemSession::Insert(row);
-        vecCreated.emplace_back(
-            new CSubSystem(idNext, pItem->strName, pItem->iNo, this, true, pItem->strText));
+        vecCreated.emplace_back(new CSubSystem(idNext, strName, pItem->iNo, this, true, std::string()));
+        vecCreated.back()->SetPanelItem(pItem->object);
     }
     Append(m_areas, vecCreated);
     for (const AreaRef& srArea : vecCreated)
@@ -1090,6 +1137,8 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
     // The trace shows where counting starts, also when nothing is new.
     if (vecNew.empty() && !lcCorvaneTrace().isDebugEnabled())
         return;
+    if (!vecNew.empty())
+        BeginMessageWrites();
     int iTableMax = 0;
     if (!ZoneSession::GetMaxID(iTableMax))
         return;
@@ -1115,7 +1164,8 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
         ZoneInfo row;
         row.ID = iZoneID;
         row.DeviceID = iDeviceID;
-        CopyToField(row.Name, pItem->strName);
+        const std::string strName = CPanelDataMessage::ItemName(pItem->object);
+        CopyToField(row.Name, strName);
         row.No = pItem->iNo;
         ZoneSession::Insert(row);
         // Without a readable row count the zone gets no linkage row rather than one that may
@@ -1124,7 +1174,8 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
         if (bLinkageRows)
             CZoneEvent::CreateDefault(iZoneID, ++iLinkageRow, mapLinkage);
         vecCreated.emplace_back(
-            new CZone(idNext, pItem->strName, pItem->iNo, this, std::move(mapLinkage), pItem->strText));
+            new CZone(idNext, strName, pItem->iNo, this, std::move(mapLinkage), std::string()));
+        vecCreated.back()->SetPanelItem(pItem->object);
     }
     Append(m_zones, vecCreated);
     for (const ZoneRef& srZone : vecCreated)
@@ -1139,7 +1190,10 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
 void CCorvaneDevice::CreateOutputs(const NewItems& vecNew)
 {
     int iTableMax = 0;
-    if (vecNew.empty() || !AlarmOutputSession::GetMaxID(iTableMax))
+    if (vecNew.empty())
+        return;
+    BeginMessageWrites();
+    if (!AlarmOutputSession::GetMaxID(iTableMax))
         return;
     nolvek::ID idNext = CountFrom(iTableMax, HighestIdInMemory(&CCorvaneDevice::m_outputs));
     const int iDeviceID = static_cast<int>(GetID());
@@ -1151,10 +1205,12 @@ void CCorvaneDevice::CreateOutputs(const NewItems& vecNew)
         AlarmOutputInfo row;
         row.ID = static_cast<int32_t>(idNext);
         row.DeviceID = iDeviceID;
-        CopyToField(row.Name, pItem->strName);
+        const std::string strName = CPanelDataMessage::ItemName(pItem->object);
+        CopyToField(row.Name, strName);
         row.No = pItem->iNo;
         AlarmOutputSession::Insert(row);
-        vecCreated.emplace_back(new CAlarmOutput(idNext, pItem->strName, pItem->iNo, this, pItem->strText));
+        vecCreated.emplace_back(new CAlarmOutput(idNext, strName, pItem->iNo, this, std::string()));
+        vecCreated.back()->SetPanelItem(pItem->object);
     }
     Append(m_outputs, vecCreated);
     for (const OutputRef& srOutput : vecCreated)
@@ -1208,7 +1264,9 @@ void CCorvaneDevice::OnHomeControlEventsData(QByteArray& data)
     void* pUser = nullptr;
     dal::GetCorvaneAlarmCallBack(pfnCallBack, pUser);
     const bool bForward = pfnCallBack && pUser;
-    const std::string strPanelId = GetLoginSettings().LoginAddress;
+    // Copied for the trace lines only: every event message would otherwise copy all the settings.
+    const bool bTrace = lcCorvaneTrace().isDebugEnabled();
+    const std::string strPanelId = bTrace ? GetLoginSettings().LoginAddress : std::string();
     if (bForward)
         qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlEventsData---%s----", strPanelId.c_str(),
                 data.constData());

@@ -36,6 +36,7 @@
 // copied out under a small lock, numbers and flags are atomics.
 
 #include "logical/AlarmOutput.h"
+#include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/DeviceEvent.h"
 #include "logical/DeviceLoginSettings.h"
@@ -221,7 +222,7 @@ private:
     void RemoveZone(const ZoneRef& srZone);
     void RemoveOutput(const OutputRef& srOutput);
     // One message of panel data each; OnHomeControlData picks by type. The writes of one message
-    // join the transaction it opened.
+    // join one transaction, opened by BeginMessageWrites before the first of them.
     void TakePanel(const CPanelDataMessage& message);
     void TakeAreas(const CPanelDataMessage& message);
     void TakeInputs(const CPanelDataMessage& message);
@@ -232,6 +233,9 @@ private:
     void CreateAreas(const NewItems& vecNew);
     void CreateZones(const NewItems& vecNew);
     void CreateOutputs(const NewItems& vecNew);
+    // Opens the current message's transaction unless it is open. A message that writes nothing
+    // (every repeated pass) then costs no begin and commit, which lock the database file.
+    void BeginMessageWrites();
     // The highest ID that an element of that list holds in any panel in memory (this one and the
     // registry's); 0 when there is none.
     template <class TElement>
@@ -282,6 +286,9 @@ private:
     };
     EPassList m_eZonePass = EPassList::kAwaited;
     EPassList m_eOutputPass = EPassList::kAwaited;
+    // The transaction of the panel-data message being taken in, once it writes (user-interface
+    // thread only).
+    std::optional<CDatabaseTransaction> m_messageTransaction;
     CObserverList<nolvek::IAbstractCorvaneDeviceObserver> m_observers;
     Base::CScopedRunnableMethodFactory<CCorvaneDevice> m_factory;
 };

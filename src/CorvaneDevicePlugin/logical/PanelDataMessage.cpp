@@ -59,7 +59,17 @@ int TwoDigits(const QString& str, int iAt)
 
 } // namespace
 
-CPanelDataMessage CPanelDataMessage::Parse(const QByteArray& data)
+std::string CPanelDataMessage::ItemName(const QJsonObject& item)
+{
+    return item.value(QLatin1String("N")).toString().toStdString();
+}
+
+std::string CPanelDataMessage::ItemText(const QJsonObject& item)
+{
+    return QJsonDocument(item).toJson().toStdString();
+}
+
+CPanelDataMessage CPanelDataMessage::Parse(const QByteArray& data, EItems eItems)
 {
     CPanelDataMessage message;
     // Data that does not parse is an empty object, and so a message without "type".
@@ -91,11 +101,14 @@ CPanelDataMessage CPanelDataMessage::Parse(const QByteArray& data)
         message.m_vecItems.reserve(static_cast<size_t>(items.size()));
         for (const QJsonValue& itemValue : items)
         {
-            const QJsonObject item = itemValue.toObject();
             Item record;
-            record.strName = item.value(QLatin1String("N")).toString().toStdString();
-            record.iNo = IntOf(item.value(QLatin1String("R")));
-            record.strText = QJsonDocument(item).toJson().toStdString();
+            record.object = itemValue.toObject();
+            record.iNo = IntOf(record.object.value(QLatin1String("R")));
+            if (eItems == EItems::kComplete)
+            {
+                record.strName = ItemName(record.object);
+                record.strText = ItemText(record.object);
+            }
             message.m_vecItems.push_back(std::move(record));
         }
     }

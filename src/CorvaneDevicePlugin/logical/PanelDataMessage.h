@@ -14,7 +14,10 @@
 //   "user"                     "SetAreas" and "UnsetAreas", each {"R": [area numbers]}
 // Other members are ignored. An item gives its name ("N"), its number ("R"; 0 when absent or not a
 // whole number) and its item text: the whole item as indented JSON, as QJsonDocument::toJson
-// writes it by default.
+// writes it by default (ItemText). Building that text costs twice the message's parse, so a reader
+// that needs it only for items that changed (the panel, for a pass that repeats what it holds)
+// asks for the items deferred: their number and the item itself, the name and text left to
+// ItemName and ItemText.
 //
 // Malformed data must not make the panel delete what it has, so the reading is strict where a
 // value decides removals: "Areas" is a count only when it is a whole number from 0 up (a string,
@@ -25,6 +28,7 @@
 // Thread rules: a value type; Parse and the accessors from any thread.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -51,12 +55,23 @@ public:
 
     struct Item
     {
-        std::string strName; // UTF-8
+        std::string strName; // UTF-8; empty when deferred
         int iNo = 0;
-        std::string strText; // the item as indented JSON
+        std::string strText; // the item as indented JSON; empty when deferred
+        QJsonObject object;  // the item itself
     };
 
-    static CPanelDataMessage Parse(const QByteArray& data);
+    enum class EItems
+    {
+        kComplete, // every field of each item filled
+        kDeferred, // iNo and object only
+    };
+
+    static CPanelDataMessage Parse(const QByteArray& data, EItems eItems = EItems::kComplete);
+
+    // An item's name and text, as a complete Parse gives them.
+    static std::string ItemName(const QJsonObject& item);
+    static std::string ItemText(const QJsonObject& item);
 
     EType GetType() const { return m_eType; }
 

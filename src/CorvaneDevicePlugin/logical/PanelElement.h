@@ -36,15 +36,16 @@
 // zero, so no call begins once destruction has begun, and a call under way holds destruction off.
 //
 // Thread rules: the getters and observer registration from any thread (fields under a small lock,
-// numbers and flags atomic). Construction, SetState, SetPanelText, Modify, NotifyInfo and the
-// commands on the user-interface thread; Invalidate from any thread. The last release on any
-// thread deletes the element on the user-interface thread (CEntity).
+// numbers and flags atomic). Construction, SetState, SetPanelText, SetPanelItem, Modify, NotifyInfo
+// and the commands on the user-interface thread; Invalidate from any thread. The last release on
+// any thread deletes the element on the user-interface thread (CEntity).
 
 #include "logical/CorvaneDeviceElement.h"
 #include "logical/DatabaseSession/FixedText.h"
 #include "logical/ElementObserverTraits.h"
 #include "logical/Entity.h"
 #include "logical/ObserverList.h"
+#include "logical/PanelDataMessage.h"
 #include "logical/PostNotification.h"
 
 #include <Base/Error.h>
@@ -52,6 +53,8 @@
 #include <Base/ScopedRunnableMethodFactory.h>
 
 #include <nolvek/ID.h>
+
+#include <QJsonObject>
 
 #include <atomic>
 #include <cstddef>
@@ -112,6 +115,23 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_fieldsMutex);
         m_strPanelText = strPanelText;
+        m_panelItem = QJsonObject();
+        m_bTextOfItem = false;
+    }
+
+    // The text of a panel-data item (CPanelDataMessage::ItemText). Every pass repeats every item,
+    // mostly unchanged, and building the text costs more than parsing the message: it is built only
+    // when the item differs from the one the current text was built from. Equal items give equal
+    // texts: the text is written from the item's keys and values alone.
+    void SetPanelItem(const QJsonObject& item)
+    {
+        if (m_bTextOfItem && item == m_panelItem)
+            return;
+        std::string strText = CPanelDataMessage::ItemText(item);
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        m_strPanelText = std::move(strText);
+        m_panelItem = item;
+        m_bTextOfItem = true;
     }
 
     std::string GetName() const
@@ -203,6 +223,9 @@ private:
     std::atomic<int> m_iNo;
     std::atomic<bool> m_bState{false};
     std::string m_strPanelText;
+    // The item m_strPanelText was built from, when it was (user-interface thread only).
+    QJsonObject m_panelItem;
+    bool m_bTextOfItem = false;
     CObserverList<IObserver> m_observers;
     // Last member; see the top of this file.
     Base::CScopedRunnableMethodFactory<CPanelElement> m_factory;

@@ -9,6 +9,7 @@
 #include <QLatin1String>
 #include <QTime>
 
+#include <charconv>
 #include <iterator>
 
 namespace CorvaneDevicePlugin
@@ -31,16 +32,37 @@ int TwoDigits(const QString& str, int iAt)
     return (c1.unicode() - '0') * 10 + (c2.unicode() - '0');
 }
 
+void AppendNumber(QByteArray& text, int64_t iValue)
+{
+    char buffer[24];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, iValue);
+    text.append(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+// Written in one buffer: built from temporaries, the text costs half the message's parse.
 QByteArray AlarmText(nolvek::ID idPanel, std::optional<nolvek::ID> idZone, const QString& strE,
                      const QString& strT, int64_t iSeconds)
 {
-    QByteArray text = QByteArray::number(idPanel);
+    const QByteArray e = strE.toUtf8();
+    const QByteArray t = strT.toUtf8();
+    QByteArray text;
+    text.reserve(48 + e.size() + t.size());
+    AppendNumber(text, static_cast<int64_t>(idPanel));
     if (idZone)
-        text += "_1_" + QByteArray::number(*idZone);
+    {
+        text.append("_1_", 3);
+        AppendNumber(text, static_cast<int64_t>(*idZone));
+    }
     else
-        text += "_0_-1";
-    text +=
-        '#' + strE.toUtf8() + '_' + strT.toUtf8() + '_' + QByteArray::number(static_cast<qint64>(iSeconds));
+    {
+        text.append("_0_-1", 5);
+    }
+    text.append('#');
+    text.append(e);
+    text.append('_');
+    text.append(t);
+    text.append('_');
+    AppendNumber(text, iSeconds);
     return text;
 }
 
