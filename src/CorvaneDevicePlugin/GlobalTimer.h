@@ -15,7 +15,7 @@
 // pauses), and it hands the panels out in ascending ID order, kPanelsPerSlice at a time, one slice
 // every kSliceIntervalMs: every connection a cycle starts costs a TLS handshake on this thread when
 // it opens, and 256 of them arriving in one pass of the event loop froze the page for about a
-// tenth of a second. A cycle over 256 panels is handed out in about 1.3 s. The cycle holds a
+// tenth of a second. A cycle over 256 panels is handed out in about 2.6 s. The cycle holds a
 // reference to each of its panels until it has passed it, so a panel deleted meanwhile is still
 // handled (it does nothing, being deleted) and is gone from the next cycle.
 //
@@ -38,7 +38,7 @@ class CGlobalTimer : public QObject
 public:
     static constexpr int kDefaultIntervalMs = 180000;
     static constexpr size_t kPanelsPerSlice = 1;
-    static constexpr int kSliceIntervalMs = 5;
+    static constexpr int kSliceIntervalMs = 10;
 
     CGlobalTimer();
     ~CGlobalTimer() override;
