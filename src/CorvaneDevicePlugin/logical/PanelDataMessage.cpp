@@ -1,5 +1,7 @@
 #include "logical/PanelDataMessage.h"
 
+#include "logical/PanelDateTime.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,16 +47,6 @@ std::vector<int> AreaNumbers(const QJsonObject& object, QLatin1String key)
         if (const std::optional<int> iNo = WholeNumber(number))
             vecNumbers.push_back(*iNo);
     return vecNumbers;
-}
-
-// Two decimal digits at iAt, or -1.
-int TwoDigits(const QString& str, int iAt)
-{
-    const QChar c1 = str.at(iAt);
-    const QChar c2 = str.at(iAt + 1);
-    if (c1 < QLatin1Char('0') || c1 > QLatin1Char('9') || c2 < QLatin1Char('0') || c2 > QLatin1Char('9'))
-        return -1;
-    return (c1.unicode() - '0') * 10 + (c2.unicode() - '0');
 }
 
 } // namespace
@@ -142,31 +134,12 @@ CPanelDataMessage CPanelDataMessage::Parse(const QByteArray& data, EItems eItems
 
 QString CPanelDataMessage::LogDateText(const QString& strDate)
 {
-    // Read by position: Qt's two-digit year is 19yy, where 29/02/00 does not exist; the panel
-    // means 20yy. The text is the same date and time, so no time zone is involved.
-    static const char kForm[] = "dd/MM/yy hh:mm:ss";
-    if (strDate.size() != int(sizeof kForm) - 1)
+    // The text is the same date and time, so no time zone is involved.
+    const std::optional<PanelDateTime> at = PanelDateTime::Read(strDate);
+    if (!at)
         return QString();
-    for (int i = 0; kForm[i]; ++i)
-    {
-        const char c = kForm[i];
-        if ((c == '/' || c == ' ' || c == ':') && strDate.at(i) != QLatin1Char(c))
-            return QString();
-    }
-    const int iDay = TwoDigits(strDate, 0);
-    const int iMonth = TwoDigits(strDate, 3);
-    const int iYear = TwoDigits(strDate, 6);
-    const int iHour = TwoDigits(strDate, 9);
-    const int iMinute = TwoDigits(strDate, 12);
-    const int iSecond = TwoDigits(strDate, 15);
-    if (iDay < 0 || iMonth < 0 || iYear < 0 || iHour < 0 || iMinute < 0 || iSecond < 0)
-        return QString();
-    const QDate date(2000 + iYear, iMonth, iDay);
-    const QTime time(iHour, iMinute, iSecond);
-    if (!date.isValid() || !time.isValid())
-        return QString();
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-           time.toString(QStringLiteral("hh:mm:ss"));
+    return at->Date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           at->Time().toString(QStringLiteral("hh:mm:ss"));
 }
 
 } // namespace CorvaneDevicePlugin

@@ -1,5 +1,7 @@
 #include "logical/PanelEventMessage.h"
 
+#include "logical/PanelDateTime.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -21,16 +23,6 @@ namespace
 // In the order in which an item's source is chosen; "input" is the zone source.
 const QLatin1String kSources[] = {QLatin1String("input"),  QLatin1String("area"), QLatin1String("keypad"),
                                   QLatin1String("device"), QLatin1String("user"), QLatin1String("event")};
-
-// Two decimal digits at iAt, or -1.
-int TwoDigits(const QString& str, int iAt)
-{
-    const QChar c1 = str.at(iAt);
-    const QChar c2 = str.at(iAt + 1);
-    if (c1 < QLatin1Char('0') || c1 > QLatin1Char('9') || c2 < QLatin1Char('0') || c2 > QLatin1Char('9'))
-        return -1;
-    return (c1.unicode() - '0') * 10 + (c2.unicode() - '0');
-}
 
 void AppendNumber(QByteArray& text, int64_t iValue)
 {
@@ -139,30 +131,12 @@ CPanelEventMessage CPanelEventMessage::Read(const QByteArray& data, nolvek::ID i
 
 int64_t CPanelEventMessage::EventSeconds(const QString& strDateTime)
 {
-    // Read by position rather than with QDateTime::fromString: this runs for every event, and
-    // the general parser costs more than the whole message's JSON parse.
-    static const char kForm[] = "dd/MM/yy hh:mm:ss";
-    if (strDateTime.size() != int(sizeof kForm) - 1)
+    const std::optional<PanelDateTime> at = PanelDateTime::Read(strDateTime);
+    if (!at)
         return kUnknownTime;
-    for (int i = 0; kForm[i]; ++i)
-    {
-        const char c = kForm[i];
-        if ((c == '/' || c == ' ' || c == ':') && strDateTime.at(i) != QLatin1Char(c))
-            return kUnknownTime;
-    }
-    const int iDay = TwoDigits(strDateTime, 0);
-    const int iMonth = TwoDigits(strDateTime, 3);
-    const int iYear = TwoDigits(strDateTime, 6);
-    const int iHour = TwoDigits(strDateTime, 9);
-    const int iMinute = TwoDigits(strDateTime, 12);
-    const int iSecond = TwoDigits(strDateTime, 15);
-    if (iDay < 0 || iMonth < 0 || iYear < 0 || iHour < 0 || iMinute < 0 || iSecond < 0)
-        return kUnknownTime;
-    if (!QTime::isValid(iHour, iMinute, iSecond))
-        return kUnknownTime;
-    const QDate date20(2000 + iYear, iMonth, iDay);
-    if (!date20.isValid())
-        return kUnknownTime;
+    const int iYear = at->iYear, iMonth = at->iMonth, iDay = at->iDay;
+    const int iHour = at->iHour, iMinute = at->iMinute, iSecond = at->iSecond;
+    const QDate date20 = at->Date();
 
     // Converting a local time asks the C library, which looks at the zone file again on every
     // call (several times an event, most of an event's cost). Within an hour that no daylight-
