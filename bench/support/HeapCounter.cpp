@@ -48,7 +48,32 @@ void* operator new[](size_t nBytes)
 {
     return CountedAlloc(nBytes);
 }
+// The nothrow forms too: a library that takes a block with one of them (std::stable_sort's buffer
+// does) frees it with the plain delete, which must meet a block of the same allocator.
+void* operator new(size_t nBytes, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return CountedAlloc(nBytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+void* operator new[](size_t nBytes, const std::nothrow_t& tag) noexcept
+{
+    return operator new(nBytes, tag);
+}
 void operator delete(void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     CountedFree(p);
 }
