@@ -35,6 +35,7 @@
 //        bench_panel_data --smoke         (a tiny panel, one run: only shows that everything works)
 
 #include "BenchDatabase.h"
+#include "BenchLoop.h"
 #include "ServerThread.h"
 #include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
@@ -99,31 +100,9 @@ CCorvaneDeviceManager& Manager()
     return *CCorvaneDeviceManager::Instance();
 }
 
-bool WaitFor(const std::function<bool()>& fnDone, int iTimeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!fnDone())
-    {
-        if (timer.elapsed() > iTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
-
 Base::CMessageLoopForNotify& NotifyLoop()
 {
     return *Base::CSingleton<Base::CMessageLoopForNotify>::Instance();
-}
-
-// Lets every panel the registry let go be destroyed (their last releases may be queued).
-void Settle()
-{
-    Base::RunDelayTasksNow(NotifyLoop());
-    Base::WaitUntilLoopIdle(NotifyLoop());
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
 }
 
 double Median(std::vector<double> vecValues)

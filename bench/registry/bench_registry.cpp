@@ -32,6 +32,7 @@
 //        bench_registry --smoke         (8 panels, one run: only shows that everything works)
 
 #include "BenchDatabase.h"
+#include "BenchLoop.h"
 #include "GlobalTimer.h"
 #include "HeapCounter.h"
 #include "ServerThread.h"
@@ -74,28 +75,6 @@ constexpr double kMB = 1024.0 * 1024.0;
 CCorvaneDeviceManager& Manager()
 {
     return *CCorvaneDeviceManager::Instance();
-}
-
-bool WaitFor(const std::function<bool()>& fnDone, int iTimeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!fnDone())
-    {
-        if (timer.elapsed() > iTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
-
-// Lets every panel the registry let go be destroyed (their last releases may be queued).
-void Settle()
-{
-    Base::RunDelayTasksNow(*Base::CSingleton<Base::CMessageLoopForNotify>::Instance());
-    Base::WaitUntilLoopIdle(*Base::CSingleton<Base::CMessageLoopForNotify>::Instance());
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
 }
 
 uint64_t BareScan(CRawDatabase& raw)
