@@ -21,6 +21,7 @@
 
 #include <TestCertificates.h>
 
+#include "BenchLoop.h"
 #include "ServerThread.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@
 #include <vector>
 
 using Bench::CServerThread;
+using Bench::WaitFor;
 
 namespace
 {
@@ -87,19 +89,6 @@ QSslConfiguration ServerTls()
     configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     return configuration;
-}
-
-bool WaitFor(const std::function<bool()>& done, int iTimeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done())
-    {
-        if (timer.elapsed() > iTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
 }
 
 double Median(std::vector<double> values)
