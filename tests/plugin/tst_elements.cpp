@@ -12,6 +12,7 @@
 #include "logical/CorvaneDevice.h"
 #include "logical/DatabaseSession/FixedText.h"
 
+#include <Base/Error.h>
 #include <Base/LoopTestSupport.h>
 #include <Base/MessageLoopForNotify.h>
 #include <Base/ScopedRefptr.h>
@@ -167,6 +168,23 @@ template <class Kind> void CheckRename()
     srElement->RemoveObserverAndWait(&recorder);
 }
 
+// A removed element that a delegate still holds writes no row: its ID (and its linkage row IDs) may
+// already belong to an element created since, whose row it would overwrite.
+template <class Kind> void CheckRemovedWritesNothing()
+{
+    QVERIFY(Kind::InsertRow("Hall", 2));
+    PanelRef srPanel = LoadPanel();
+    auto srElement = Kind::Find(*srPanel);
+    QVERIFY(srElement);
+    srElement->Invalidate();
+    Base::Error::SetLastError({0, 0});
+    QVERIFY(!srElement->Modify("Someone else's", 9));
+    QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 2}));
+    QCOMPARE(FieldToString(Kind::Rows()[0].Name), std::string("Hall"));
+    QCOMPARE(Kind::Rows()[0].No, 2);
+    QCOMPARE(srElement->GetName(), std::string("Hall"));
+}
+
 } // namespace
 
 class tst_Elements : public QObject
@@ -273,6 +291,45 @@ private slots:
 
     // The flag is written when it changes and tells nobody; the next start loads it; a rename
     // keeps it; an unchanged flag writes nothing; a flag that cannot be stored is not taken.
+    void removedElementWritesNothing_data() { states_data(); }
+    void removedElementWritesNothing()
+    {
+        QFETCH(int, iKind);
+        if (iKind == 0)
+            CheckRemovedWritesNothing<ZoneKind>();
+        else if (iKind == 1)
+            CheckRemovedWritesNothing<AreaKind>();
+        else
+            CheckRemovedWritesNothing<OutputKind>();
+    }
+
+    // The same for the area's visible flag and the zone's linkage.
+    void removedElementKeepsFlagsAndLinkage()
+    {
+        QVERIFY(InsertArea(1, kPanelID, "House", 1));
+        QVERIFY(InsertZone(2, kPanelID, "Hall", 1));
+        ZoneEventInfo event;
+        event.ID = 5;
+        event.ZoneID = 2;
+        event.EventType = 6500;
+        event.AlarmSoundID = 6;
+        QVERIFY(ZoneEventSession::Insert({event}));
+        PanelRef srPanel = LoadPanel();
+        Base::CScopedRefptr<CSubSystem> srArea = srPanel->FindArea(1);
+        Base::CScopedRefptr<CZone> srZone = srPanel->FindZone(2);
+        QVERIFY(srArea && srZone);
+        srArea->Invalidate();
+        srZone->Invalidate();
+        QVERIFY(!srArea->SetVisible(false));
+        QCOMPARE(AreaRows(kPanelID)[0].Visible, true);
+        nolvek::ZoneEventConfig record;
+        QVERIFY(srZone->GetEventConfig(record, 6500));
+        record.TriggerAlarmSound = !record.TriggerAlarmSound;
+        record.AlarmSoundID = 9;
+        QVERIFY(!srZone->SetEventConfig(6500, record));
+        QCOMPARE(QueryNumber("SELECT AlarmSoundID FROM ZoneEvent WHERE ID = 5"), 6);
+    }
+
     void visibleFlagPersists()
     {
         QVERIFY(InsertArea(1, kPanelID, "House", 1));

@@ -88,9 +88,12 @@ public:
     }
 
     // Writes the element's row and posts kind 2 when the name or the number changed; nothing when
-    // neither did (true). False when the row could not be written: nothing changes then.
+    // neither did (true). False when the row could not be written, and with last error (0, 2) for
+    // an element its panel removed: nothing changes then.
     bool Modify(const std::string& strName, int iNo)
     {
+        if (!RefuseIfRemoved())
+            return false;
         const std::string strCut = CutUtf8(strName, kNameBytes);
         const bool bName = strCut != GetName();
         const bool bNo = iNo != m_iNo.load();
@@ -188,6 +191,15 @@ protected:
     }
 
     void Post(const Param& param) { PostNotification(m_factory, &CPanelElement::NotifyObservers, param); }
+    // A removed element writes no row: the panel may since have given its ID (or its linkage row
+    // IDs) to a new element, whose row it would overwrite. False with last error (0, 2) then.
+    bool RefuseIfRemoved() const
+    {
+        if (this->IsValid())
+            return true;
+        Base::Error::SetLastError({0, 2});
+        return false;
+    }
 
     // Every command's preamble: fnSend(panel, number) with the panel's command timer restarted;
     // without a panel false with last error (0, 2). The panel is counted, and used after the

@@ -27,6 +27,8 @@ void CSubSystem::SetStatusBits(const std::vector<bool>& vecBits)
 
 bool CSubSystem::SetVisible(bool bVisible)
 {
+    if (!RefuseIfRemoved())
+        return false;
     if (bVisible == m_bVisible.load())
         return true;
     // The host's choice to hide an area must survive a restart, so it is written now rather than

@@ -53,7 +53,7 @@ public:
     // Kind 4 with the name and number when the sequence differs (in length or in a flag).
     void SetStatusBits(const std::vector<bool>& vecBits);
     // Writes the row when the flag changes; tells nobody. False when the row could not be
-    // written: the flag keeps its value then.
+    // written, and with last error (0, 2) for a removed area: the flag keeps its value then.
     bool SetVisible(bool bVisible);
     // Arm (bArm) with the host's mode, or disarm (the mode is not sent).
     bool Arm(bool bArm, int iMode);

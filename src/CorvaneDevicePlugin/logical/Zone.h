@@ -54,6 +54,7 @@ public:
     std::string GetRegionID() const;
 
     bool GetEventConfig(nolvek::ZoneEventConfig& record, int iEventType) const;
+    // False with last error (0, 2) for a removed zone: its linkage rows may belong to a new zone.
     bool SetEventConfig(int iEventType, const nolvek::ZoneEventConfig& record);
     const CZoneEvent& GetLinkage() const { return m_linkage; }
 
