@@ -4,6 +4,7 @@
 // holds stays readable and is destroyed on the user-interface thread once the last holder lets go.
 
 #include "DatabaseTestHome.h"
+#include "ElementTestSupport.h"
 #include "HostGroupManager.h"
 #include "PanelTestSuite.h"
 #include "PluginContext.h"
@@ -418,6 +419,29 @@ private slots:
         Base::RunDelayTasksNow(NotifyLoop());
         QTRY_VERIFY(pClient.isNull());
         QCOMPARE(pDestroyedOn.load(), QThread::currentThread());
+    }
+
+    // A deleted panel's elements go with it: invalidated (a delegate's reference stays readable),
+    // told to the panel's observers, their rows gone with the panel's.
+    void deleteDropsElements()
+    {
+        QVERIFY(InsertPanelRow(3, "PANEL-3"));
+        QVERIFY(CDatabaseConnection::ExecuteSql(
+            "INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (10, 3, 1, 'Door')"));
+        QVERIFY(Manager().Load());
+        DeviceRef srPanel;
+        Manager().GetDevice(srPanel, 3);
+        CCorvaneDevice::ZoneRef srZone = srPanel->FindZone(10);
+        QVERIFY(srZone);
+        ElementTest::CDeviceRecorder recorder;
+        srPanel->AddObserver(&recorder);
+        QVERIFY(Manager().DeleteDevice(3));
+        QVERIFY(!srZone->IsValid());
+        QCOMPARE(srZone->GetName(), std::string("Door"));
+        QVERIFY(!srPanel->FindZone(10));
+        QCOMPARE(RowsOf("Zone", "DeviceID", 3), 0);
+        QCOMPARE(recorder.Kinds(), (std::vector<int>{nolvek::IAbstractCorvaneDeviceObserver::kZoneRemoved}));
+        srPanel->RemoveObserverAndWait(&recorder);
     }
 
     // Lookups by SN and by login ID: the first panel in ID order; login ID -1 matches none.

@@ -516,14 +516,12 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
     return true;
 }
 
-void CCorvaneDevice::RemoveAllElements()
+void CCorvaneDevice::TakeAllElements(std::vector<AreaRef>& vecAreas, std::vector<ZoneRef>& vecZones,
+                                     std::vector<OutputRef>& vecOutputs)
 {
     // Each list is emptied under its exclusive lock and its elements removed after the lock is
-    // released: host threads reading the lists are not held up by the database writes, and they
-    // see the panel without elements from the first moment. The writes are one transaction (a
-    // caller's, when it has one open).
-    const int iID = static_cast<int>(GetID());
-    CDatabaseTransaction transaction;
+    // released: host threads reading the lists are not held up by the removal, and they see the
+    // panel without elements from the first moment.
     auto takeAll = [](auto& list)
     {
         using Content = typename std::remove_reference_t<decltype(list)>::Content;
@@ -531,29 +529,63 @@ void CCorvaneDevice::RemoveAllElements()
         list.With([&](Content& content) { std::swap(taken, content); });
         return std::move(taken.vecOrdered);
     };
-    for (const AreaRef& srArea : takeAll(m_areas))
+    vecAreas = takeAll(m_areas);
+    vecZones = takeAll(m_zones);
+    vecOutputs = takeAll(m_outputs);
+}
+
+void CCorvaneDevice::RemoveAllElements()
+{
+    std::vector<AreaRef> vecAreas;
+    std::vector<ZoneRef> vecZones;
+    std::vector<OutputRef> vecOutputs;
+    TakeAllElements(vecAreas, vecZones, vecOutputs);
+    // The writes are one transaction (a caller's, when it has one open).
+    const int iID = static_cast<int>(GetID());
+    CDatabaseTransaction transaction;
+    for (const AreaRef& srArea : vecAreas)
         RemoveArea(srArea);
     SubSystemSession::DeleteByDevice(iID);
-    for (const ZoneRef& srZone : takeAll(m_zones))
+    for (const ZoneRef& srZone : vecZones)
         RemoveZone(srZone);
     // The zones' linkage goes with them, so that a zone reusing an ID does not inherit it; it is
     // found through the zone rows, so it goes first.
     ZoneEventTriggerCameraSession::DeleteByDevice(iID);
     ZoneEventSession::DeleteByDevice(iID);
     ZoneSession::DeleteByDevice(iID);
-    for (const OutputRef& srOutput : takeAll(m_outputs))
+    for (const OutputRef& srOutput : vecOutputs)
         RemoveOutput(srOutput);
     AlarmOutputSession::DeleteByDevice(iID);
     transaction.Commit();
 }
 
+void CCorvaneDevice::DropAllElements()
+{
+    std::vector<AreaRef> vecAreas;
+    std::vector<ZoneRef> vecZones;
+    std::vector<OutputRef> vecOutputs;
+    TakeAllElements(vecAreas, vecZones, vecOutputs);
+    for (const AreaRef& srArea : vecAreas)
+        DropElement(srArea, IObserver::kAreaRemoved);
+    for (const ZoneRef& srZone : vecZones)
+        DropElement(srZone, IObserver::kZoneRemoved);
+    for (const OutputRef& srOutput : vecOutputs)
+        DropElement(srOutput, IObserver::kOutputRemoved);
+}
+
+template <class TElement>
+void CCorvaneDevice::DropElement(const Base::CScopedRefptr<TElement>& srElement, int iKind)
+{
+    DetachAndDestroy(srElement);
+    IObserver::Param param = MakeParam(iKind);
+    param.iElementID = static_cast<int32_t>(srElement->GetID());
+    PostDeviceNotification(param);
+}
+
 void CCorvaneDevice::RemoveArea(const AreaRef& srArea)
 {
     SubSystemSession::DeleteByID(static_cast<int>(srArea->GetID()));
-    DetachAndDestroy(srArea);
-    IObserver::Param param = MakeParam(IObserver::kAreaRemoved);
-    param.iElementID = static_cast<int32_t>(srArea->GetID());
-    PostDeviceNotification(param);
+    DropElement(srArea, IObserver::kAreaRemoved);
 }
 
 void CCorvaneDevice::RemoveZone(const ZoneRef& srZone)
@@ -563,19 +595,13 @@ void CCorvaneDevice::RemoveZone(const ZoneRef& srZone)
     ZoneEventTriggerCameraSession::DeleteByZone(iZoneID);
     ZoneEventSession::DeleteByZone(iZoneID);
     ZoneSession::DeleteByID(iZoneID);
-    DetachAndDestroy(srZone);
-    IObserver::Param param = MakeParam(IObserver::kZoneRemoved);
-    param.iElementID = static_cast<int32_t>(iZoneID);
-    PostDeviceNotification(param);
+    DropElement(srZone, IObserver::kZoneRemoved);
 }
 
 void CCorvaneDevice::RemoveOutput(const OutputRef& srOutput)
 {
     AlarmOutputSession::DeleteByID(static_cast<int>(srOutput->GetID()));
-    DetachAndDestroy(srOutput);
-    IObserver::Param param = MakeParam(IObserver::kOutputRemoved);
-    param.iElementID = static_cast<int32_t>(srOutput->GetID());
-    PostDeviceNotification(param);
+    DropElement(srOutput, IObserver::kOutputRemoved);
 }
 
 bool CCorvaneDevice::SendAreaCommand(int iNo, bool bArm, int iMode)

@@ -142,7 +142,12 @@ public:
     // The end of a complete panel-data pass: the panel is online (progress state 7). The one way
     // the state becomes 7 (the client's own word for it is not taken).
     void MarkOnline();
+    // Every element goes with its rows and linkage rows (each detached, handed to a destroy task
+    // and reported removed).
     void RemoveAllElements();
+    // The same for a panel whose rows are gone already (the registry deleted them all in one
+    // transaction): the elements go, no statement runs.
+    void DropAllElements();
     // Asks the host to put the panel into its device groups.
     bool ImportToGroups();
 
@@ -221,6 +226,11 @@ private:
     void RemoveArea(const AreaRef& srArea);
     void RemoveZone(const ZoneRef& srZone);
     void RemoveOutput(const OutputRef& srOutput);
+    // The memory half of the above: detached, handed to a destroy task, reported removed (iKind).
+    template <class TElement> void DropElement(const Base::CScopedRefptr<TElement>& srElement, int iKind);
+    // Empties the three lists, each under its lock; RemoveAllElements and DropAllElements.
+    void TakeAllElements(std::vector<AreaRef>& vecAreas, std::vector<ZoneRef>& vecZones,
+                         std::vector<OutputRef>& vecOutputs);
     // One message of panel data each; OnHomeControlData picks by type. The writes of one message
     // join one transaction, opened by BeginMessageWrites before the first of them.
     void TakePanel(const CPanelDataMessage& message);

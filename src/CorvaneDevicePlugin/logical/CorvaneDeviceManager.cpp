@@ -219,7 +219,7 @@ bool CCorvaneDeviceManager::DeleteDevice(nolvek::ID id)
     // Silent from here on: no connection, no timer, no slot; the elements go with their
     // notifications.
     srPanel->CloseConnections();
-    srPanel->RemoveAllElements();
+    srPanel->DropAllElements(); // their rows went with the panel's
     Base::CSingleton<Base::CMessageLoopForNotify>::Instance()->PostDelayTask(
         new CDestroyEntityTask(std::move(srPanel)));
     PostNotification(kKindDeleted, id);
