@@ -34,6 +34,7 @@
 // Usage: bench_panel_data [repetitions]   (default 5; the best run of each pass figure is printed)
 //        bench_panel_data --smoke         (a tiny panel, one run: only shows that everything works)
 
+#include "BenchCloud.h"
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
 #include "ServerThread.h"
@@ -508,36 +509,12 @@ int main(int argc, char** argv)
     }
 
     CServerThread serverThread;
-    CloudSim::CCloudServer* pCloud = nullptr;
-    QUrl url;
-    bool bListening = false;
-    QString strError;
-    serverThread.Run(
-        [&]
-        {
-            auto pServer = std::make_shared<CloudSim::CCloudServer>();
-            CloudSim::CScenarioBuilder builder;
-            builder.AddPanel(QLatin1String(kNewPanel), QLatin1String(kNewAppPassword),
-                             QLatin1String(kNewUserCode), sizes.iAreas, sizes.iZones, sizes.iOutputs);
-            builder.AddPanel(QLatin1String(kStoredPanel), QStringLiteral("app-password-1"),
-                             QStringLiteral("code-1"), kAreasPerPanel, kZonesPerPanel, kOutputsPerPanel);
-            bListening = pServer->LoadScenario(builder.ToJson(), &strError) &&
-                         pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
-                                         QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
-            url = pServer->Url();
-            // An address, not a name: no host lookup on Qt's own pool thread (the server's
-            // certificate names both).
-            url.setHost(QStringLiteral("127.0.0.1"));
-            pCloud = pServer.get();
-            serverThread.Keep(pServer);
-        });
-    if (!bListening)
-    {
-        std::fprintf(stderr, "the cloud simulator did not start: %s\n", qPrintable(strError));
-        return 1;
-    }
-    qputenv("CORVANE_CLOUD_URL", url.toString().toUtf8());
-    qputenv("CORVANE_CLOUD_CA", CORVANE_TEST_CA);
+    CloudSim::CScenarioBuilder builder;
+    builder.AddPanel(QLatin1String(kNewPanel), QLatin1String(kNewAppPassword), QLatin1String(kNewUserCode),
+                     sizes.iAreas, sizes.iZones, sizes.iOutputs);
+    builder.AddPanel(QLatin1String(kStoredPanel), QStringLiteral("app-password-1"), QStringLiteral("code-1"),
+                     kAreasPerPanel, kZonesPerPanel, kOutputsPerPanel);
+    CloudSim::CCloudServer* pCloud = StartCloud(serverThread, builder.ToJson());
 
     std::vector<QByteArray> vecPass;
     if (!RecordPass(vecPass))

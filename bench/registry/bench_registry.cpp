@@ -31,6 +31,7 @@
 // Usage: bench_registry [repetitions]   (default 3; the best run of each figure is printed)
 //        bench_registry --smoke         (8 panels, one run: only shows that everything works)
 
+#include "BenchCloud.h"
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
 #include "GlobalTimer.h"
@@ -267,37 +268,15 @@ int main(int argc, char** argv)
     // stream has a session) and takes in its first pass, and then has its panel-data connection
     // closed and no stream open. Then one cycle switches all of them to their streams.
     CServerThread serverThread;
-    QUrl url;
-    bool bListening = false;
-    QString strError;
-    serverThread.Run(
-        [&]
-        {
-            auto pServer = std::make_shared<CloudSim::CCloudServer>();
-            CloudSim::CScenarioBuilder builder;
-            for (int i = 1; i <= iPanels; ++i)
-            {
-                const DeviceLoginSettings settings = SettingsOf(i);
-                builder.AddPanel(QString::fromStdString(settings.LoginAddress),
-                                 QString::fromStdString(settings.LoginServerID),
-                                 QString::fromStdString(settings.UserPwd), 1, 1, 1);
-            }
-            bListening = pServer->LoadScenario(builder.ToJson(), &strError) &&
-                         pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
-                                         QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
-            url = pServer->Url();
-            // An address, not a name: no host lookup on Qt's own pool thread (the server's
-            // certificate names both).
-            url.setHost(QStringLiteral("127.0.0.1"));
-            serverThread.Keep(pServer);
-        });
-    if (!bListening)
+    CloudSim::CScenarioBuilder builder;
+    for (int i = 1; i <= iPanels; ++i)
     {
-        std::fprintf(stderr, "the cloud simulator did not start: %s\n", qPrintable(strError));
-        return 1;
+        const DeviceLoginSettings settings = SettingsOf(i);
+        builder.AddPanel(QString::fromStdString(settings.LoginAddress),
+                         QString::fromStdString(settings.LoginServerID),
+                         QString::fromStdString(settings.UserPwd), 1, 1, 1);
     }
-    qputenv("CORVANE_CLOUD_URL", url.toString().toUtf8());
-    qputenv("CORVANE_CLOUD_CA", CORVANE_TEST_CA);
+    StartCloud(serverThread, builder.ToJson());
 
     std::vector<CCorvaneDeviceManager::DeviceRef> vecPanels;
     Manager().GetDevices(vecPanels);
