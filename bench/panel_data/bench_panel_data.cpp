@@ -14,7 +14,10 @@
 //   stored panel whose event stream is open on the simulator (on a thread of its own); the cloud
 //   has handed every frame to its socket before the clock starts. Against one bare
 //   QJsonDocument::fromJson of the same messages; ratio = bare rate / measured rate. Target:
-//   within 2x. Printed with it, not as RESULT lines: the panel's slot alone fed the same messages,
+//   within 2x. Each round of it is paired with a bare round run just before, and the ratio is the
+//   median of the rounds' own ratios, so that a machine whose speed drifts does not move it.
+//   Printed with it, not as RESULT lines: the client alone (socket to its signal, a counter in the
+//   panel's place), the panel's slot alone fed the same messages,
 //   and the microseconds per event of each step the slot takes (the JSON parse, the event time,
 //   the zone lookup, the whole message read), each run alone, to show where a missed target goes,
 //   and of the client's own check of each frame (CCloudMessage::Parse). Beside same_pass, likewise,
@@ -67,6 +70,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -341,11 +345,34 @@ bool OpenEventStream(const CCorvaneDeviceManager::DeviceRef& srPanel)
     return WaitFor([&] { return srPanel->IsEventStreamOpen(); });
 }
 
-// Events per second from the socket to the callback once the cloud has handed every frame over;
-// the median of three rounds. False when not every event arrived.
-bool MeasureEvents(CServerThread& serverThread, CloudSim::CCloudServer* pCloud, const QStringList& listTexts,
-                   CAlarmCounter& counter, double* pdPerSecond)
+// One round of the bare limit: QJsonDocument::fromJson of every message, as events per second.
+double BareEventRound(const std::vector<QByteArray>& vecUtf8)
 {
+    int iParsed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray& text : vecUtf8)
+        iParsed += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
+    return iParsed / (timer.nsecsElapsed() / 1e9);
+}
+
+// Events per second from the socket to whatever takes the client's dataFromEvents, once the cloud
+// has handed every frame over; fnArrived tells how many have arrived so far. Each round is paired
+// with a round of the bare limit run just before it, so that both see the machine at the same
+// speed (on a shared machine it changes by twice from one second to the next); the figures are the
+// medians of five rounds, the ratio the median of the rounds' own ratios. False when not every
+// event arrived.
+struct CEventFigures
+{
+    double dPerSecond = 0, dBarePerSecond = 0, dRatio = 0;
+};
+
+bool MeasureEvents(CServerThread& serverThread, CloudSim::CCloudServer* pCloud, const QStringList& listTexts,
+                   const std::function<int()>& fnArrived, CEventFigures* pFigures)
+{
+    std::vector<QByteArray> vecUtf8;
+    for (const QString& strText : listTexts)
+        vecUtf8.push_back(strText.toUtf8());
     auto send = [pCloud, listTexts]()
     {
         for (const QString& strText : listTexts)
@@ -353,32 +380,61 @@ bool MeasureEvents(CServerThread& serverThread, CloudSim::CCloudServer* pCloud, 
                 QStringLiteral("raw-event %1 %2").arg(QLatin1String(kStoredPanel), strText));
         QCoreApplication::processEvents();
     };
-    std::vector<double> vecRates;
-    for (int iRound = 0; iRound < 3; ++iRound)
+    std::vector<double> vecRates, vecBare, vecRatios;
+    for (int iRound = 0; iRound < 5; ++iRound)
     {
-        const int iBefore = counter.iCalls;
+        const double dBare = BareEventRound(vecUtf8);
+        const int iBefore = fnArrived();
         serverThread.Run(send);
         QElapsedTimer timer;
         timer.start();
-        if (!WaitFor([&] { return counter.iCalls >= iBefore + listTexts.size(); }, 120000))
+        if (!WaitFor([&] { return fnArrived() >= iBefore + listTexts.size(); }, 120000))
             return false;
-        vecRates.push_back(listTexts.size() / (timer.nsecsElapsed() / 1e9));
+        const double dRate = listTexts.size() / (timer.nsecsElapsed() / 1e9);
+        if (fnArrived() != iBefore + listTexts.size())
+            return false;
+        vecRates.push_back(dRate);
+        vecBare.push_back(dBare);
+        vecRatios.push_back(dBare / dRate);
     }
-    *pdPerSecond = Median(vecRates);
-    return counter.iCalls == 3 * listTexts.size();
+    pFigures->dPerSecond = Median(vecRates);
+    pFigures->dBarePerSecond = Median(vecBare);
+    pFigures->dRatio = Median(vecRatios);
+    return true;
+}
+
+// The client's share: the same measurement with the panel's slot taken off the client's
+// dataFromEvents and a counter in its place.
+bool MeasureClientAlone(CServerThread& serverThread, CloudSim::CCloudServer* pCloud,
+                        const CCorvaneDeviceManager::DeviceRef& srPanel, const QStringList& listTexts,
+                        CEventFigures* pFigures)
+{
+    HomeControl* pClient = srPanel->GetCloudClient();
+    const char* const pszSignal = SIGNAL(dataFromEvents(QByteArray&));
+    const char* const pszSlot = SLOT(OnHomeControlEventsData(QByteArray&));
+    if (!QObject::disconnect(pClient, pszSignal, srPanel.get(), pszSlot))
+        return false;
+    int iFrames = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(pClient, &HomeControl::dataFromEvents, [&](QByteArray&) { ++iFrames; });
+    const bool bMeasured = MeasureEvents(serverThread, pCloud, listTexts, [&] { return iFrames; }, pFigures);
+    QObject::disconnect(counting);
+    QObject::connect(pClient, pszSignal, srPanel.get(), pszSlot);
+    return bMeasured;
 }
 
 // The panel's slot alone fed the same messages (the share of the figure that is the plug-in's
-// own), as a rate of events per second; the median of three rounds.
-double SlotEventRate(const CCorvaneDeviceManager::DeviceRef& srPanel, const QStringList& listTexts,
-                     CAlarmCounter& counter)
+// own), paired with the bare limit as MeasureEvents pairs them.
+CEventFigures SlotEventRate(const CCorvaneDeviceManager::DeviceRef& srPanel, const QStringList& listTexts,
+                            CAlarmCounter& counter)
 {
     std::vector<QByteArray> vecUtf8;
     for (const QString& strText : listTexts)
         vecUtf8.push_back(strText.toUtf8());
-    std::vector<double> vecRates;
-    for (int iRound = 0; iRound < 3; ++iRound)
+    std::vector<double> vecRates, vecBare, vecRatios;
+    for (int iRound = 0; iRound < 5; ++iRound)
     {
+        const double dBare = BareEventRound(vecUtf8);
         const int iBefore = counter.iCalls;
         QElapsedTimer timer;
         timer.start();
@@ -387,9 +443,12 @@ double SlotEventRate(const CCorvaneDeviceManager::DeviceRef& srPanel, const QStr
             QByteArray data = text;
             srPanel->OnHomeControlEventsData(data);
         }
-        vecRates.push_back((counter.iCalls - iBefore) / (timer.nsecsElapsed() / 1e9));
+        const double dRate = (counter.iCalls - iBefore) / (timer.nsecsElapsed() / 1e9);
+        vecRates.push_back(dRate);
+        vecBare.push_back(dBare);
+        vecRatios.push_back(dBare / dRate);
     }
-    return Median(vecRates);
+    return CEventFigures{Median(vecRates), Median(vecBare), Median(vecRatios)};
 }
 
 // Where the slot's time goes: microseconds per event of each step it takes, run alone over the
@@ -463,24 +522,6 @@ CEventSplits SplitEvents(const CCorvaneDeviceManager::DeviceRef& srPanel, const 
                                  });
     g_iSink = iSum;
     return splits;
-}
-
-double BareEventRate(const QStringList& listTexts)
-{
-    std::vector<QByteArray> vecUtf8;
-    for (const QString& strText : listTexts)
-        vecUtf8.push_back(strText.toUtf8());
-    std::vector<double> vecRates;
-    for (int iRound = 0; iRound < 5; ++iRound)
-    {
-        int iParsed = 0;
-        QElapsedTimer timer;
-        timer.start();
-        for (const QByteArray& text : vecUtf8)
-            iParsed += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
-        vecRates.push_back(iParsed / (timer.nsecsElapsed() / 1e9));
-    }
-    return Median(vecRates);
 }
 
 } // namespace
@@ -598,11 +639,18 @@ int main(int argc, char** argv)
         return 1;
     }
     const QStringList listEvents = EventMessages(sizes.iEvents);
-    double dEventsPerSecond = 0;
-    if (!MeasureEvents(serverThread, pCloud, listEvents, counter, &dEventsPerSecond))
+    CEventFigures forward;
+    const int iCallsBefore = counter.iCalls;
+    if (!MeasureEvents(serverThread, pCloud, listEvents, [&] { return counter.iCalls; }, &forward))
     {
-        std::fprintf(stderr, "not every event reached the alarm callback (%d of %d)\n", counter.iCalls,
-                     3 * int(listEvents.size()));
+        std::fprintf(stderr, "not every event reached the alarm callback (%d of %d)\n",
+                     counter.iCalls - iCallsBefore, 5 * int(listEvents.size()));
+        return 1;
+    }
+    CEventFigures clientAlone;
+    if (!MeasureClientAlone(serverThread, pCloud, srStored, listEvents, &clientAlone))
+    {
+        std::fprintf(stderr, "not every event reached the client's signal\n");
         return 1;
     }
     // The first event names zone number 1, stored as zone ID 2 of panel 1.
@@ -614,8 +662,7 @@ int main(int argc, char** argv)
                      counter.firstText.constData(), expectedPrefix.constData());
         bChecksPassed = false;
     }
-    const double dBarePerSecond = BareEventRate(listEvents);
-    const double dSlotPerSecond = SlotEventRate(srStored, listEvents, counter);
+    const CEventFigures slotAlone = SlotEventRate(srStored, listEvents, counter);
     const CEventSplits splits = SplitEvents(srStored, listEvents);
     dal::SetCorvaneAlarmCallBack(nullptr, nullptr);
 
@@ -631,15 +678,16 @@ int main(int argc, char** argv)
         std::printf(
             "  CHECK FAILED: the passes did not leave the elements and rows the simulator reports, so\n"
             "  the two figures above do not measure the work they name\n");
-    const double dEventRatio = dEventsPerSecond > 0 ? dBarePerSecond / dEventsPerSecond : 0.0;
-    std::printf("\n%d zone events, one per message (median of 3 rounds):\n", int(listEvents.size()));
-    std::printf("  %-44s %9.0f events/s\n", "bare limit: QJsonDocument::fromJson", dBarePerSecond);
+    std::printf("\n%d zone events, one per message (medians of 5 rounds, each paired with a bare round):\n",
+                int(listEvents.size()));
+    std::printf("  %-44s %9.0f events/s\n", "bare limit: QJsonDocument::fromJson", forward.dBarePerSecond);
     std::printf("  %-44s %9.0f events/s   %6.2fx the bare limit's cost   target 2x: %s\n",
-                "socket to the host's alarm callback", dEventsPerSecond, dEventRatio,
-                dEventRatio <= 2 ? "met" : "MISSED");
+                "socket to the host's alarm callback", forward.dPerSecond, forward.dRatio,
+                forward.dRatio <= 2 ? "met" : "MISSED");
     std::printf("  %-44s %9.0f events/s   %6.2fx the bare limit's cost\n",
-                "  the panel's slot alone, same messages", dSlotPerSecond,
-                dSlotPerSecond > 0 ? dBarePerSecond / dSlotPerSecond : 0.0);
+                "  the client alone, socket to its signal", clientAlone.dPerSecond, clientAlone.dRatio);
+    std::printf("  %-44s %9.0f events/s   %6.2fx the bare limit's cost\n",
+                "  the panel's slot alone, same messages", slotAlone.dPerSecond, slotAlone.dRatio);
     std::printf("  where the slot's time goes, microseconds per event (each step alone):\n"
                 "    JSON parse %.2f, event time %.2f, zone lookup %.2f; the whole message read %.2f; the "
                 "slot %.2f\n"
@@ -649,8 +697,8 @@ int main(int argc, char** argv)
     std::printf("\n");
     PrintResult("first_pass", dFirstMs, dBareFirstMs);
     PrintResult("same_pass", dSameMs, dBareSameMs);
-    std::printf("RESULT event_forward %.2f events/s bare %.2f events/s ratio %.2f\n", dEventsPerSecond,
-                dBarePerSecond, dEventRatio);
+    std::printf("RESULT event_forward %.2f events/s bare %.2f events/s ratio %.2f\n", forward.dPerSecond,
+                forward.dBarePerSecond, forward.dRatio);
 
     srStored = nullptr;
     Manager().Unload();
