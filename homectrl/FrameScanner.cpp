@@ -306,7 +306,7 @@ private:
                 // An escaped key may spell one of ours: let Qt's parser read it.
                 if (!bPlainKey)
                     return false;
-                const QByteArray key = QByteArray::fromRawData(pKey, static_cast<int>(pKeyEnd - pKey));
+                const std::string_view key(pKey, static_cast<size_t>(pKeyEnd - pKey));
                 if (!Member(key, iDepth, pResult, &bSeenMsg, &bSeenType, &bSeenCount, &bSeenDetail))
                     return false;
             }
@@ -323,7 +323,7 @@ private:
         }
     }
 
-    bool Member(const QByteArray& key, int iDepth, CFrameScanner::SResult* pResult, bool* pbSeenMsg,
+    bool Member(std::string_view key, int iDepth, CFrameScanner::SResult* pResult, bool* pbSeenMsg,
                 bool* pbSeenType, bool* pbSeenCount, bool* pbSeenDetail)
     {
         const bool bMsg = key == "msg";
@@ -350,7 +350,7 @@ private:
             bool bPlain = false;
             if (!String(&pStart, &pEnd, &bPlain) || !bPlain)
                 return false;
-            const QByteArray text(pStart, static_cast<int>(pEnd - pStart));
+            const std::string_view text(pStart, static_cast<size_t>(pEnd - pStart));
             if (bMsg)
             {
                 pResult->msg = text;

@@ -19,6 +19,8 @@
 
 #include <QByteArray>
 
+#include <string_view>
+
 namespace HomeCtrl
 {
 
@@ -40,9 +42,11 @@ public:
 
     struct SResult
     {
-        QByteArray msg; // raw bytes of the "msg" string; empty when absent or not a string
+        // Raw bytes of the "msg" and "type" strings, in the scanned frame (which must outlive them);
+        // empty when absent or not a string.
+        std::string_view msg;
         bool bMsgIsString = false;
-        QByteArray type; // raw bytes of the "type" string; empty when absent or not a string
+        std::string_view type;
         CountKind eCount = CountKind::Absent;
         double dCount = 0;
         bool bDetailIsArray = false;

@@ -1261,16 +1261,14 @@ namespace
 {
 
 // One alarm to the host: command 100 with an all-zero alarmer record (this family has no alarmer
-// data for the host), and the text in a buffer of its own with a terminating zero, so that the
-// host may keep or change neither beyond the call.
-void CallAlarmCallBack(dal::CorvaneAlarmCallBack pfnCallBack, void* pUser, const QByteArray& text)
+// data for the host), and the text in a buffer of its own with a terminating zero. That buffer is
+// the text's own (QByteArray keeps a zero byte after its data), and no one else holds the text,
+// so the host may even write to it; it is freed after the call.
+void CallAlarmCallBack(dal::CorvaneAlarmCallBack pfnCallBack, void* pUser, QByteArray& text)
 {
     constexpr long kAlarmCommand = 100;
     std::array<char, 372> alarmer{};
-    std::vector<char> vecBuffer(text.constBegin(), text.constEnd());
-    vecBuffer.push_back('\0');
-    pfnCallBack(kAlarmCommand, alarmer.data(), vecBuffer.data(), static_cast<unsigned long>(text.size()),
-                pUser);
+    pfnCallBack(kAlarmCommand, alarmer.data(), text.data(), static_cast<unsigned long>(text.size()), pUser);
 }
 
 } // namespace
@@ -1298,12 +1296,12 @@ void CCorvaneDevice::OnHomeControlEventsData(QByteArray& data)
                 data.constData());
     // The flag follows the stream even with no one to take alarms: the cycle reopens every stream
     // that is not open, and would otherwise reopen this one every time.
-    const CPanelEventMessage message =
+    CPanelEventMessage message =
         bForward ? CPanelEventMessage::Parse(data, GetID(), [this](int iNo) { return FindZoneIdByNo(iNo); })
                  : CPanelEventMessage::ParseCount(data);
     if (const std::optional<bool> bOpen = message.GetStreamOpen())
         m_bEventStreamOpen.store(*bOpen);
-    for (const QByteArray& text : message.GetAlarmTexts())
+    for (QByteArray& text : message.TakeAlarmTexts())
     {
         // The host may delete the panel while it handles an alarm; a deleted panel is silent.
         if (!IsValid())

@@ -12,6 +12,7 @@
 // Thread rules: a value type; no shared state.
 
 #include <QDate>
+#include <QLatin1String>
 #include <QString>
 #include <QTime>
 
@@ -31,6 +32,7 @@ struct PanelDateTime
 
     // Nothing unless the text is exactly that form and a real date and time of 20yy.
     static std::optional<PanelDateTime> Read(const QString& strText);
+    static std::optional<PanelDateTime> Read(QLatin1String text);
 
     QDate Date() const { return QDate(2000 + iYear, iMonth, iDay); }
     QTime Time() const { return QTime(iHour, iMinute, iSecond); }

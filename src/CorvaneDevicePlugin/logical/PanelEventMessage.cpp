@@ -1,6 +1,7 @@
 #include "logical/PanelEventMessage.h"
 
 #include "logical/PanelDateTime.h"
+#include "logical/PanelEventScanner.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,17 +13,13 @@
 #include <QTime>
 
 #include <charconv>
-#include <iterator>
+#include <string_view>
 
 namespace CorvaneDevicePlugin
 {
 
 namespace
 {
-
-// In the order in which an item's source is chosen; "input" is the zone source.
-const QLatin1String kSources[] = {QLatin1String("input"),  QLatin1String("area"), QLatin1String("keypad"),
-                                  QLatin1String("device"), QLatin1String("user"), QLatin1String("event")};
 
 void AppendNumber(QByteArray& text, int64_t iValue)
 {
@@ -32,13 +29,11 @@ void AppendNumber(QByteArray& text, int64_t iValue)
 }
 
 // Written in one buffer: built from temporaries, the text costs half the message's parse.
-QByteArray AlarmText(nolvek::ID idPanel, std::optional<nolvek::ID> idZone, const QString& strE,
-                     const QString& strT, int64_t iSeconds)
+QByteArray AlarmText(nolvek::ID idPanel, std::optional<nolvek::ID> idZone, std::string_view e,
+                     std::string_view t, int64_t iSeconds)
 {
-    const QByteArray e = strE.toUtf8();
-    const QByteArray t = strT.toUtf8();
     QByteArray text;
-    text.reserve(48 + e.size() + t.size());
+    text.reserve(48 + static_cast<int>(e.size() + t.size()));
     AppendNumber(text, static_cast<int64_t>(idPanel));
     if (idZone)
     {
@@ -50,9 +45,9 @@ QByteArray AlarmText(nolvek::ID idPanel, std::optional<nolvek::ID> idZone, const
         text.append("_0_-1", 5);
     }
     text.append('#');
-    text.append(e);
+    text.append(e.data(), static_cast<int>(e.size()));
     text.append('_');
-    text.append(t);
+    text.append(t.data(), static_cast<int>(t.size()));
     text.append('_');
     AppendNumber(text, iSeconds);
     return text;
@@ -71,6 +66,12 @@ CPanelEventMessage CPanelEventMessage::ParseCount(const QByteArray& data)
     return Read(data, 0, nullptr);
 }
 
+CPanelEventMessage CPanelEventMessage::ParseDocument(const QByteArray& data, nolvek::ID idPanel,
+                                                     const ZoneLookup& fnFindZone)
+{
+    return ReadDocument(data, idPanel, &fnFindZone);
+}
+
 std::optional<bool> CPanelEventMessage::GetStreamOpen() const
 {
     if (!m_bHasCount || m_iCount < -1)
@@ -80,6 +81,33 @@ std::optional<bool> CPanelEventMessage::GetStreamOpen() const
 
 CPanelEventMessage CPanelEventMessage::Read(const QByteArray& data, nolvek::ID idPanel,
                                             const ZoneLookup* pFindZone)
+{
+    CPanelEventScanner::SResult scanned;
+    if (CPanelEventScanner::Scan(data, &scanned) != CPanelEventScanner::Outcome::Scanned)
+        return ReadDocument(data, idPanel, pFindZone);
+    CPanelEventMessage message;
+    message.m_bHasCount = scanned.bHasCount;
+    message.m_iCount = scanned.iCount;
+    if (!message.m_bHasCount || !pFindZone || message.m_iCount < 1)
+        return message;
+    message.m_vecAlarmTexts.reserve(scanned.vecItems.size());
+    for (const CPanelEventScanner::SItem& item : scanned.vecItems)
+    {
+        std::optional<nolvek::ID> idZone;
+        if (item.iSource == 0)
+        {
+            idZone = *pFindZone ? (*pFindZone)(item.iZoneNo) : std::nullopt;
+            if (!idZone)
+                continue;
+        }
+        const QLatin1String dt(item.dt.data(), static_cast<int>(item.dt.size()));
+        message.m_vecAlarmTexts.push_back(AlarmText(idPanel, idZone, item.e, item.t, EventSeconds(dt)));
+    }
+    return message;
+}
+
+CPanelEventMessage CPanelEventMessage::ReadDocument(const QByteArray& data, nolvek::ID idPanel,
+                                                    const ZoneLookup* pFindZone)
 {
     CPanelEventMessage message;
     // A message that does not parse is an empty object: no "count", dropped.
@@ -99,13 +127,13 @@ CPanelEventMessage CPanelEventMessage::Read(const QByteArray& data, nolvek::ID i
         const QJsonObject item = itemValue.toObject();
         int iSource = 0;
         QJsonValue source;
-        for (; iSource < int(std::size(kSources)); ++iSource)
+        for (; iSource < CPanelEventScanner::kSourceCount; ++iSource)
         {
-            source = item.value(kSources[iSource]);
+            source = item.value(QLatin1String(CPanelEventScanner::kSources[iSource]));
             if (!source.isUndefined() && !source.isNull())
                 break;
         }
-        if (iSource == int(std::size(kSources)))
+        if (iSource == CPanelEventScanner::kSourceCount)
             continue;
         const QJsonObject sourceObject = source.toObject();
         std::optional<nolvek::ID> idZone;
@@ -121,9 +149,11 @@ CPanelEventMessage CPanelEventMessage::Read(const QByteArray& data, nolvek::ID i
             if (!idZone)
                 continue;
         }
+        const QByteArray e = sourceObject.value(QLatin1String("e")).toString().toUtf8();
+        const QByteArray t = item.value(QLatin1String("t")).toString().toUtf8();
         message.m_vecAlarmTexts.push_back(
-            AlarmText(idPanel, idZone, sourceObject.value(QLatin1String("e")).toString(),
-                      item.value(QLatin1String("t")).toString(),
+            AlarmText(idPanel, idZone, std::string_view(e.constData(), static_cast<size_t>(e.size())),
+                      std::string_view(t.constData(), static_cast<size_t>(t.size())),
                       EventSeconds(item.value(QLatin1String("dt")).toString())));
     }
     return message;
@@ -131,7 +161,16 @@ CPanelEventMessage CPanelEventMessage::Read(const QByteArray& data, nolvek::ID i
 
 int64_t CPanelEventMessage::EventSeconds(const QString& strDateTime)
 {
-    const std::optional<PanelDateTime> at = PanelDateTime::Read(strDateTime);
+    return SecondsAt(PanelDateTime::Read(strDateTime));
+}
+
+int64_t CPanelEventMessage::EventSeconds(QLatin1String dateTime)
+{
+    return SecondsAt(PanelDateTime::Read(dateTime));
+}
+
+int64_t CPanelEventMessage::SecondsAt(const std::optional<PanelDateTime>& at)
+{
     if (!at)
         return kUnknownTime;
     const int iYear = at->iYear, iMonth = at->iMonth, iDay = at->iDay;

@@ -17,14 +17,19 @@
 // skipped. Seconds are "dt" ("dd/MM/yy hh:mm:ss", local time, the year 20yy) as Unix time, or
 // kUnknownTime when "dt" is not such a date (the host reads that value as "time unknown").
 //
-// The message is parsed once; the texts are UTF-8 and carry no terminating zero.
+// The message is read once: by CPanelEventScanner when it takes the message (nearly every one the
+// cloud sends), else through QJsonDocument (ParseDocument), with the same result either way. The
+// texts are UTF-8; QByteArray keeps a zero byte after each.
 //
 // Thread rules: a value type; Parse and the accessors from any thread. The zone lookup is called on
 // the calling thread, during Parse only.
 
+#include "logical/PanelDateTime.h"
+
 #include <nolvek/ID.h>
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 #include <QTime>
 
@@ -49,6 +54,10 @@ public:
     static CPanelEventMessage Parse(const QByteArray& data, nolvek::ID idPanel, const ZoneLookup& fnFindZone);
     // The stream flag alone, for a panel with no one to hand alarms to.
     static CPanelEventMessage ParseCount(const QByteArray& data);
+    // Parse, always through QJsonDocument: what Parse falls back on, and the reference its fast
+    // path is checked against.
+    static CPanelEventMessage ParseDocument(const QByteArray& data, nolvek::ID idPanel,
+                                            const ZoneLookup& fnFindZone);
 
     // "count" is present (whatever its value; a value that is not a number counts as 0).
     bool HasCount() const { return m_bHasCount; }
@@ -56,15 +65,27 @@ public:
     // The event-stream-open flag after this message; nullopt leaves it as it is.
     std::optional<bool> GetStreamOpen() const;
     const std::vector<QByteArray>& GetAlarmTexts() const { return m_vecAlarmTexts; }
+    // The texts handed over, each a buffer of its own that its receiver may write to.
+    std::vector<QByteArray> TakeAlarmTexts() { return std::move(m_vecAlarmTexts); }
+
+    bool operator==(const CPanelEventMessage& other) const
+    {
+        return m_bHasCount == other.m_bHasCount && m_iCount == other.m_iCount &&
+               m_vecAlarmTexts == other.m_vecAlarmTexts;
+    }
 
     // "dd/MM/yy hh:mm:ss" as local time in the years 2000 to 2099, to Unix seconds; kUnknownTime
     // when the text is not exactly such a date and time (two digits per field).
     static int64_t EventSeconds(const QString& strDateTime);
+    static int64_t EventSeconds(QLatin1String dateTime);
 
 private:
+    static int64_t SecondsAt(const std::optional<PanelDateTime>& at);
     // One local time of 20yy (yy from 0 to 99) to Unix seconds, resolved as Qt resolves it.
     static int64_t LocalSeconds(int iYear, int iMonth, int iDay, const QTime& time);
     static CPanelEventMessage Read(const QByteArray& data, nolvek::ID idPanel, const ZoneLookup* pFindZone);
+    static CPanelEventMessage ReadDocument(const QByteArray& data, nolvek::ID idPanel,
+                                           const ZoneLookup* pFindZone);
 
     bool m_bHasCount = false;
     int m_iCount = 0;
