@@ -1,13 +1,16 @@
 // One event-stream message read: the stream flag it sets, and the alarm text of each item in item
-// order (the source chosen, the zone looked up, the time read as local time). Runs with
-// TZ=Europe/Berlin (see CMakeLists.txt), so that local time is fixed and differs from UTC.
+// order (the source chosen, the zone looked up, the time read as local time), by the fast scanner
+// and by the QJsonDocument reading alike. Runs with TZ=Europe/Berlin (see CMakeLists.txt), so that
+// local time is fixed and differs from UTC.
 
 #include "logical/PanelEventMessage.h"
+#include "logical/PanelEventScanner.h"
 
 #include <QMap>
 #include <QtTest>
 
 using CorvaneDevicePlugin::CPanelEventMessage;
+using CorvaneDevicePlugin::CPanelEventScanner;
 
 namespace
 {
@@ -32,6 +35,21 @@ const QByteArray kWinterSeconds = "1798048745";
 QByteArray Message(const QByteArray& items, const QByteArray& count = "1")
 {
     return R"({"msg":"events","count":)" + count + R"(,"detail":[)" + items + "]}";
+}
+
+// Zone 0 is ID 40, zone 5 ID 12, zone 12 ID 7; no others.
+const CPanelEventMessage::ZoneLookup kZones = [](int iNo) -> std::optional<nolvek::ID>
+{
+    static const QMap<int, nolvek::ID> zones{{0, 40}, {5, 12}, {12, 7}};
+    if (!zones.contains(iNo))
+        return std::nullopt;
+    return zones.value(iNo);
+};
+
+bool Scanned(const QByteArray& data)
+{
+    CPanelEventScanner::SResult result;
+    return CPanelEventScanner::Scan(data, &result) == CPanelEventScanner::Outcome::Scanned;
 }
 
 } // namespace
@@ -121,23 +139,89 @@ private slots:
         QFETCH(bool, bHasCount);
         QFETCH(EFlag, eFlag);
         QFETCH(QList<QByteArray>, texts);
-        const QMap<int, nolvek::ID> zones{{0, 40}, {5, 12}};
-        const CPanelEventMessage message = CPanelEventMessage::Parse(data, 3,
-                                                                     [&](int iNo) -> std::optional<nolvek::ID>
-                                                                     {
-                                                                         if (!zones.contains(iNo))
-                                                                             return std::nullopt;
-                                                                         return zones.value(iNo);
-                                                                     });
-        QCOMPARE(message.HasCount(), bHasCount);
-        QCOMPARE(Flag(message), eFlag);
-        QCOMPARE(QList<QByteArray>(message.GetAlarmTexts().begin(), message.GetAlarmTexts().end()), texts);
+        for (const bool bDocument : {false, true})
+        {
+            const CPanelEventMessage message = bDocument ? CPanelEventMessage::ParseDocument(data, 3, kZones)
+                                                         : CPanelEventMessage::Parse(data, 3, kZones);
+            QCOMPARE(message.HasCount(), bHasCount);
+            QCOMPARE(Flag(message), eFlag);
+            QCOMPARE(QList<QByteArray>(message.GetAlarmTexts().begin(), message.GetAlarmTexts().end()), texts);
+        }
 
         // The count alone gives the same flag, without texts.
         const CPanelEventMessage countOnly = CPanelEventMessage::ParseCount(data);
         QCOMPARE(countOnly.HasCount(), bHasCount);
         QCOMPARE(Flag(countOnly), eFlag);
         QVERIFY(countOnly.GetAlarmTexts().empty());
+    }
+
+    // The scanner takes the messages the cloud sends and declines what it might read otherwise than
+    // QJsonDocument does; whichever reads a message, the result is the same.
+    void scannerAgreesWithDocument_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("bScanned");
+
+        const QByteArray item = R"({"dt":"23/12/26 18:59:05","t":"Alarm","input":{"e":"Burglary","r":"5"}})";
+        QTest::newRow("zone event") << Message(item) << true;
+        QTest::newRow("space everywhere")
+            << QByteArray(" \t{ \"count\" :\r\n1 , \"detail\" : [ { \"t\" : \"a\" , \"area\" : { \"e\" : \"A\" } } ] }\n ")
+            << true;
+        QTest::newRow("detail before count") << QByteArray(R"({"detail":[)" + item + R"(],"count":1})") << true;
+        QTest::newRow("r with leading zeros") << Message(R"({"t":"a","input":{"e":"E","r":"0012"}})") << true;
+        QTest::newRow("r empty is zone 0") << Message(R"({"t":"a","input":{"e":"E","r":""}})") << true;
+        QTest::newRow("r with a sign") << Message(R"({"t":"a","input":{"e":"E","r":"+5"}})") << false;
+        QTest::newRow("r with spaces") << Message(R"({"t":"a","input":{"e":"E","r":" 5 "}})") << false;
+        QTest::newRow("r of ten digits") << Message(R"({"t":"a","input":{"e":"E","r":"0000000005"}})") << false;
+        QTest::newRow("other members of every kind")
+            << QByteArray(R"({"msg":"events","n":-0.25,"b":[true,false,null,{}],"o":{"x":[[]]},"count":1,)"
+                          R"("detail":[{"t":"a","extra":{"input":{"e":"no"}},"area":{"e":"A","x":1}}]})")
+            << true;
+        QTest::newRow("escapes in a string not read")
+            // A plain literal: moc misreads a backslash before a quote in a raw string.
+            << QByteArray("{\"msg\":\"ev\\/e\\\"n\\\\ts\\n\",\"count\":1,\"detail\":[" + item + "]}") << true;
+        QTest::newRow("\\u escape in a string not read")
+            << QByteArray(R"({"msg":"\u0065vents","count":1,"detail":[)" + item + "]}") << false;
+        QTest::newRow("escape in a text read") << Message(R"({"t":"a\/b","area":{"e":"A"}})") << false;
+        QTest::newRow("escaped key") << QByteArray(R"({"co\u0075nt":1,"detail":[)" + item + "]}") << false;
+        QTest::newRow("UTF-8") << Message(QString::fromUtf8(R"({"t":"Tür","area":{"e":"A"}})").toUtf8())
+                               << false;
+        QTest::newRow("raw control character") << Message("{\"t\":\"a\x01\",\"area\":{\"e\":\"A\"}}")
+                                               << false;
+        QTest::newRow("count twice") << QByteArray(R"({"count":1,"count":-1})") << false;
+        QTest::newRow("detail twice") << QByteArray(R"({"count":1,"detail":[],"detail":[)" + item + "]}")
+                                      << false;
+        QTest::newRow("source twice")
+            << Message(R"({"t":"a","input":{"e":"E","r":"5"},"input":{"e":"F","r":"12"}})") << false;
+        QTest::newRow("null source twice") << Message(R"({"t":"a","input":null,"input":{"e":"F","r":"12"}})")
+                                           << false;
+        QTest::newRow("t twice") << Message(R"({"t":"a","t":"b","area":{"e":"A"}})") << false;
+        QTest::newRow("e twice") << Message(R"({"t":"a","area":{"e":"A","e":"B"}})") << false;
+        QTest::newRow("r twice") << Message(R"({"t":"a","input":{"e":"E","r":"5","r":"12"}})") << false;
+        QTest::newRow("other member twice") << QByteArray(R"({"x":1,"x":2,"count":0})") << true;
+        QTest::newRow("count with a fraction") << QByteArray(R"({"count":1.0,"detail":[)" + item + "]}") << false;
+        QTest::newRow("count with an exponent") << QByteArray(R"({"count":1e0,"detail":[)" + item + "]}")
+                                                << false;
+        QTest::newRow("count of ten digits") << QByteArray(R"({"count":1000000000})") << false;
+        QTest::newRow("count a string") << QByteArray(R"({"count":"1"})") << false;
+        QTest::newRow("number with an exponent") << QByteArray(R"({"x":1e999,"count":0})") << false;
+        QTest::newRow("number with a leading zero") << QByteArray(R"({"x":01,"count":0})") << false;
+        QTest::newRow("trailing comma") << QByteArray(R"({"count":0,})") << false;
+        QTest::newRow("something after the object") << QByteArray(R"({"count":0} {})") << false;
+        QTest::newRow("a zero byte after the object") << QByteArray("{\"count\":0}\0", 12) << false;
+        QTest::newRow("not an object") << QByteArray("[1]") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("nesting too deep")
+            << QByteArray("{\"x\":" + QByteArray(40, '[') + QByteArray(40, ']') + ",\"count\":0}") << false;
+        QTest::newRow("nesting within the limit")
+            << QByteArray("{\"x\":" + QByteArray(20, '[') + QByteArray(20, ']') + ",\"count\":0}") << true;
+    }
+    void scannerAgreesWithDocument()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, bScanned);
+        QCOMPARE(Scanned(data), bScanned);
+        QVERIFY(CPanelEventMessage::Parse(data, 3, kZones) == CPanelEventMessage::ParseDocument(data, 3, kZones));
     }
 
     void eventSeconds_data()
