@@ -220,8 +220,8 @@ private slots:
     {
         QFETCH(QByteArray, data);
         QFETCH(bool, bScanned);
-        QCOMPARE(Scanned(data), bScanned);
         QVERIFY(CPanelEventMessage::Parse(data, 3, kZones) == CPanelEventMessage::ParseDocument(data, 3, kZones));
+        QCOMPARE(Scanned(data), bScanned);
     }
 
     void eventSeconds_data()
