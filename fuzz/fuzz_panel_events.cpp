@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes as one message of a panel's event stream, read as the panel reads
 // it (CPanelEventMessage), and the same bytes as an event's date and time. Besides crashes it
-// checks what the panel and the host rely on: the count-only reading gives the same stream flag
+// checks what the panel and the host rely on: the fast scanner's reading and the QJsonDocument
+// reading give the same flag and texts; the count-only reading gives the same stream flag
 // and no texts; "count" is seen exactly when Qt's parser sees it; texts come only with a count of
 // 1 or more, at most one per "detail" item, each of the form
 // <panel>_1_<zone ID>#...  or  <panel>_0_-1#...  ending in "_<seconds>", where the zone ID is one
@@ -26,6 +27,14 @@ constexpr nolvek::ID kPanel = 3;
 // 1999-12-31 00:00 and 2100-01-02 00:00 UTC: every local time of 2000-2099 lies between.
 constexpr int64_t kEarliest = 946598400;
 constexpr int64_t kLatest = 4102531200;
+
+// Zones exist for every third number; their IDs are told apart from their numbers.
+std::optional<nolvek::ID> ZoneIdOf(int iNo)
+{
+    if (iNo % 3 != 0)
+        return std::nullopt;
+    return static_cast<nolvek::ID>(iNo) * 7u + 1u;
+}
 
 void Check(bool bHolds)
 {
@@ -62,18 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     const QByteArray data =
         QByteArray::fromRawData(reinterpret_cast<const char*>(pData), static_cast<int>(uSize));
 
-    // Zones exist for every third number; their IDs are told apart from their numbers.
     QSet<QByteArray> zoneIds;
-    const CPanelEventMessage message =
-        CPanelEventMessage::Parse(data, kPanel,
-                                  [&](int iNo) -> std::optional<nolvek::ID>
-                                  {
-                                      if (iNo % 3 != 0)
-                                          return std::nullopt;
-                                      const nolvek::ID id = static_cast<nolvek::ID>(iNo) * 7u + 1u;
-                                      zoneIds.insert(QByteArray::number(id));
-                                      return id;
-                                  });
+    const CPanelEventMessage message = CPanelEventMessage::Parse(data, kPanel,
+                                                                 [&](int iNo)
+                                                                 {
+                                                                     const std::optional<nolvek::ID> id = ZoneIdOf(iNo);
+                                                                     if (id)
+                                                                         zoneIds.insert(QByteArray::number(*id));
+                                                                     return id;
+                                                                 });
+    Check(message == CPanelEventMessage::ParseDocument(data, kPanel, ZoneIdOf));
     const CPanelEventMessage countOnly = CPanelEventMessage::ParseCount(data);
     Check(countOnly.HasCount() == message.HasCount());
     Check(countOnly.GetCount() == message.GetCount());

@@ -17,10 +17,10 @@
 //   within 2x. Each round of it is paired with a bare round run just before, and the ratio is the
 //   median of the rounds' own ratios, so that a machine whose speed drifts does not move it.
 //   Printed with it, not as RESULT lines: the client alone (socket to its signal, a counter in the
-//   panel's place), the panel's slot alone fed the same messages,
-//   and the microseconds per event of each step the slot takes (the JSON parse, the event time,
-//   the zone lookup, the whole message read), each run alone, to show where a missed target goes,
-//   and of the client's own check of each frame (CCloudMessage::Parse). Beside same_pass, likewise,
+//   panel's place), the panel's slot alone fed the same messages, and the microseconds per event
+//   of each step the slot takes (the scan of the message, the event time, the zone lookup, the
+//   whole message read), each run alone, to show where a missed target goes; then the client's
+//   own check of each frame (CCloudMessage::Parse) and the bare parse. Beside same_pass, likewise,
 //   the panel's read of the five messages alone (CPanelDataMessage::Parse, items deferred).
 //
 // The messages are recorded once from the simulator through a bare HomeControl client, so both
@@ -45,6 +45,7 @@
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/PanelDataMessage.h"
 #include "logical/PanelEventMessage.h"
+#include "logical/PanelEventScanner.h"
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>
@@ -455,7 +456,8 @@ CEventFigures SlotEventRate(const CCorvaneDeviceManager::DeviceRef& srPanel, con
 // same messages (the best of three rounds).
 struct CEventSplits
 {
-    double dParseJson = 0, dEventSeconds = 0, dZoneLookup = 0, dWholeParse = 0, dSlot = 0, dFrameCheck = 0;
+    double dParseJson = 0, dScan = 0, dEventSeconds = 0, dZoneLookup = 0, dWholeParse = 0, dSlot = 0,
+           dFrameCheck = 0;
 };
 
 double MicrosPerItem(size_t nItems, const std::function<void(size_t)>& fnOne)
@@ -499,6 +501,12 @@ CEventSplits SplitEvents(const CCorvaneDeviceManager::DeviceRef& srPanel, const 
     uint64_t iSum = 0;
     CEventSplits splits;
     const size_t n = vecUtf8.size();
+    splits.dScan = MicrosPerItem(n,
+                                 [&](size_t i)
+                                 {
+                                     CPanelEventScanner::SResult scanned;
+                                     iSum += static_cast<uint64_t>(CPanelEventScanner::Scan(vecUtf8[i], &scanned));
+                                 });
     splits.dParseJson =
         MicrosPerItem(n, [&](size_t i) { iSum += QJsonDocument::fromJson(vecUtf8[i]).isObject(); });
     splits.dEventSeconds = MicrosPerItem(
@@ -689,11 +697,11 @@ int main(int argc, char** argv)
     std::printf("  %-44s %9.0f events/s   %6.2fx the bare limit's cost\n",
                 "  the panel's slot alone, same messages", slotAlone.dPerSecond, slotAlone.dRatio);
     std::printf("  where the slot's time goes, microseconds per event (each step alone):\n"
-                "    JSON parse %.2f, event time %.2f, zone lookup %.2f; the whole message read %.2f; the "
+                "    the scan %.2f, event time %.2f, zone lookup %.2f; the whole message read %.2f; the "
                 "slot %.2f\n"
-                "    the client's own check of the frame (before the slot) %.2f\n",
-                splits.dParseJson, splits.dEventSeconds, splits.dZoneLookup, splits.dWholeParse, splits.dSlot,
-                splits.dFrameCheck);
+                "    the client's own check of the frame (before the slot) %.2f; the bare parse %.2f\n",
+                splits.dScan, splits.dEventSeconds, splits.dZoneLookup, splits.dWholeParse, splits.dSlot,
+                splits.dFrameCheck, splits.dParseJson);
     std::printf("\n");
     PrintResult("first_pass", dFirstMs, dBareFirstMs);
     PrintResult("same_pass", dSameMs, dBareSameMs);
