@@ -72,14 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         QByteArray::fromRawData(reinterpret_cast<const char*>(pData), static_cast<int>(uSize));
 
     QSet<QByteArray> zoneIds;
-    const CPanelEventMessage message = CPanelEventMessage::Parse(data, kPanel,
-                                                                 [&](int iNo)
-                                                                 {
-                                                                     const std::optional<nolvek::ID> id = ZoneIdOf(iNo);
-                                                                     if (id)
-                                                                         zoneIds.insert(QByteArray::number(*id));
-                                                                     return id;
-                                                                 });
+    const CPanelEventMessage message =
+        CPanelEventMessage::Parse(data, kPanel,
+                                  [&](int iNo)
+                                  {
+                                      const std::optional<nolvek::ID> id = ZoneIdOf(iNo);
+                                      if (id)
+                                          zoneIds.insert(QByteArray::number(*id));
+                                      return id;
+                                  });
     Check(message == CPanelEventMessage::ParseDocument(data, kPanel, ZoneIdOf));
     const CPanelEventMessage countOnly = CPanelEventMessage::ParseCount(data);
     Check(countOnly.HasCount() == message.HasCount());

@@ -89,7 +89,8 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
     if (bScanned && scanned.bMsgIsString)
     {
         if (eChannel == Channel::PanelData && scanned.msg == "data")
-            return DataMessage(frame, QString::fromUtf8(scanned.type.data(), static_cast<int>(scanned.type.size())));
+            return DataMessage(frame,
+                               QString::fromUtf8(scanned.type.data(), static_cast<int>(scanned.type.size())));
         if (eChannel == Channel::EventStream && scanned.msg == "events")
             return EventsMessage(frame, scanned.eCount == CFrameScanner::CountKind::Number, scanned.dCount,
                                  scanned.bDetailIsArray);

@@ -418,7 +418,8 @@ bool MeasureClientAlone(CServerThread& serverThread, CloudSim::CCloudServer* pCl
     int iFrames = 0;
     const QMetaObject::Connection counting =
         QObject::connect(pClient, &HomeControl::dataFromEvents, [&](QByteArray&) { ++iFrames; });
-    const bool bMeasured = MeasureEvents(serverThread, pCloud, listTexts, [&] { return iFrames; }, pFigures);
+    const bool bMeasured = MeasureEvents(
+        serverThread, pCloud, listTexts, [&] { return iFrames; }, pFigures);
     QObject::disconnect(counting);
     QObject::connect(pClient, pszSignal, srPanel.get(), pszSlot);
     return bMeasured;
@@ -501,12 +502,13 @@ CEventSplits SplitEvents(const CCorvaneDeviceManager::DeviceRef& srPanel, const 
     uint64_t iSum = 0;
     CEventSplits splits;
     const size_t n = vecUtf8.size();
-    splits.dScan = MicrosPerItem(n,
-                                 [&](size_t i)
-                                 {
-                                     CPanelEventScanner::SResult scanned;
-                                     iSum += static_cast<uint64_t>(CPanelEventScanner::Scan(vecUtf8[i], &scanned));
-                                 });
+    splits.dScan =
+        MicrosPerItem(n,
+                      [&](size_t i)
+                      {
+                          CPanelEventScanner::SResult scanned;
+                          iSum += static_cast<uint64_t>(CPanelEventScanner::Scan(vecUtf8[i], &scanned));
+                      });
     splits.dParseJson =
         MicrosPerItem(n, [&](size_t i) { iSum += QJsonDocument::fromJson(vecUtf8[i]).isObject(); });
     splits.dEventSeconds = MicrosPerItem(
@@ -649,7 +651,8 @@ int main(int argc, char** argv)
     const QStringList listEvents = EventMessages(sizes.iEvents);
     CEventFigures forward;
     const int iCallsBefore = counter.iCalls;
-    if (!MeasureEvents(serverThread, pCloud, listEvents, [&] { return counter.iCalls; }, &forward))
+    if (!MeasureEvents(
+            serverThread, pCloud, listEvents, [&] { return counter.iCalls; }, &forward))
     {
         std::fprintf(stderr, "not every event reached the alarm callback (%d of %d)\n",
                      counter.iCalls - iCallsBefore, 5 * int(listEvents.size()));

@@ -145,7 +145,8 @@ private slots:
                                                          : CPanelEventMessage::Parse(data, 3, kZones);
             QCOMPARE(message.HasCount(), bHasCount);
             QCOMPARE(Flag(message), eFlag);
-            QCOMPARE(QList<QByteArray>(message.GetAlarmTexts().begin(), message.GetAlarmTexts().end()), texts);
+            QCOMPARE(QList<QByteArray>(message.GetAlarmTexts().begin(), message.GetAlarmTexts().end()),
+                     texts);
         }
 
         // The count alone gives the same flag, without texts.
@@ -164,15 +165,17 @@ private slots:
 
         const QByteArray item = R"({"dt":"23/12/26 18:59:05","t":"Alarm","input":{"e":"Burglary","r":"5"}})";
         QTest::newRow("zone event") << Message(item) << true;
-        QTest::newRow("space everywhere")
-            << QByteArray(" \t{ \"count\" :\r\n1 , \"detail\" : [ { \"t\" : \"a\" , \"area\" : { \"e\" : \"A\" } } ] }\n ")
-            << true;
-        QTest::newRow("detail before count") << QByteArray(R"({"detail":[)" + item + R"(],"count":1})") << true;
+        QTest::newRow("space everywhere") << QByteArray(" \t{ \"count\" :\r\n1 , \"detail\" : [ { \"t\" : "
+                                                        "\"a\" , \"area\" : { \"e\" : \"A\" } } ] }\n ")
+                                          << true;
+        QTest::newRow("detail before count")
+            << QByteArray(R"({"detail":[)" + item + R"(],"count":1})") << true;
         QTest::newRow("r with leading zeros") << Message(R"({"t":"a","input":{"e":"E","r":"0012"}})") << true;
         QTest::newRow("r empty is zone 0") << Message(R"({"t":"a","input":{"e":"E","r":""}})") << true;
         QTest::newRow("r with a sign") << Message(R"({"t":"a","input":{"e":"E","r":"+5"}})") << false;
         QTest::newRow("r with spaces") << Message(R"({"t":"a","input":{"e":"E","r":" 5 "}})") << false;
-        QTest::newRow("r of ten digits") << Message(R"({"t":"a","input":{"e":"E","r":"0000000005"}})") << false;
+        QTest::newRow("r of ten digits")
+            << Message(R"({"t":"a","input":{"e":"E","r":"0000000005"}})") << false;
         QTest::newRow("other members of every kind")
             << QByteArray(R"({"msg":"events","n":-0.25,"b":[true,false,null,{}],"o":{"x":[[]]},"count":1,)"
                           R"("detail":[{"t":"a","extra":{"input":{"e":"no"}},"area":{"e":"A","x":1}}]})")
@@ -186,22 +189,23 @@ private slots:
         QTest::newRow("escaped key") << QByteArray(R"({"co\u0075nt":1,"detail":[)" + item + "]}") << false;
         QTest::newRow("UTF-8") << Message(QString::fromUtf8(R"({"t":"Tür","area":{"e":"A"}})").toUtf8())
                                << false;
-        QTest::newRow("raw control character") << Message("{\"t\":\"a\x01\",\"area\":{\"e\":\"A\"}}")
-                                               << false;
+        QTest::newRow("raw control character")
+            << Message("{\"t\":\"a\x01\",\"area\":{\"e\":\"A\"}}") << false;
         QTest::newRow("count twice") << QByteArray(R"({"count":1,"count":-1})") << false;
-        QTest::newRow("detail twice") << QByteArray(R"({"count":1,"detail":[],"detail":[)" + item + "]}")
-                                      << false;
+        QTest::newRow("detail twice")
+            << QByteArray(R"({"count":1,"detail":[],"detail":[)" + item + "]}") << false;
         QTest::newRow("source twice")
             << Message(R"({"t":"a","input":{"e":"E","r":"5"},"input":{"e":"F","r":"12"}})") << false;
-        QTest::newRow("null source twice") << Message(R"({"t":"a","input":null,"input":{"e":"F","r":"12"}})")
-                                           << false;
+        QTest::newRow("null source twice")
+            << Message(R"({"t":"a","input":null,"input":{"e":"F","r":"12"}})") << false;
         QTest::newRow("t twice") << Message(R"({"t":"a","t":"b","area":{"e":"A"}})") << false;
         QTest::newRow("e twice") << Message(R"({"t":"a","area":{"e":"A","e":"B"}})") << false;
         QTest::newRow("r twice") << Message(R"({"t":"a","input":{"e":"E","r":"5","r":"12"}})") << false;
         QTest::newRow("other member twice") << QByteArray(R"({"x":1,"x":2,"count":0})") << true;
-        QTest::newRow("count with a fraction") << QByteArray(R"({"count":1.0,"detail":[)" + item + "]}") << false;
-        QTest::newRow("count with an exponent") << QByteArray(R"({"count":1e0,"detail":[)" + item + "]}")
-                                                << false;
+        QTest::newRow("count with a fraction")
+            << QByteArray(R"({"count":1.0,"detail":[)" + item + "]}") << false;
+        QTest::newRow("count with an exponent")
+            << QByteArray(R"({"count":1e0,"detail":[)" + item + "]}") << false;
         QTest::newRow("count of ten digits") << QByteArray(R"({"count":1000000000})") << false;
         QTest::newRow("count a string") << QByteArray(R"({"count":"1"})") << false;
         QTest::newRow("number with an exponent") << QByteArray(R"({"x":1e999,"count":0})") << false;
@@ -220,7 +224,8 @@ private slots:
     {
         QFETCH(QByteArray, data);
         QFETCH(bool, bScanned);
-        QVERIFY(CPanelEventMessage::Parse(data, 3, kZones) == CPanelEventMessage::ParseDocument(data, 3, kZones));
+        QVERIFY(CPanelEventMessage::Parse(data, 3, kZones) ==
+                CPanelEventMessage::ParseDocument(data, 3, kZones));
         QCOMPARE(Scanned(data), bScanned);
     }
 

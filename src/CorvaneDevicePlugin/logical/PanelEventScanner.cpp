@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace CorvaneDevicePlugin
 {
@@ -103,7 +104,8 @@ public:
         else
             SkipDigits();
         const long lDigits = m_p - pDigits;
-        if (lDigits == 0 || lDigits > kMaxWholeDigits || At('.') || At('e') || At('E') || (m_p != m_pEnd && IsDigit(*m_p)))
+        if (lDigits == 0 || lDigits > kMaxWholeDigits || At('.') || At('e') || At('E') ||
+            (m_p != m_pEnd && IsDigit(*m_p)))
             return false;
         int iValue = 0;
         for (const char* p = pDigits; p != m_p; ++p)
@@ -151,64 +153,26 @@ public:
     // An object at '{': fnMember(key) for each member, at its value, which it must read.
     template <class FnMember> bool Members(int iDepth, FnMember&& fnMember)
     {
-        if (iDepth > CPanelEventScanner::kMaxDepth)
-            return false;
-        ++m_p;
-        SkipSpace();
-        if (At('}'))
-        {
-            ++m_p;
-            return true;
-        }
-        while (true)
-        {
-            SkipSpace();
-            std::string_view key;
-            // An escaped key may spell one that is read.
-            if (!At('"') || !PlainString(&key))
-                return false;
-            SkipSpace();
-            if (!At(':'))
-                return false;
-            ++m_p;
-            SkipSpace();
-            if (!fnMember(key))
-                return false;
-            if (!EndOfElement('}'))
-                return false;
-            if (At('}'))
-            {
-                ++m_p;
-                return true;
-            }
-            ++m_p;
-        }
+        return Sequence(iDepth, '}',
+                        [&]
+                        {
+                            std::string_view key;
+                            // An escaped key may spell one that is read.
+                            if (!At('"') || !PlainString(&key))
+                                return false;
+                            SkipSpace();
+                            if (!At(':'))
+                                return false;
+                            ++m_p;
+                            SkipSpace();
+                            return fnMember(key);
+                        });
     }
 
     // An array at '[': fnElement() at each element, which it must read.
     template <class FnElement> bool Elements(int iDepth, FnElement&& fnElement)
     {
-        if (iDepth > CPanelEventScanner::kMaxDepth)
-            return false;
-        ++m_p;
-        SkipSpace();
-        if (At(']'))
-        {
-            ++m_p;
-            return true;
-        }
-        while (true)
-        {
-            SkipSpace();
-            if (!fnElement() || !EndOfElement(']'))
-                return false;
-            if (At(']'))
-            {
-                ++m_p;
-                return true;
-            }
-            ++m_p;
-        }
+        return Sequence(iDepth, ']', std::forward<FnElement>(fnElement));
     }
 
 private:
@@ -218,11 +182,34 @@ private:
             ++m_p;
     }
 
-    // After an element: at cClose or at ','.
-    bool EndOfElement(char cClose)
+    // An object or an array at its opening character: fnOne() at each member or element, which
+    // must read it, then ',' or cClose.
+    template <class FnOne> bool Sequence(int iDepth, char cClose, FnOne&& fnOne)
     {
+        if (iDepth > CPanelEventScanner::kMaxDepth)
+            return false;
+        ++m_p;
         SkipSpace();
-        return At(cClose) || At(',');
+        if (At(cClose))
+        {
+            ++m_p;
+            return true;
+        }
+        while (true)
+        {
+            SkipSpace();
+            if (!fnOne())
+                return false;
+            SkipSpace();
+            if (At(cClose))
+            {
+                ++m_p;
+                return true;
+            }
+            if (!At(','))
+                return false;
+            ++m_p;
+        }
     }
 
     const char* m_p;
@@ -321,18 +308,19 @@ bool Item(CCursor& cursor, int iDepth, CPanelEventScanner::SResult* pResult)
     std::array<CSource, CPanelEventScanner::kSourceCount> sources;
     COnce onceT, onceDt;
     CPanelEventScanner::SItem item;
-    const bool bRead = cursor.Members(iDepth + 1,
-                                      [&](std::string_view key)
-                                      {
-                                          if (key == "t")
-                                              return onceT.First() && TextOrEmpty(cursor, iDepth + 1, &item.t);
-                                          if (key == "dt")
-                                              return onceDt.First() && TextOrEmpty(cursor, iDepth + 1, &item.dt);
-                                          const int iSource = SourceIndex(key);
-                                          if (iSource < 0)
-                                              return cursor.Skip(iDepth + 1);
-                                          return Source(cursor, iDepth + 1, &sources[static_cast<size_t>(iSource)]);
-                                      });
+    const bool bRead =
+        cursor.Members(iDepth + 1,
+                       [&](std::string_view key)
+                       {
+                           if (key == "t")
+                               return onceT.First() && TextOrEmpty(cursor, iDepth + 1, &item.t);
+                           if (key == "dt")
+                               return onceDt.First() && TextOrEmpty(cursor, iDepth + 1, &item.dt);
+                           const int iSource = SourceIndex(key);
+                           if (iSource < 0)
+                               return cursor.Skip(iDepth + 1);
+                           return Source(cursor, iDepth + 1, &sources[static_cast<size_t>(iSource)]);
+                       });
     if (!bRead)
         return false;
     for (int i = 0; i < CPanelEventScanner::kSourceCount; ++i)

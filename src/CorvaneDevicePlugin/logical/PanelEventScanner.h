@@ -52,11 +52,11 @@ public:
     // left out: they report nothing.
     struct SItem
     {
-        int iSource = 0;         // index in kSources
-        std::string_view e;      // the source's "e"; empty when absent or not a string
-        int iZoneNo = 0;         // the source's "r" as a number; 0 when absent, empty or not a string
-        std::string_view t;      // the item's "t"; empty when absent or not a string
-        std::string_view dt;     // the item's "dt"; empty when absent or not a string
+        int iSource = 0;     // index in kSources
+        std::string_view e;  // the source's "e"; empty when absent or not a string
+        int iZoneNo = 0;     // the source's "r" as a number; 0 when absent, empty or not a string
+        std::string_view t;  // the item's "t"; empty when absent or not a string
+        std::string_view dt; // the item's "dt"; empty when absent or not a string
     };
 
     struct SResult
