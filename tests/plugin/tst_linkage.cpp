@@ -4,8 +4,8 @@
 // only, a change that cannot be stored changing nothing, zone types other than 6500 refused, and
 // the per-panel and bulk loads agreeing.
 
-#include "DatabaseTestHome.h"
 #include "ElementTestSupport.h"
+#include "SessionTestSupport.h"
 
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/DeviceEventSession.h"
@@ -19,7 +19,6 @@
 #include <QtTest>
 
 #include <atomic>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -74,18 +73,12 @@ std::vector<int> StoredCameras(int iZoneEventID)
 
 } // namespace
 
-class tst_Linkage : public QObject
+// Every case on a fresh database (CSessionTestCase).
+class tst_Linkage : public CSessionTestCase
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_pHome = std::make_unique<CDatabaseTestHome>();
-        QVERIFY2(m_pHome->IsReady(), qPrintable(m_pHome->Error()));
-    }
-    void cleanup() { m_pHome.reset(); }
-
     // One setting, type 2613: sound 6, e-mail and video on, e-map and video wall off, no camera,
     // in a row numbered after the highest one of the table.
     void newPanelDefault()
@@ -391,9 +384,6 @@ private slots:
         QCOMPARE(mapAll.at(9).mapZoneLinkage.at(6).at(6500).Config.CameraIDs, (std::vector<int>{8, 7}));
         QCOMPARE(mapAll.at(kPanelID).mapZoneLinkage.count(5), size_t(0));
     }
-
-private:
-    std::unique_ptr<CDatabaseTestHome> m_pHome;
 };
 
 QTEST_GUILESS_MAIN(tst_Linkage)

@@ -28,6 +28,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <iterator>
 #include <string_view>
 
 namespace CorvaneDevicePlugin
@@ -45,7 +46,7 @@ public:
     // An event item's possible sources, in the order in which its source is chosen; "input",
     // index 0, is the zone source.
     static constexpr const char* kSources[] = {"input", "area", "keypad", "device", "user", "event"};
-    static constexpr int kSourceCount = 6;
+    static constexpr int kSourceCount = static_cast<int>(std::size(kSources));
     static constexpr int kMaxDepth = 32;
 
     // One object of "detail" that has a source. Items that are not objects or have no source are
