@@ -42,8 +42,10 @@ void CGlobalTimer::Start()
 void CGlobalTimer::OnDeviceCycleTimer()
 {
     // The references keep a panel deleted meanwhile usable until the cycle has passed it. A cycle
-    // that is still handing out its slices when the next one starts is replaced by it: the new
-    // one covers every panel again.
+    // still handing out its slices when the next one is due goes on instead: restarting it would
+    // visit the first panels again and again and never reach the last ones.
+    if (m_iNextPending < m_vecPending.size())
+        return;
     m_vecPending.clear();
     CCorvaneDeviceManager::Instance()->GetDevices(m_vecPending);
     m_iNextPending = 0;
@@ -56,7 +58,9 @@ void CGlobalTimer::OnSliceTimer()
     for (; m_iNextPending < iEnd; ++m_iNextPending)
     {
         const CCorvaneDeviceManager::DeviceRef& srDevice = m_vecPending[m_iNextPending];
-        if (!srDevice->IsSynchronised())
+        // Also a synchronised panel that is not online (a refusal on the connection kept for a
+        // command): a full login brings its state back.
+        if (!srDevice->IsSynchronised() || srDevice->GetProgressState() != HomeControl::panelData)
             srDevice->Reconnect(true);
         // Read again: a full restart has just closed the stream (and the switch then does nothing
         // for a panel that is not synchronised).

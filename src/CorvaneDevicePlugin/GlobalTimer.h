@@ -11,6 +11,10 @@
 // The interval is three minutes; the setting CORVANE_CYCLE_INTERVAL_S (whole seconds, at least 1)
 // overrides it, so that a test or a demonstration can watch a panel recover without waiting.
 //
+// A panel logged out, or with a login under way, is left alone (Reconnect does nothing for it).
+// A cycle still handing out panels when the next is due is not restarted: it goes on, and the next
+// cycle starts at the next tick of the cycle timer after that.
+//
 // A cycle only starts asynchronous work (the client's connections, the panels' timer-driven
 // pauses), and it hands the panels out in ascending ID order, kPanelsPerSlice at a time, one slice
 // every kSliceIntervalMs: every connection a cycle starts costs a TLS handshake on this thread when

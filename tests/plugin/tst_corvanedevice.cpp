@@ -312,8 +312,9 @@ private slots:
         QTRY_VERIFY(spyEvents.contains(QVariantList{QVariant::fromValue(HomeControl::eventsConnected)}));
     }
 
-    // Disconnect closes both connections and tells kind 2, also when already disconnected; the
-    // command timer and the synchronised flag stay.
+    // Disconnect closes both connections, stops the command timer and tells kind 2, also when
+    // already disconnected; the panel stays logged out: the timer's end, both kinds of Reconnect
+    // and the pauses open nothing, commands are refused, until Login (or Connect) ends it.
     void disconnectClosesBothConnections()
     {
         PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
@@ -338,10 +339,29 @@ private slots:
         QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
         QVERIFY(!srPanel->GetCloudClient()->closeEvents());
         QVERIFY(!srPanel->GetCloudClient()->closeCloud());
-        QVERIFY(srPanel->GetCommandTimer()->isActive());
-        QVERIFY(srPanel->IsSynchronised());
+        QVERIFY(!srPanel->GetCommandTimer()->isActive());
+        QVERIFY(srPanel->IsLoggedOut());
         QCOMPARE(observer.Kinds(), (std::vector<int>{IObserver::kDisconnected, IObserver::kDisconnected}));
         srPanel->RemoveObserverAndWait(&observer);
+
+        QSignalSpy spyProgress(srPanel->GetCloudClient(), &HomeControl::cloudProgress);
+        srPanel->OnTimeOut();
+        srPanel->Reconnect(false);
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+        srPanel->Reconnect(true);
+        FireNow(srPanel->GetFirstPassDelay());
+        FireNow(srPanel->GetEventStreamDelay());
+        srPanel->RestartCommandTimer();
+        QVERIFY(!srPanel->GetCommandTimer()->isActive());
+        QVERIFY(!srPanel->SendOmitInput(1, 1));
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{18, 1000 + HomeControl::NotConnected}));
+        QVERIFY(!srPanel->GetCloudClient()->closeEvents());
+        QVERIFY(!srPanel->GetCloudClient()->closeCloud());
+        QCOMPARE(spyProgress.count(), 0);
+
+        QVERIFY(srPanel->Login());
+        QVERIFY(!srPanel->IsLoggedOut());
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
     }
 
     // A stored panel loads its areas, zones (with their linkage) and outputs ordered by ID, the

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <vector>
+
 using namespace CorvaneDevicePlugin;
 using DeviceRef = CCorvaneDeviceManager::DeviceRef;
 
@@ -64,6 +66,14 @@ int Count(const QSignalSpy& spy, HomeControl::Progress value)
     for (const QList<QVariant>& args : spy)
         n += args.at(0).value<HomeControl::Progress>() == value;
     return n;
+}
+
+// As after a complete first pass whose switch is not due yet.
+void MarkSynchronisedOnline(CCorvaneDevice& panel)
+{
+    panel.MarkFirstPassEnded();
+    panel.MarkOnline();
+    panel.GetFirstPassDelay()->stop();
 }
 
 void OpenStreamFlag(CCorvaneDevice& panel, bool bOpen)
@@ -160,8 +170,7 @@ private slots:
         QFETCH(bool, bCommandTimer);
         QFETCH(bool, bSwitch);
         DeviceRef srPanel = CreatePanel();
-        srPanel->MarkFirstPassEnded();
-        srPanel->GetFirstPassDelay()->stop();
+        MarkSynchronisedOnline(*srPanel);
         OpenStreamFlag(*srPanel, bStreamOpen);
         if (bCommandTimer)
             srPanel->RestartCommandTimer();
@@ -181,10 +190,7 @@ private slots:
         DeviceRef srFirst = CreatePanel("PANEL-1");
         DeviceRef srSecond = CreatePanel("PANEL-2");
         for (const DeviceRef& sr : {srFirst, srSecond})
-        {
-            sr->MarkFirstPassEnded();
-            sr->GetFirstPassDelay()->stop();
-        }
+            MarkSynchronisedOnline(*sr);
         QCOMPARE(CGlobalTimer::kPanelsPerSlice, size_t(1));
         CGlobalTimer timer;
         timer.Start();
@@ -205,6 +211,76 @@ private slots:
         QVERIFY(!timer.GetSliceTimer()->isActive()); // the cycle has passed every panel
         QTRY_VERIFY((Base::RunDelayTasksNow(NotifyLoop()), pSecondClient.isNull()));
         srFirst->GetEventStreamDelay()->stop();
+    }
+
+    // A cycle still handing out its panels when the next is due goes on where it stands: restarted,
+    // a short cycle would visit the first panels for ever and never reach the later ones.
+    void cycleStillHandingOutIsNotRestarted()
+    {
+        std::vector<DeviceRef> vecPanels;
+        for (const char* pId : {"PANEL-1", "PANEL-2", "PANEL-3"})
+        {
+            vecPanels.push_back(CreatePanel(pId));
+            MarkSynchronisedOnline(*vecPanels.back());
+        }
+        CGlobalTimer timer;
+        timer.Start(); // the first panel
+        QVERIFY(vecPanels[0]->GetEventStreamDelay()->isActive());
+        vecPanels[0]->GetEventStreamDelay()->stop();
+        RunCycle(timer); // due again while two panels wait
+        QVERIFY(!vecPanels[0]->GetEventStreamDelay()->isActive());
+        QVERIFY(!vecPanels[1]->GetEventStreamDelay()->isActive());
+        FireNow(timer.GetSliceTimer());
+        QVERIFY(vecPanels[1]->GetEventStreamDelay()->isActive());
+        FireNow(timer.GetSliceTimer());
+        QVERIFY(vecPanels[2]->GetEventStreamDelay()->isActive());
+        QVERIFY(!timer.GetSliceTimer()->isActive());
+        for (const DeviceRef& sr : vecPanels)
+            sr->GetEventStreamDelay()->stop();
+        RunCycle(timer); // handed out: the next cycle starts from the first panel
+        QVERIFY(vecPanels[0]->GetEventStreamDelay()->isActive());
+        vecPanels[0]->GetEventStreamDelay()->stop();
+    }
+
+    // The cycle leaves a logged-out panel alone, and a panel whose login runs; a synchronised
+    // panel that is not online (a refusal on the connection kept for a command) logs in again.
+    void whichPanelsLogInAgain_data()
+    {
+        QTest::addColumn<QString>("strCase");
+        QTest::addColumn<bool>("bLogin");
+        QTest::newRow("logged out") << QString("logged out") << false;
+        QTest::newRow("login runs") << QString("login runs") << false;
+        QTest::newRow("synchronised, not online") << QString("not online") << true;
+    }
+    void whichPanelsLogInAgain()
+    {
+        QFETCH(QString, strCase);
+        QFETCH(bool, bLogin);
+        DeviceRef srPanel = CreatePanel();
+        if (strCase == "logged out")
+        {
+            srPanel->Disconnect();
+        }
+        else if (strCase == "login runs")
+        {
+            QVERIFY(srPanel->Connect(false));
+            QVERIFY(srPanel->IsLoginRunning());
+        }
+        else
+        {
+            MarkSynchronisedOnline(*srPanel);
+            srPanel->OnHomeControlProgress(HomeControl::errorPanelBusy);
+            QCOMPARE(srPanel->GetProgressState(), int(HomeControl::errorPanelBusy));
+        }
+        // The probe: a full login closes the stream first, which clears the flag at once.
+        OpenStreamFlag(*srPanel, true);
+        CGlobalTimer timer;
+        timer.Start();
+        QCOMPARE(srPanel->IsEventStreamOpen(), !bLogin);
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+        if (strCase != "logged out")
+            QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        QVERIFY(srPanel->IsSynchronised() || strCase == "logged out");
     }
 
     // The cloud drops a live event stream: the client reports its end as count -1, and the next

@@ -96,22 +96,60 @@ private slots:
         QCOMPARE(message.IsFullList(), bFull);
     }
 
-    // Each element of "Detail" gives a record in array order: the name as UTF-8, the number (0 when
-    // absent or not a whole number), and the item as indented JSON.
+    // Each element of "Detail" gives a record in array order: the name as UTF-8, the number, and
+    // the item as indented JSON.
     void items()
     {
         const CPanelDataMessage message = CPanelDataMessage::Parse(
-            u8R"({"type":"output","isnew":1,"Detail":[{"N":"Küche","R":5,"S":"On"},{"N":"x","R":"6"},{"R":2.5},7]})");
+            u8R"({"type":"output","isnew":1,"Detail":[{"N":"Küche","R":5,"S":"On"},{"R":0},{"N":"x","R":6.0}]})");
         const std::vector<CPanelDataMessage::Item>& vecItems = message.GetItems();
-        QCOMPARE(vecItems.size(), size_t(4));
+        QCOMPARE(vecItems.size(), size_t(3));
         QCOMPARE(vecItems[0].strName, std::string(u8"Küche"));
         QCOMPARE(vecItems[0].iNo, 5);
         QCOMPARE(vecItems[0].strText,
                  std::string(u8"{\n    \"N\": \"Küche\",\n    \"R\": 5,\n    \"S\": \"On\"\n}\n"));
         QCOMPARE(vecItems[1].iNo, 0);
-        QCOMPARE(vecItems[2].iNo, 0);
-        QCOMPARE(vecItems[2].strName, std::string());
-        QCOMPARE(vecItems[3].strText, std::string("{\n}\n"));
+        QCOMPARE(vecItems[1].strName, std::string());
+        QCOMPARE(vecItems[2].iNo, 6);
+        QVERIFY(message.IsFullList());
+    }
+
+    // An item that names no element is skipped and makes the list not full (so it removes
+    // nothing); a number given again is skipped, the list stays full. Updates skip them alike.
+    void itemsThatNameNoElement_data()
+    {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<bool>("bFull");
+        QTest::newRow("not an object") << QByteArray("7") << false;
+        QTest::newRow("an array") << QByteArray("[1]") << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("R missing") << QByteArray(R"({"N":"x"})") << false;
+        QTest::newRow("R a string") << QByteArray(R"({"R":"6"})") << false;
+        QTest::newRow("R null") << QByteArray(R"({"R":null})") << false;
+        QTest::newRow("R fractional") << QByteArray(R"({"R":2.5})") << false;
+        QTest::newRow("R negative") << QByteArray(R"({"R":-1})") << false;
+        QTest::newRow("R beyond int") << QByteArray(R"({"R":4294967296})") << false;
+        QTest::newRow("R again") << QByteArray(R"({"N":"again","R":1})") << true;
+    }
+    void itemsThatNameNoElement()
+    {
+        QFETCH(QByteArray, item);
+        QFETCH(bool, bFull);
+        for (const char* pType : {"area", "input", "output"})
+        {
+            const CPanelDataMessage message = CPanelDataMessage::Parse(
+                R"({"type":")" + QByteArray(pType) + R"(","isnew":1,"Detail":[{"N":"one","R":1},)" + item +
+                R"(,{"N":"two","R":2}]})");
+            QCOMPARE(message.IsFullList(), bFull);
+            const std::vector<CPanelDataMessage::Item>& vecItems = message.GetItems();
+            QCOMPARE(vecItems.size(), size_t(2));
+            QCOMPARE(vecItems[0].strName, std::string("one"));
+            QCOMPARE(vecItems[1].iNo, 2);
+        }
+        const CPanelDataMessage update =
+            CPanelDataMessage::Parse(R"({"type":"input","isnew":0,"Detail":[)" + item + R"(,{"R":3}]})");
+        QCOMPARE(update.GetItems().size(), size_t(bFull ? 2 : 1));
+        QCOMPARE(update.GetItems().back().iNo, 3);
     }
 
     // The entries joined by "@@", each "<date>##<text>", the date rewritten with the century 20;

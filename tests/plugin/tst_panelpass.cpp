@@ -283,8 +283,9 @@ private slots:
         srPanel->RemoveObserverAndWait(&recorder);
     }
 
-    // The same pass again: nothing created or removed, kind 0 only, the same IDs, and the 60 s
-    // command timer restarted instead of a switch.
+    // The same pass again: nothing created or removed, kind 0 only, the same IDs. It answers no
+    // command, so it switches to the event stream as the first pass did (the command timer is for
+    // a command's answer only).
     void samePassAgainCreatesNothing()
     {
         PanelRef srPanel = NewPanel();
@@ -303,12 +304,10 @@ private slots:
         QCOMPARE(IdsOf(Outputs(*srPanel)), (std::vector<nolvek::ID>{1}));
         QCOMPARE(ZoneRows(kPanelID).size(), size_t(3));
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEvent"), 3);
-        QVERIFY(srPanel->GetCommandTimer()->isActive());
-        QVERIFY(srPanel->GetCommandTimer()->isSingleShot());
-        QCOMPARE(srPanel->GetCommandTimer()->interval(), 60000);
-        QVERIFY(!srPanel->GetFirstPassDelay()->isActive());
-        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+        QVERIFY(!srPanel->GetCommandTimer()->isActive());
+        QVERIFY(srPanel->GetFirstPassDelay()->isActive());
         QCOMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        srPanel->GetFirstPassDelay()->stop();
 
         srPanel->RemoveObserverAndWait(&recorder);
     }

@@ -52,7 +52,7 @@ public:
         qAddPostRoutine(&CUiThreadState::OnApplicationGone);
     }
 
-    void Delete(const void* pObject, void (*pDeleter)(const void*))
+    void Delete(const void* pObject, void (*pDeleter)(const void*), bool bLater)
     {
         enum class EWhat
         {
@@ -62,7 +62,7 @@ public:
         } eWhat = EWhat::kNow;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_pApp && !OnUiThreadLocked())
+            if (m_pApp && (bLater || !OnUiThreadLocked()))
             {
                 m_vecPending.push_back(CPendingDeletion{pObject, pDeleter});
                 // One wake-up for a batch; posted under the lock so that the application object
@@ -192,9 +192,9 @@ int CDeleteOnUiThread::RunPendingDeletions()
     return CUiThreadState::Get().RunPending();
 }
 
-void CDeleteOnUiThread::Delete(const void* pObject, Deleter pDeleter)
+void CDeleteOnUiThread::Delete(const void* pObject, Deleter pDeleter, bool bLater)
 {
-    CUiThreadState::Get().Delete(pObject, pDeleter);
+    CUiThreadState::Get().Delete(pObject, pDeleter, bLater);
 }
 
 } // namespace Base

@@ -13,8 +13,10 @@
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/ZoneSession.h"
 #include "logical/DestroyEntityTask.h"
+#include "logical/KeepAlive.h"
 #include "logical/PanelEventMessage.h"
 #include "logical/PostNotification.h"
+#include "logical/WriteFailure.h"
 
 #include <Base/Error.h>
 #include <Base/MessageLoopForNotify.h>
@@ -338,19 +340,29 @@ bool CCorvaneDevice::Connect(bool bImportToGroup)
     }
     if (!m_pClient)
         CreateCloudClient();
-    const DeviceLoginSettings settings = GetLoginSettings();
-    QJsonObject details =
-        MakeConnectionDetails(settings, MakeDeviceId(SystemInterfaces(), settings.LoginAddress));
-    m_pClient->setConnectionDetails(details);
-    if (!m_pClient->connectToPanel())
+    m_bLoggedOut.store(false);
+    if (!StartLogin(false))
         return false;
     m_bImportToGroup.store(bImportToGroup);
     return true;
 }
 
-void CCorvaneDevice::Reconnect(bool bFull)
+bool CCorvaneDevice::Login()
 {
     if (!IsValid())
+    {
+        Base::Error::SetLastError({0, 2});
+        return false;
+    }
+    m_bLoggedOut.store(false);
+    return StartLogin(true);
+}
+
+void CCorvaneDevice::Reconnect(bool bFull)
+{
+    // A logged-out panel stays so until Connect or Login; a login under way is left to end (a
+    // switch to the stream now would close it half-way, and a restart would never let it end).
+    if (!IsValid() || m_bLoggedOut.load() || m_bLoginRunning.load())
         return;
     if (!bFull)
     {
@@ -360,22 +372,43 @@ void CCorvaneDevice::Reconnect(bool bFull)
         m_pEventDelay->start();
         return;
     }
+    StartLogin(true);
+}
+
+bool CCorvaneDevice::StartLogin(bool bCloseFirst)
+{
     // A switch still pending would close the login that starts here.
     m_pEventDelay->stop();
     m_pFirstPassDelay->stop();
-    m_bEventStreamOpen.store(false);
-    m_pClient->closeCloud();
-    m_pClient->closeEvents();
+    if (bCloseFirst)
+    {
+        m_bEventStreamOpen.store(false);
+        m_pClient->closeCloud();
+        m_pClient->closeEvents();
+    }
     const DeviceLoginSettings settings = GetLoginSettings();
     QJsonObject details =
         MakeConnectionDetails(settings, MakeDeviceId(SystemInterfaces(), settings.LoginAddress));
     m_pClient->setConnectionDetails(details);
-    m_pClient->connectToPanel();
+    if (!m_pClient->connectToPanel())
+        return false;
+    m_bLoginRunning.store(true);
+    return true;
+}
+
+void CCorvaneDevice::EndLogin(bool bPassCompleted)
+{
+    if (!m_bLoginRunning.exchange(false) || bPassCompleted)
+        return;
+    // Whatever the panel held before, its data was not taken in by this login: the cycle logs it
+    // in again.
+    m_bSynchronised.store(false);
 }
 
 void CCorvaneDevice::OnEventStreamDelayEnded()
 {
-    if (!IsValid() || !m_bSynchronised.load() || m_pTimer->isActive())
+    if (!IsValid() || m_bLoggedOut.load() || m_bLoginRunning.load() || !m_bSynchronised.load() ||
+        m_pTimer->isActive())
         return;
     const DeviceLoginSettings settings = GetLoginSettings();
     const QString strDeviceId = MakeDeviceId(SystemInterfaces(), settings.LoginAddress);
@@ -407,12 +440,14 @@ void CCorvaneDevice::OnFirstPassDelayEnded()
 
 void CCorvaneDevice::OnTimeOut()
 {
+    // Answers that never came are not awaited any longer.
+    m_iAnswersAwaited = 0;
     Reconnect(false);
 }
 
 void CCorvaneDevice::RestartCommandTimer()
 {
-    if (!IsValid())
+    if (!IsValid() || m_bLoggedOut.load())
         return;
     m_pTimer->stop();
     m_pTimer->setSingleShot(true);
@@ -422,6 +457,8 @@ void CCorvaneDevice::RestartCommandTimer()
 
 void CCorvaneDevice::CloseConnections()
 {
+    m_bLoginRunning.store(false);
+    m_iAnswersAwaited = 0;
     m_pTimer->stop();
     m_pEventDelay->stop();
     m_pFirstPassDelay->stop();
@@ -456,6 +493,11 @@ void CCorvaneDevice::Disconnect()
         return;
     // The alarm channel is closed here once the alarm guard exists.
     ClearElementStates(true);
+    // Logged out: no timer, pause or cycle opens anything again until Connect or Login.
+    m_bLoggedOut.store(true);
+    m_bLoginRunning.store(false);
+    m_iAnswersAwaited = 0;
+    m_pTimer->stop();
     m_pEventDelay->stop();
     m_pFirstPassDelay->stop();
     if (m_pClient)
@@ -483,6 +525,9 @@ void CCorvaneDevice::ClearElementStates(bool bOutputs)
 
 bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSettings& settings)
 {
+    // A deleted panel's ID may belong to a new panel by now, whose row this would overwrite.
+    if (!RefuseIfInvalid())
+        return false;
     const DeviceLoginSettings current = GetLoginSettings();
     const std::string strCurrentName = GetName();
     const bool bSettings = settings != current;
@@ -503,7 +548,7 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
     if (!CorvaneDeviceSession::UpdateBasicInfo(
             strNext, next.LoginMode, next.LoginAddress, static_cast<uint16_t>(next.LoginPort), next.UserName,
             next.UserPwd, next.LoginServerID, static_cast<uint32_t>(GetID())))
-        return false;
+        return WriteFailed();
     {
         std::lock_guard<std::mutex> lock(m_fieldsMutex);
         m_settings = next;
@@ -514,6 +559,19 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
     param.settings = next;
     PostDeviceNotification(param);
     return true;
+}
+
+bool CCorvaneDevice::SetEventConfig(int iEventType, const nolvek::DeviceEventConfig& record)
+{
+    return RefuseIfInvalid() && m_linkage.SetEventConfig(iEventType, record);
+}
+
+bool CCorvaneDevice::RefuseIfInvalid() const
+{
+    if (IsValid())
+        return true;
+    Base::Error::SetLastError({0, 2});
+    return false;
 }
 
 void CCorvaneDevice::TakeAllElements(std::vector<AreaRef>& vecAreas, std::vector<ZoneRef>& vecZones,
@@ -606,11 +664,8 @@ void CCorvaneDevice::RemoveOutput(const OutputRef& srOutput)
 
 bool CCorvaneDevice::SendAreaCommand(int iNo, bool bArm, int iMode)
 {
-    if (!IsValid() || !m_pClient)
-    {
-        Base::Error::SetLastError({0, 2});
+    if (!CanCommand())
         return false;
-    }
     // One byte names the area: a larger number would arm the area that shares its low byte.
     if (iNo < 0 || iNo > 255)
     {
@@ -619,36 +674,46 @@ bool CCorvaneDevice::SendAreaCommand(int iNo, bool bArm, int iMode)
     }
     QByteArray areas;
     areas.append(static_cast<char>(static_cast<unsigned char>(iNo)));
-    const bool bSent = bArm ? m_pClient->sendArmAreas(areas, iMode != 0) : m_pClient->sendUnArmAreas(areas);
-    if (!bSent)
-        Base::Error::SetLastError({kErrorKindClient, 1000 + static_cast<int>(m_pClient->lastErrorCode())});
-    return bSent;
+    return CommandSent(bArm ? m_pClient->sendArmAreas(areas, iMode != 0) : m_pClient->sendUnArmAreas(areas));
 }
 
 bool CCorvaneDevice::SendOmitInput(int iNo, int iValue)
 {
-    if (!IsValid() || !m_pClient)
-    {
-        Base::Error::SetLastError({0, 2});
-        return false;
-    }
-    const bool bSent = m_pClient->sendOmitInput(iNo, iValue);
-    if (!bSent)
-        Base::Error::SetLastError({kErrorKindClient, 1000 + static_cast<int>(m_pClient->lastErrorCode())});
-    return bSent;
+    return CanCommand() && CommandSent(m_pClient->sendOmitInput(iNo, iValue));
 }
 
 bool CCorvaneDevice::SendUserOutput(int iNo, int iValue)
+{
+    return CanCommand() && CommandSent(m_pClient->sendUserOutput(iNo, iValue));
+}
+
+bool CCorvaneDevice::CanCommand()
 {
     if (!IsValid() || !m_pClient)
     {
         Base::Error::SetLastError({0, 2});
         return false;
     }
-    const bool bSent = m_pClient->sendUserOutput(iNo, iValue);
+    // The client would open the panel-data connection again for the command: a logged-out panel
+    // answers as a client that was never connected.
+    if (m_bLoggedOut.load())
+    {
+        Base::Error::SetLastError({kErrorKindClient, 1000 + HomeControl::NotConnected});
+        return false;
+    }
+    return true;
+}
+
+bool CCorvaneDevice::CommandSent(bool bSent)
+{
     if (!bSent)
+    {
         Base::Error::SetLastError({kErrorKindClient, 1000 + static_cast<int>(m_pClient->lastErrorCode())});
-    return bSent;
+        return false;
+    }
+    // Its answer is a pass of panel data, which keeps the connection open for the next command.
+    ++m_iAnswersAwaited;
+    return true;
 }
 
 bool CCorvaneDevice::CopyAreas(std::vector<AreaRef>& vecOut) const
@@ -737,11 +802,25 @@ void CCorvaneDevice::OnHomeControlProgress(HomeControl::Progress value)
     if (!IsValid())
         return;
     const int iValue = static_cast<int>(value);
+    const bool bError =
+        iValue >= HomeControl::errorAccessDenied && iValue <= HomeControl::errorPanelSubscriptionExpired;
+    const bool bEnded = iValue == HomeControl::disconnected || iValue >= HomeControl::errorAccessDenied;
+    // A synchronised panel on its open event stream is online whatever becomes of the panel-data
+    // connection kept for a command: its drop, or the client logging in there again by itself,
+    // does not make it look disconnected while its alarms arrive. Refusals are still told.
+    const bool bOnStream = m_bSynchronised.load() && m_bEventStreamOpen.load() && !m_bLoginRunning.load();
+    if (bOnStream && !bError && iValue != HomeControl::errorUnknownData)
+    {
+        qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlProgress---%s----",
+                GetLoginSettings().LoginAddress.c_str(), qPrintable(HomeControl::progressName(iValue)));
+        return;
+    }
+    if (bEnded)
+        EndLogin(false);
     // Online is the end of a complete data pass, not the client's word for it.
     if (iValue != HomeControl::panelData)
         m_iProgress.store(iValue);
-    if (iValue == HomeControl::disconnected ||
-        (iValue >= HomeControl::errorAccessDenied && iValue <= HomeControl::errorPanelSubscriptionExpired))
+    if (iValue == HomeControl::disconnected || bError)
     {
         IObserver::Param param = MakeParam(IObserver::kConnectionError);
         param.iErrorKind = kErrorKindClient;
@@ -888,6 +967,14 @@ void Append(CElementList<TElement>& list, const std::vector<Base::CScopedRefptr<
         });
 }
 
+// A new element's name as its row keeps it (63 bytes, whole characters), so that memory and row
+// agree from the start and a rename to the same name writes nothing.
+std::string ElementName(const Item& item)
+{
+    constexpr size_t kNameBytes = 63;
+    return CutUtf8(CPanelDataMessage::ItemName(item.object), kNameBytes);
+}
+
 // The ID to count new elements up from: above every row of the table and every element in memory,
 // so that a new element never shares an ID with one whose row is gone but which the panels still
 // show (its row deleted by hand, or never written because the database failed).
@@ -926,6 +1013,8 @@ void CCorvaneDevice::OnHomeControlData(QByteArray& data)
 {
     if (!IsValid())
         return;
+    // The host may delete the panel inside the group import and run a nested event loop there.
+    const CKeepAlive keepAlive(this);
     qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  OnHomeControlData---%s----",
             GetLoginSettings().LoginAddress.c_str(), data.constData());
     // Names and texts are built only for the items that need them: new ones, and changed ones.
@@ -962,9 +1051,10 @@ void CCorvaneDevice::OnHomeControlData(QByteArray& data)
         break;
     }
     // One transaction for the message, opened at its first write (BeginMessageWrites): a first pass
-    // of hundreds of zones is then one commit (one sync of the file), not one per row. A write that
-    // fails is logged and the pass goes on; the element is shown all the same and its row written
-    // by no later pass.
+    // of hundreds of zones is then one commit (one sync of the file), not one per row. An element
+    // whose row could not be stored is not kept (FinishMessageWrites): the next full pass creates
+    // it again, rather than showing until the next start an element that a restart loses with its
+    // settings.
     switch (message.GetType())
     {
     case EType::kPanel:
@@ -985,17 +1075,52 @@ void CCorvaneDevice::OnHomeControlData(QByteArray& data)
     default:
         break;
     }
-    if (m_messageTransaction)
-    {
-        m_messageTransaction->Commit();
-        m_messageTransaction.reset();
-    }
+    FinishMessageWrites();
+    if (std::exchange(m_bImportAfterMessage, false) && IsValid())
+        ImportToGroups();
 }
 
-void CCorvaneDevice::BeginMessageWrites()
+bool CCorvaneDevice::BeginMessageWrites()
 {
     if (!m_messageTransaction)
         m_messageTransaction.emplace();
+    return m_messageTransaction->IsActive();
+}
+
+void CCorvaneDevice::FinishMessageWrites()
+{
+    NewElements created = std::move(m_created);
+    m_created = NewElements();
+    if (!m_messageTransaction)
+        return;
+    const bool bStored = m_messageTransaction->Commit();
+    m_messageTransaction.reset();
+    if (bStored)
+        return;
+    // Rolled back: none of the rows of the elements this message created exists.
+    DropCreated(m_areas, created.vecAreas, IObserver::kAreaRemoved);
+    DropCreated(m_zones, created.vecZones, IObserver::kZoneRemoved);
+    DropCreated(m_outputs, created.vecOutputs, IObserver::kOutputRemoved);
+}
+
+template <class TElement>
+void CCorvaneDevice::DropCreated(CElementList<TElement>& list, const std::vector<Base::CScopedRefptr<TElement>>& vecGone,
+                                 int iKind)
+{
+    if (vecGone.empty())
+        return;
+    list.With(
+        [&](typename CElementList<TElement>::Content& content)
+        {
+            for (const Base::CScopedRefptr<TElement>& sr : vecGone)
+            {
+                content.mapByID.erase(sr->GetID());
+                content.vecOrdered.erase(std::remove(content.vecOrdered.begin(), content.vecOrdered.end(), sr),
+                                         content.vecOrdered.end());
+            }
+        });
+    for (const Base::CScopedRefptr<TElement>& sr : vecGone)
+        DropElement(sr, iKind);
 }
 
 void CCorvaneDevice::TakePanel(const CPanelDataMessage& message)
@@ -1040,22 +1165,30 @@ void CCorvaneDevice::TakeAreas(const CPanelDataMessage& message)
     CreateAreas(TakeReported(m_areas, message.GetItems()));
 }
 
+CCorvaneDevice::EPassList CCorvaneDevice::NextPassState(EPassList eNow, bool bFullList)
+{
+    // A list that claims to be whole but is not (an item naming no element) spoils the pass: the
+    // numbers seen cannot tell which elements the panel no longer has.
+    if (!bFullList)
+        return EPassList::kSpoiled;
+    return eNow == EPassList::kAwaited ? EPassList::kArrived : eNow;
+}
+
 void CCorvaneDevice::TakeInputs(const CPanelDataMessage& message)
 {
     const NewItems vecNew = TakeReported(m_zones, message.GetItems());
     CreateZones(vecNew);
     NoteNumbers(m_zones, message.GetItems());
-    if (message.IsFullList() && m_eZonePass == EPassList::kAwaited)
-        m_eZonePass = EPassList::kArrived;
+    m_eZonePass = NextPassState(m_eZonePass, message.IsFullList());
 }
 
 void CCorvaneDevice::TakeOutputs(const CPanelDataMessage& message)
 {
+    // The host is asked once the message's writes are committed: no host call runs inside the
+    // plug-in's transaction (a host that waits there for a thread that runs a statement would
+    // never return).
     if (m_bImportToGroup.exchange(false))
-    {
-        BeginMessageWrites();
-        ImportToGroups();
-    }
+        m_bImportAfterMessage = true;
     // The zones this pass's full "input" list left out; a pass without one removes none.
     if (m_eZonePass == EPassList::kArrived)
     {
@@ -1069,8 +1202,7 @@ void CCorvaneDevice::TakeOutputs(const CPanelDataMessage& message)
     const NewItems vecNew = TakeReported(m_outputs, message.GetItems());
     CreateOutputs(vecNew);
     NoteNumbers(m_outputs, message.GetItems());
-    if (message.IsFullList() && m_eOutputPass == EPassList::kAwaited)
-        m_eOutputPass = EPassList::kArrived;
+    m_eOutputPass = NextPassState(m_eOutputPass, message.IsFullList());
 }
 
 void CCorvaneDevice::TakeLog(const CPanelDataMessage& message)
@@ -1114,10 +1246,19 @@ void CCorvaneDevice::TakeUser(const CPanelDataMessage& message)
     }
 
     MarkOnline();
-    if (!m_bSynchronised.load())
-        MarkFirstPassEnded();
-    else
+    EndLogin(true);
+    // The connection stays open for a while only for the answer to a command, so that the next
+    // command finds it; any other pass (a login's, or the client's own after the cloud forgot the
+    // session) switches to the event stream as the first pass does.
+    if (m_bSynchronised.load() && m_iAnswersAwaited > 0)
+    {
+        --m_iAnswersAwaited;
         RestartCommandTimer();
+    }
+    else
+    {
+        MarkFirstPassEnded();
+    }
 }
 
 void CCorvaneDevice::CreateAreas(const NewItems& vecNew)
@@ -1125,9 +1266,8 @@ void CCorvaneDevice::CreateAreas(const NewItems& vecNew)
     int iTableMax = 0;
     // Counting from 0 after a failed read would reuse IDs: nothing is created then; the next pass
     // tries again.
-    if (vecNew.empty())
+    if (vecNew.empty() || !BeginMessageWrites())
         return;
-    BeginMessageWrites();
     if (!SubSystemSession::GetMaxID(iTableMax))
         return;
     nolvek::ID idNext = CountFrom(iTableMax, HighestIdInMemory(&CCorvaneDevice::m_areas));
@@ -1140,15 +1280,17 @@ void CCorvaneDevice::CreateAreas(const NewItems& vecNew)
         SubSystemInfo row;
         row.ID = static_cast<int32_t>(idNext);
         row.DeviceID = iDeviceID;
-        const std::string strName = CPanelDataMessage::ItemName(pItem->object);
+        const std::string strName = ElementName(*pItem);
         CopyToField(row.Name, strName);
         row.No = pItem->iNo;
         row.Visible = true;
-        SubSystemSession::Insert(row);
+        if (!SubSystemSession::Insert(row))
+            continue; // the next pass tries again
         vecCreated.emplace_back(new CSubSystem(idNext, strName, pItem->iNo, this, true, std::string()));
         vecCreated.back()->SetPanelItem(pItem->object);
     }
     Append(m_areas, vecCreated);
+    m_created.vecAreas.insert(m_created.vecAreas.end(), vecCreated.begin(), vecCreated.end());
     for (const AreaRef& srArea : vecCreated)
     {
         IObserver::Param param = MakeParam(IObserver::kAreaAdded);
@@ -1163,8 +1305,8 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
     // The trace shows where counting starts, also when nothing is new.
     if (vecNew.empty() && !lcCorvaneTrace().isDebugEnabled())
         return;
-    if (!vecNew.empty())
-        BeginMessageWrites();
+    if (!vecNew.empty() && !BeginMessageWrites())
+        return;
     int iTableMax = 0;
     if (!ZoneSession::GetMaxID(iTableMax))
         return;
@@ -1190,10 +1332,11 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
         ZoneInfo row;
         row.ID = iZoneID;
         row.DeviceID = iDeviceID;
-        const std::string strName = CPanelDataMessage::ItemName(pItem->object);
+        const std::string strName = ElementName(*pItem);
         CopyToField(row.Name, strName);
         row.No = pItem->iNo;
-        ZoneSession::Insert(row);
+        if (!ZoneSession::Insert(row))
+            continue; // the next pass tries again
         // Without a readable row count the zone gets no linkage row rather than one that may
         // already belong to another zone.
         CZoneEvent::SettingMap mapLinkage;
@@ -1204,6 +1347,7 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
         vecCreated.back()->SetPanelItem(pItem->object);
     }
     Append(m_zones, vecCreated);
+    m_created.vecZones.insert(m_created.vecZones.end(), vecCreated.begin(), vecCreated.end());
     for (const ZoneRef& srZone : vecCreated)
     {
         IObserver::Param param = MakeParam(IObserver::kZoneAdded);
@@ -1216,9 +1360,8 @@ void CCorvaneDevice::CreateZones(const NewItems& vecNew)
 void CCorvaneDevice::CreateOutputs(const NewItems& vecNew)
 {
     int iTableMax = 0;
-    if (vecNew.empty())
+    if (vecNew.empty() || !BeginMessageWrites())
         return;
-    BeginMessageWrites();
     if (!AlarmOutputSession::GetMaxID(iTableMax))
         return;
     nolvek::ID idNext = CountFrom(iTableMax, HighestIdInMemory(&CCorvaneDevice::m_outputs));
@@ -1231,14 +1374,16 @@ void CCorvaneDevice::CreateOutputs(const NewItems& vecNew)
         AlarmOutputInfo row;
         row.ID = static_cast<int32_t>(idNext);
         row.DeviceID = iDeviceID;
-        const std::string strName = CPanelDataMessage::ItemName(pItem->object);
+        const std::string strName = ElementName(*pItem);
         CopyToField(row.Name, strName);
         row.No = pItem->iNo;
-        AlarmOutputSession::Insert(row);
+        if (!AlarmOutputSession::Insert(row))
+            continue; // the next pass tries again
         vecCreated.emplace_back(new CAlarmOutput(idNext, strName, pItem->iNo, this, std::string()));
         vecCreated.back()->SetPanelItem(pItem->object);
     }
     Append(m_outputs, vecCreated);
+    m_created.vecOutputs.insert(m_created.vecOutputs.end(), vecCreated.begin(), vecCreated.end());
     for (const OutputRef& srOutput : vecCreated)
     {
         IObserver::Param param = MakeParam(IObserver::kOutputAdded);
@@ -1284,6 +1429,9 @@ void CCorvaneDevice::OnHomeControlEventsData(QByteArray& data)
 {
     if (!IsValid())
         return;
+    // The host may delete the panel inside its alarm callback and run a nested event loop there
+    // (a modal window): the panel, its client and the message stay alive until this returns.
+    const CKeepAlive keepAlive(this);
     dal::CorvaneAlarmCallBack pfnCallBack = nullptr;
     void* pUser = nullptr;
     dal::GetCorvaneAlarmCallBack(pfnCallBack, pUser);

@@ -20,17 +20,30 @@
 // when "user" arrives, and areas beyond the "Areas" count. A pass whose list did not arrive (or
 // arrived malformed) removes nothing of that kind. The database writes of one message are one
 // transaction. The end of the first pass synchronises the panel and switches it to the event
-// stream; later passes restart the command timer, whose expiry switches again.
+// stream. A later pass that answers a command the panel sent restarts the command timer (so the
+// next command finds the connection open; its expiry switches again); any other later pass (a
+// login's, or the client's own after the cloud forgot the session) switches as the first pass does.
+// An element whose row could not be stored is dropped again at the end of its message (reported
+// removed), so that the next full pass creates it again.
 //
 // Pauses are timers, never sleeps: the switch to the event stream waits 500 ms after the panel-data
 // connection closes, and the end of the first pass waits 200 ms before that switch; the user-
 // interface thread runs on meanwhile, so when a pause ends the panel checks again that the switch
 // still applies (valid, synchronised, command timer idle).
 //
-// A panel that is invalidated (deleted from the registry) or disconnected is silent: its slots and
-// delays do nothing once it is invalid, and Disconnect closes both connections.
+// A panel that is invalidated (deleted from the registry, or let go by Unload) is silent: its
+// slots and delays do nothing, and every write (Modify, linkage) answers false with last error
+// (0, 2), since its ID may already belong to a new panel. Disconnect logs the panel out: both
+// connections closed, the command timer stopped, and neither Reconnect (of either kind), the
+// timers, the pauses nor the cycle open anything until Connect or Login; commands are refused.
 //
-// Thread rules: construction, the slots, Connect, Reconnect, Disconnect, Modify, RestartCommandTimer,
+// A login (Connect, Login, Reconnect(true)) runs until its pass ends or its connection fails;
+// meanwhile Reconnect of either kind leaves it alone, and a login that ended without a complete
+// pass leaves the panel not synchronised, so the cycle logs it in again. A synchronised panel whose
+// event stream is open stays online when the panel-data connection kept for a command drops or is
+// logged in again by the client (refusals are still reported).
+//
+// Thread rules: construction, the slots, Connect, Login, Reconnect, Disconnect, Modify, SetEventConfig, RestartCommandTimer,
 // GetLog, MarkOnline, RemoveAllElements, ImportToGroups and destruction on the user-interface thread. The
 // getters, the element lookups and observer registration from any thread: names, settings and texts are
 // copied out under a small lock, numbers and flags are atomics.
@@ -111,12 +124,18 @@ public:
     // its data has arrived. False with last error (0, 2) for an invalidated panel, or when the
     // client refuses to connect (the flag then keeps its value).
     bool Connect(bool bImportToGroup);
+    // Ends a logout and logs in again at once (closing both connections first), also while a
+    // login runs. False with last error (0, 2) for an invalidated panel; false when the client
+    // refuses to connect.
+    bool Login();
     // bFull: close both connections and log in again. Else switch to the event stream (only for a
-    // synchronised panel whose command timer is idle).
+    // synchronised panel whose command timer is idle). Nothing for a logged-out panel or while a
+    // login runs.
     void Reconnect(bool bFull);
     void Disconnect();
-    // False with last error (0, 108) when another panel has the new panel ID; false when the row
-    // could not be written (nothing is changed then). The connection is not touched.
+    // False with last error (0, 108) when another panel has the new panel ID, (0, 1) when the row
+    // could not be written (nothing is changed then), (0, 2) for an invalidated panel. The
+    // connection is not touched.
     bool Modify(const std::string& strName, const DeviceLoginSettings& settings);
     void RestartCommandTimer();
     // The registry's last word to a panel it deletes or unloads: both connections closed, the
@@ -125,7 +144,8 @@ public:
     void CloseConnections();
     // Commands on the cloud client, as the elements send them after restarting the command timer.
     // False with last error (0, 2) for an invalidated panel, (18, client error + 1000) when the
-    // client refuses. SendAreaCommand sends the area's number as one byte, the mode only with
+    // client refuses, (18, 1000 + HomeControl::NotConnected) for a logged-out panel. A command sent
+    // is awaited: the pass that answers it keeps the connection open. SendAreaCommand sends the area's number as one byte, the mode only with
     // arming; a number outside 0..255 is refused (18, 1000 + HomeControl::InvalidArgument) rather
     // than commanding the area whose number has the same low byte. On the user-interface thread,
     // where the client lives.
@@ -176,9 +196,11 @@ public:
     ZoneRef FindZoneByNo(int iNo) const { return m_zones.FindByNo(iNo); }
     OutputRef FindOutputByNo(int iNo) const { return m_outputs.FindByNo(iNo); }
 
-    // The panel's linkage settings (the panel delegate's GetEventConfig and SetEventConfig).
-    CDeviceEvent& GetLinkage() { return m_linkage; }
+    // The panel's linkage settings (the panel delegate's GetEventConfig), and their one way to
+    // change: false with last error (0, 2) for an invalidated panel, (0, 1) when the row could not
+    // be written.
     const CDeviceEvent& GetLinkage() const { return m_linkage; }
+    bool SetEventConfig(int iEventType, const nolvek::DeviceEventConfig& record);
 
     // Getters, from any thread.
     std::string GetName() const;
@@ -193,6 +215,8 @@ public:
     bool IsSynchronised() const { return m_bSynchronised.load(); }
     bool IsEventStreamOpen() const { return m_bEventStreamOpen.load(); }
     bool IsImportToGroup() const { return m_bImportToGroup.load(); }
+    bool IsLoggedOut() const { return m_bLoggedOut.load(); }
+    bool IsLoginRunning() const { return m_bLoginRunning.load(); }
 
     // Part of the host's observer registration (offered through the panel's delegate).
     bool AddObserver(nolvek::IAbstractCorvaneDeviceObserver* pObserver);
@@ -243,9 +267,25 @@ private:
     void CreateAreas(const NewItems& vecNew);
     void CreateZones(const NewItems& vecNew);
     void CreateOutputs(const NewItems& vecNew);
-    // Opens the current message's transaction unless it is open. A message that writes nothing
-    // (every repeated pass) then costs no begin and commit, which lock the database file.
-    void BeginMessageWrites();
+    // Opens the current message's transaction unless it is open; false when it could not begin
+    // (nothing is created then). A message that writes nothing (every repeated pass) then costs no
+    // begin and commit, which lock the database file.
+    bool BeginMessageWrites();
+    // Commits the message's transaction; when that fails, the elements the message created are
+    // dropped again (their rows are not there).
+    void FinishMessageWrites();
+    template <class TElement>
+    void DropCreated(CElementList<TElement>& list, const std::vector<Base::CScopedRefptr<TElement>>& vecGone,
+                     int iKind);
+    // The client's login with fresh details (bCloseFirst: both connections closed first); the
+    // login runs from here until EndLogin. False when the client refuses.
+    bool StartLogin(bool bCloseFirst);
+    // The login ended: with its pass complete, or failed (then the panel is not synchronised).
+    void EndLogin(bool bPassCompleted);
+    bool RefuseIfInvalid() const;
+    // A command's preamble and its result, with the last error set on refusal.
+    bool CanCommand();
+    bool CommandSent(bool bSent);
     // The highest ID that an element of that list holds in any panel in memory (this one and the
     // registry's); 0 when there is none.
     template <class TElement>
@@ -280,6 +320,12 @@ private:
     std::atomic<bool> m_bSynchronised{false};
     std::atomic<bool> m_bEventStreamOpen{false};
     std::atomic<bool> m_bImportToGroup{false};
+    std::atomic<bool> m_bLoggedOut{false};
+    std::atomic<bool> m_bLoginRunning{false};
+    // Commands sent whose answering pass has not come yet (user-interface thread only).
+    int m_iAnswersAwaited = 0;
+    // The host's group import, due once the current message is committed.
+    bool m_bImportAfterMessage = false;
     QTimer* m_pTimer = nullptr;          // child: the 60 s command timer
     QTimer* m_pEventDelay = nullptr;     // child: the 500 ms pause before the event stream opens
     QTimer* m_pFirstPassDelay = nullptr; // child: the 200 ms pause at the end of the first pass
@@ -293,12 +339,22 @@ private:
         kAwaited,    // no full list yet in this pass: nothing is removed
         kArrived,    // a full list arrived: absentees go at the pass's next step
         kReconciled, // done for this pass
+        kSpoiled,    // a list of this pass was not whole: nothing is removed in this pass
     };
+    static EPassList NextPassState(EPassList eNow, bool bFullList);
     EPassList m_eZonePass = EPassList::kAwaited;
     EPassList m_eOutputPass = EPassList::kAwaited;
     // The transaction of the panel-data message being taken in, once it writes (user-interface
     // thread only).
     std::optional<CDatabaseTransaction> m_messageTransaction;
+    // The elements the current message created, until its transaction ends.
+    struct NewElements
+    {
+        std::vector<AreaRef> vecAreas;
+        std::vector<ZoneRef> vecZones;
+        std::vector<OutputRef> vecOutputs;
+    };
+    NewElements m_created;
     CObserverList<nolvek::IAbstractCorvaneDeviceObserver> m_observers;
     Base::CScopedRunnableMethodFactory<CCorvaneDevice> m_factory;
 };

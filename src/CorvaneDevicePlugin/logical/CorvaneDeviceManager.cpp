@@ -109,10 +109,14 @@ void CCorvaneDeviceManager::Unload()
         ExclusiveLock lock(m_mutex);
         mapTaken.swap(m_mapDevices);
     }
-    // Each panel leaves the host's groups when it is destroyed; one still held elsewhere (a
-    // delegate, a queued notification) leaves them then, and stays silent meanwhile.
+    // A panel still held elsewhere (a delegate, a task) must not act any more: after a new Load a
+    // second object stands for its row, and both would write it. So each is closed and
+    // invalidated (telling nobody, as unloading tells nobody).
     for (auto& entry : mapTaken)
+    {
         entry.second->CloseConnections();
+        entry.second->Invalidate();
+    }
     mapTaken.clear();
     m_bLoaded.store(false);
     CPluginContext::Instance()->SetPanelsLoaded(false);

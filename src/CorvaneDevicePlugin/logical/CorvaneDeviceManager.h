@@ -70,8 +70,9 @@ public:
     // Builds every stored panel with its elements; nothing is told. Once only, until Unload. False
     // when the stored panels could not be read (none is loaded then).
     bool Load();
-    // Lets every panel go (each is deleted when that was its last reference); rows stay, nothing is
-    // told.
+    // Lets every panel go (each is deleted when that was its last reference), closed and
+    // invalidated, so one still held elsewhere makes no connection and writes nothing; rows stay,
+    // nothing is told.
     void Unload();
     bool IsLoaded() const { return m_bLoaded.load(); }
 

@@ -3,6 +3,7 @@
 #include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceEventSession.h"
 #include "logical/DatabaseSession/DeviceEventTriggerCameraSession.h"
+#include "logical/WriteFailure.h"
 
 #include <mutex>
 #include <utility>
@@ -147,7 +148,7 @@ bool CDeviceEvent::SetEventConfig(int iEventType, const nolvek::DeviceEventConfi
     {
         CDatabaseTransaction transaction;
         if (!transaction.IsActive())
-            return false;
+            return WriteFailed();
         if (bTriggers)
         {
             DeviceEventInfo row;
@@ -160,7 +161,7 @@ bool CDeviceEvent::SetEventConfig(int iEventType, const nolvek::DeviceEventConfi
             row.TriggerVideo = next.Config.TriggerVideo;
             row.TriggerTVWall = next.Config.TriggerTVWall;
             if (!DeviceEventSession::Update(row))
-                return false;
+                return WriteFailed();
         }
         if (bCamera)
         {
@@ -173,10 +174,10 @@ bool CDeviceEvent::SetEventConfig(int iEventType, const nolvek::DeviceEventConfi
             else
                 bWritten = DeviceEventTriggerCameraSession::Update(camera);
             if (!bWritten)
-                return false;
+                return WriteFailed();
         }
         if (!transaction.Commit())
-            return false;
+            return WriteFailed();
     }
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     m_mapSettings[iEventType] = next;

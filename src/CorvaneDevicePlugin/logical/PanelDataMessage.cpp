@@ -10,6 +10,7 @@
 #include <QLatin1String>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -91,11 +92,27 @@ CPanelDataMessage CPanelDataMessage::Parse(const QByteArray& data, EItems eItems
         message.m_bFullList = message.m_bIsNew && detail.isArray();
         const QJsonArray items = detail.toArray();
         message.m_vecItems.reserve(static_cast<size_t>(items.size()));
+        // Numbers taken so far, sorted: a number given twice would otherwise create two elements.
+        std::vector<int> vecTaken;
+        vecTaken.reserve(static_cast<size_t>(items.size()));
         for (const QJsonValue& itemValue : items)
         {
+            // An item that names no element is skipped, and the list no longer tells the panel's
+            // whole list: read as element 0, it would have replaced every real element.
+            const std::optional<int> iNo =
+                itemValue.isObject() ? WholeNumber(itemValue.toObject().value(QLatin1String("R"))) : std::nullopt;
+            if (!iNo || *iNo < 0)
+            {
+                message.m_bFullList = false;
+                continue;
+            }
+            const auto itTaken = std::lower_bound(vecTaken.begin(), vecTaken.end(), *iNo);
+            if (itTaken != vecTaken.end() && *itTaken == *iNo)
+                continue;
+            vecTaken.insert(itTaken, *iNo);
             Item record;
             record.object = itemValue.toObject();
-            record.iNo = IntOf(record.object.value(QLatin1String("R")));
+            record.iNo = *iNo;
             if (eItems == EItems::kComplete)
             {
                 record.strName = ItemName(record.object);

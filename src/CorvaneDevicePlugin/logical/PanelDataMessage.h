@@ -12,8 +12,7 @@
 //   "area", "input", "output"  "isnew" (1: "Detail" is the panel's whole list), "Detail" (items)
 //   "log"                      "Detail" (entries of "D", a date "dd/MM/yy hh:mm:ss", and "I", a text)
 //   "user"                     "SetAreas" and "UnsetAreas", each {"R": [area numbers]}
-// Other members are ignored. An item gives its name ("N"), its number ("R"; 0 when absent or not a
-// whole number) and its item text: the whole item as indented JSON, as QJsonDocument::toJson
+// Other members are ignored. An item gives its name ("N"), its number ("R") and its item text: the whole item as indented JSON, as QJsonDocument::toJson
 // writes it by default (ItemText). Building that text costs twice the message's parse, so a reader
 // that needs it only for items that changed (the panel, for a pass that repeats what it holds)
 // asks for the items deferred: their number and the item itself, the name and text left to
@@ -22,7 +21,9 @@
 // Malformed data must not make the panel delete what it has, so the reading is strict where a
 // value decides removals: "Areas" is a count only when it is a whole number from 0 up (a string,
 // a fraction or a negative number is no count); a list is the panel's full list only when "isnew"
-// is 1 and "Detail" is an array (an empty one included). Area numbers of "SetAreas"/"UnsetAreas"
+// is 1, "Detail" is an array (an empty one included) and every item in it names an element. An item
+// that is not an object, or whose "R" is not a whole number from 0 up, is skipped (and makes the
+// list not full); of items with one number only the first is taken. Area numbers of "SetAreas"/"UnsetAreas"
 // that are not whole numbers are skipped.
 //
 // Thread rules: a value type; Parse and the accessors from any thread.

@@ -47,6 +47,7 @@
 #include "logical/ObserverList.h"
 #include "logical/PanelDataMessage.h"
 #include "logical/PostNotification.h"
+#include "logical/WriteFailure.h"
 
 #include <Base/Error.h>
 #include <Base/NonThreadSafe.h>
@@ -88,8 +89,8 @@ public:
     }
 
     // Writes the element's row and posts kind 2 when the name or the number changed; nothing when
-    // neither did (true). False when the row could not be written, and with last error (0, 2) for
-    // an element its panel removed: nothing changes then.
+    // neither did (true). False with last error (0, 1) when the row could not be written, and with
+    // (0, 2) for an element its panel removed: nothing changes then.
     bool Modify(const std::string& strName, int iNo)
     {
         if (!RefuseIfRemoved())
@@ -101,7 +102,7 @@ public:
             return true;
         // A rename that a restart would undo is no rename.
         if (!Derived().StoreRow(strCut, iNo))
-            return false;
+            return WriteFailed();
         {
             std::lock_guard<std::mutex> lock(m_fieldsMutex);
             m_strName = strCut;

@@ -2,6 +2,7 @@
 
 #include "logical/CorvaneDevice.h"
 #include "logical/DatabaseSession/SubSystemSession.h"
+#include "logical/WriteFailure.h"
 
 namespace CorvaneDevicePlugin
 {
@@ -34,7 +35,7 @@ bool CSubSystem::SetVisible(bool bVisible)
     // The host's choice to hide an area must survive a restart, so it is written now rather than
     // with the next rename.
     if (!SubSystemSession::Update(GetName(), GetNo(), bVisible, static_cast<int>(GetID())))
-        return false;
+        return WriteFailed();
     m_bVisible.store(bVisible);
     return true;
 }

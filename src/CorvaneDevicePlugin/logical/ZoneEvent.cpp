@@ -3,6 +3,7 @@
 #include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/ZoneEventSession.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
+#include "logical/WriteFailure.h"
 
 #include <algorithm>
 #include <mutex>
@@ -154,7 +155,7 @@ bool CZoneEvent::SetEventConfig(int iEventType, const nolvek::ZoneEventConfig& r
     {
         CDatabaseTransaction transaction;
         if (!transaction.IsActive())
-            return false;
+            return WriteFailed();
         if (bTriggers)
         {
             ZoneEventInfo row;
@@ -168,7 +169,7 @@ bool CZoneEvent::SetEventConfig(int iEventType, const nolvek::ZoneEventConfig& r
             row.TriggerTVWall = next.Config.TriggerTVWall;
             row.AlarmSoundID = next.Config.AlarmSoundID;
             if (!ZoneEventSession::Update(row))
-                return false;
+                return WriteFailed();
         }
         if (bCameras)
         {
@@ -181,10 +182,10 @@ bool CZoneEvent::SetEventConfig(int iEventType, const nolvek::ZoneEventConfig& r
             else
                 bWritten = ZoneEventTriggerCameraSession::DeleteByEvent(setting.RowID);
             if (!bWritten)
-                return false;
+                return WriteFailed();
         }
         if (!transaction.Commit())
-            return false;
+            return WriteFailed();
     }
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     m_mapSettings[iEventType] = std::move(next);
