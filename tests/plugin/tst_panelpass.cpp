@@ -16,6 +16,7 @@
 
 #include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/ZoneEventSession.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
 
@@ -490,6 +491,23 @@ private slots:
         QTest::newRow("input list of the pass before")
             << QList<QByteArray>{PanelMessage(), area, List("output", 1, {}), kUser} << Numbers{1, 2, 5}
             << Numbers{};
+        QTest::newRow("input item without a number")
+            << QList<QByteArray>{PanelMessage(), area,
+                                 R"({"type":"input","isnew":1,"Detail":[{"N":"a","R":1},{"N":"bad"},{"N":"b","R":2}]})",
+                                 outputs, kUser}
+            << Numbers{1, 2, 5} << Numbers{1};
+        QTest::newRow("input item not an object")
+            << QList<QByteArray>{PanelMessage(), area, R"({"type":"input","isnew":1,"Detail":[{"N":"a","R":1},7]})",
+                                 outputs, kUser}
+            << Numbers{1, 2, 5} << Numbers{1};
+        QTest::newRow("a spoilt input list after a whole one")
+            << QList<QByteArray>{PanelMessage(), area, List("input", 1, {2}),
+                                 R"({"type":"input","isnew":1,"Detail":[{"R":2.5}]})", outputs, kUser}
+            << Numbers{1, 2, 5} << Numbers{1};
+        QTest::newRow("output item with a negative number")
+            << QList<QByteArray>{PanelMessage(), area, inputs,
+                                 R"({"type":"output","isnew":1,"Detail":[{"N":"o","R":-1}]})", kUser}
+            << Numbers{1, 2, 5} << Numbers{1};
         QTest::newRow("full lists, some left out")
             << QList<QByteArray>{PanelMessage(), area, List("input", 1, {2}), List("output", 1, {}), kUser}
             << Numbers{2} << Numbers{};
@@ -509,6 +527,77 @@ private slots:
         QCOMPARE(NumbersOf(Outputs(*srPanel)), outputs);
         QCOMPARE(int(ZoneRows(kPanelID).size()), zones.size());
         QCOMPARE(int(OutputRows(kPanelID).size()), outputs.size());
+    }
+
+    // Items that name no element create nothing (no element 0), and a number given twice in one
+    // list makes one element; a name longer than its row keeps is cut there in memory too, so a
+    // rename to that name changes nothing.
+    void listItemsCreateOneElementEach()
+    {
+        const QByteArray longName(100, 'n');
+        PanelRef srPanel = NewPanel();
+        DeliverAll(*srPanel, {PanelMessage(), R"({"type":"area","isnew":1,"Detail":[{"N":"A","R":1},"x",{"N":"A2","R":1}]})",
+                              R"({"type":"input","isnew":1,"Detail":[{"N":")" + longName +
+                                  R"(","R":3},{"N":"again","R":3},{"N":"none"}]})",
+                              R"({"type":"output","isnew":1,"Detail":[{"N":"O","R":4.5},null]})", kUser});
+        QCOMPARE(NumbersOf(Areas(*srPanel)), (Numbers{1}));
+        QCOMPARE(NumbersOf(Zones(*srPanel)), (Numbers{3}));
+        QCOMPARE(NumbersOf(Outputs(*srPanel)), (Numbers{}));
+        QCOMPARE(ZoneRows(kPanelID).size(), size_t(1));
+        QCOMPARE(OutputRows(kPanelID).size(), size_t(0));
+        QCOMPARE(Areas(*srPanel)[0]->GetName(), std::string("A"));
+        const CCorvaneDevice::ZoneRef srZone = srPanel->FindZoneByNo(3);
+        QCOMPARE(srZone->GetName(), std::string(63, 'n'));
+        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
+        CRegionRecorder recorder;
+        srZone->AddObserver(&recorder);
+        QVERIFY(srZone->Modify(longName.toStdString(), 3));
+        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
+        QVERIFY(recorder.Kinds().empty());
+        srZone->RemoveObserverAndWait(&recorder);
+    }
+
+    // Elements whose rows are not stored are not kept: a zone whose row is refused is not made,
+    // and when the message's transaction is lost (rolled back, as a full disk does) every element
+    // it made goes again, reported removed; the next pass makes them, rows and all.
+    void elementsWithoutRowsAreNotKept_data()
+    {
+        QTest::addColumn<QByteArray>("trigger");
+        QTest::addColumn<Numbers>("kept");
+        QTest::newRow("one row refused")
+            << QByteArray("BEFORE INSERT ON Zone WHEN NEW.No = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            << Numbers{1, 5};
+        QTest::newRow("transaction lost")
+            << QByteArray("BEFORE INSERT ON ZoneEvent BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END") << Numbers{};
+    }
+    void elementsWithoutRowsAreNotKept()
+    {
+        QFETCH(QByteArray, trigger);
+        QFETCH(Numbers, kept);
+        PanelRef srPanel = NewPanel();
+        CDeviceRecorder recorder;
+        srPanel->AddObserver(&recorder);
+        QVERIFY(CDatabaseConnection::ExecuteSql("CREATE TRIGGER spoil " + trigger.toStdString()));
+        DeliverAll(*srPanel, {PanelMessage(), List("area", 1, {1, 2}), List("input", 1, {1, 2, 5})});
+        QCOMPARE(NumbersOf(Zones(*srPanel)), kept);
+        QCOMPARE(int(ZoneRows(kPanelID).size()), kept.size());
+        QVERIFY(Base::WaitUntilLoopIdle(NotifyLoop()));
+        int iAdded = 0;
+        int iRemoved = 0;
+        for (const auto& kind : ElementKinds(recorder))
+        {
+            iAdded += kind.first == IObserver::kZoneAdded;
+            iRemoved += kind.first == IObserver::kZoneRemoved;
+        }
+        QCOMPARE(iAdded - iRemoved, kept.size());
+
+        QVERIFY(CDatabaseConnection::ExecuteSql("DROP TRIGGER spoil"));
+        DeliverAll(*srPanel, FirstPass());
+        QCOMPARE(NumbersOf(Zones(*srPanel)).size(), 3);
+        QCOMPARE(ZoneRows(kPanelID).size(), size_t(3));
+        for (const CCorvaneDevice::ZoneRef& srZone : Zones(*srPanel))
+            QCOMPARE(LinkageRows(int(srZone->GetID())).size(), size_t(1));
+        srPanel->RemoveObserverAndWait(&recorder);
     }
 
     // The log: one kind-16 notification with the entries as one text.
