@@ -421,6 +421,61 @@ private slots:
         QCOMPARE(pDestroyedOn.load(), QThread::currentThread());
     }
 
+    // A deleted panel whose ID a new panel got again writes nothing: its Modify and its linkage
+    // write answer (0, 2), and the new panel's row and linkage row stay as they are.
+    void deletedPanelWritesNothing()
+    {
+        QVERIFY(Manager().Load());
+        DeviceRef srOld = Create("PANEL-OLD", "Old");
+        const nolvek::ID id = srOld->GetID();
+        QVERIFY(Manager().DeleteDevice(id));
+        DeviceRef srNew = Create("PANEL-NEW", "New");
+        QCOMPARE(srNew->GetID(), id); // the highest ID is given out again
+
+        QVERIFY(!srOld->Modify("Old renamed", Settings("PANEL-OLD")));
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 2}));
+        nolvek::DeviceEventConfig config;
+        QVERIFY(srOld->GetLinkage().GetEventConfig(config, CDeviceEvent::kPanelEventType));
+        config.TriggerVideo = !config.TriggerVideo;
+        config.TriggerCameraID = 42;
+        Base::Error::SetLastError({0, 0});
+        QVERIFY(!srOld->SetEventConfig(CDeviceEvent::kPanelEventType, config));
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 2}));
+
+        QCOMPARE(QueryText("SELECT Name FROM CorvaneDevice WHERE ID = ?", {int(id)}), std::string("New"));
+        QCOMPARE(QueryText("SELECT LoginAddress FROM CorvaneDevice WHERE ID = ?", {int(id)}),
+                 std::string("PANEL-NEW"));
+        CDeviceEvent::SettingMap mapStored;
+        QVERIFY(CDeviceEvent::Load(int(id), mapStored));
+        QCOMPARE(mapStored.size(), size_t(1));
+        QCOMPARE(mapStored.begin()->second.Config.TriggerVideo, !config.TriggerVideo);
+        QCOMPARE(mapStored.begin()->second.Config.TriggerCameraID, -1);
+        QVERIFY(srNew->SetEventConfig(CDeviceEvent::kPanelEventType, config)); // the new one writes
+    }
+
+    // A panel held past Unload (a delegate, a task) is invalidated: after a new Load it cannot
+    // connect or write beside the object that now stands for its row.
+    void panelHeldPastUnloadIsSilent()
+    {
+        QVERIFY(InsertPanelRow(3, CloudFixture::kPanel));
+        QVERIFY(Manager().Load());
+        DeviceRef srHeld;
+        Manager().GetDevice(srHeld, 3);
+        Manager().Unload();
+        QVERIFY(Manager().Load());
+        QVERIFY(!srHeld->IsValid());
+        QVERIFY(!srHeld->Connect(false));
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 2}));
+        QVERIFY(!srHeld->Modify("Renamed", srHeld->GetLoginSettings()));
+        QByteArray pass = R"({"type":"input","isnew":1,"Detail":[{"N":"Door","R":1}]})";
+        srHeld->OnHomeControlData(pass);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM Zone"), 0);
+        QCOMPARE(QueryText("SELECT Name FROM CorvaneDevice WHERE ID = 3"), std::string("Stored 3"));
+        DeviceRef srLoaded;
+        Manager().GetDevice(srLoaded, 3);
+        QVERIFY(srLoaded && srLoaded != srHeld && srLoaded->IsValid());
+    }
+
     // A deleted panel's elements go with it: invalidated (a delegate's reference stays readable),
     // told to the panel's observers, their rows gone with the panel's.
     void deleteDropsElements()
