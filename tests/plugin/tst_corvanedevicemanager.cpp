@@ -32,6 +32,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -517,6 +518,83 @@ private slots:
         QVERIFY(Manager().IsDuplicate(Settings("PANEL-4"), CCorvaneDeviceManager::kSkipNone));
         QVERIFY(!Manager().IsDuplicate(Settings("PANEL-4"), 4));
         QVERIFY(!Manager().IsDuplicate(Settings("panel-4"), CCorvaneDeviceManager::kSkipNone));
+    }
+
+    // Every write that fails answers false with last error (0, 1), never with an older error (here
+    // a duplicate panel ID from before), and changes nothing.
+    void failedWritesSetTheirLastError_data()
+    {
+        QTest::addColumn<QString>("strWrite");
+        QTest::addColumn<QString>("strTable");
+        QTest::newRow("panel Modify") << "panel Modify" << "CorvaneDevice";
+        QTest::newRow("panel SetEventConfig") << "panel SetEventConfig" << "DeviceEvent";
+        QTest::newRow("zone Modify") << "zone Modify" << "Zone";
+        QTest::newRow("zone SetEventConfig") << "zone SetEventConfig" << "ZoneEvent";
+        QTest::newRow("area Modify") << "area Modify" << "SubSystem";
+        QTest::newRow("area SetVisible") << "area SetVisible" << "SubSystem";
+        QTest::newRow("output Modify") << "output Modify" << "AlarmOutput";
+    }
+    void failedWritesSetTheirLastError()
+    {
+        QFETCH(QString, strWrite);
+        QFETCH(QString, strTable);
+        QVERIFY(InsertPanelRow(3, "PANEL-3"));
+        CDeviceEvent::SettingMap mapDefault;
+        QVERIFY(CDeviceEvent::CreateDefault(3, mapDefault));
+        for (const char* szSql :
+             {"INSERT INTO SubSystem (ID, DeviceID, No, Visible, Name) VALUES (20, 3, 1, 1, 'House')",
+              "INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (10, 3, 1, 'Door')",
+              "INSERT INTO ZoneEvent (ID, ZoneID, EventType, TriggerAlarmSound, TriggerSendEmail, TriggerEMap, "
+              "TriggerVideo, TriggerTVWall, AlarmSoundID) VALUES (1, 10, 6500, 0, 0, 0, 0, 0, 0)",
+              "INSERT INTO AlarmOutput (ID, DeviceID, No, Name) VALUES (30, 3, 4, 'Siren')"})
+            QVERIFY2(CDatabaseConnection::ExecuteSql(szSql), szSql);
+        QVERIFY(Manager().Load());
+        DeviceRef srPanel;
+        Manager().GetDevice(srPanel, 3);
+        QVERIFY(srPanel);
+        QVERIFY(CDatabaseConnection::ExecuteSql("CREATE TRIGGER refuse BEFORE UPDATE ON " + strTable.toStdString() +
+                                                " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        Base::Error::SetLastError({0, 108});
+        bool bWritten = true;
+        if (strWrite == "panel Modify")
+        {
+            bWritten = srPanel->Modify("Renamed", srPanel->GetLoginSettings());
+            QCOMPARE(srPanel->GetName(), std::string("Stored 3"));
+        }
+        else if (strWrite == "panel SetEventConfig")
+        {
+            nolvek::DeviceEventConfig config;
+            srPanel->GetLinkage().GetEventConfig(config, CDeviceEvent::kPanelEventType);
+            config.TriggerEMap = !config.TriggerEMap;
+            bWritten = srPanel->SetEventConfig(CDeviceEvent::kPanelEventType, config);
+        }
+        else if (strWrite == "zone Modify")
+        {
+            bWritten = srPanel->FindZone(10)->Modify("Back door", 1);
+            QCOMPARE(srPanel->FindZone(10)->GetName(), std::string("Door"));
+        }
+        else if (strWrite == "zone SetEventConfig")
+        {
+            nolvek::ZoneEventConfig config;
+            srPanel->FindZone(10)->GetEventConfig(config, 6500);
+            config.TriggerVideo = !config.TriggerVideo;
+            bWritten = srPanel->FindZone(10)->SetEventConfig(6500, config);
+        }
+        else if (strWrite == "area Modify")
+        {
+            bWritten = srPanel->FindArea(20)->Modify("Garage", 1);
+        }
+        else if (strWrite == "area SetVisible")
+        {
+            bWritten = srPanel->FindArea(20)->SetVisible(false);
+            QVERIFY(srPanel->FindArea(20)->IsVisible());
+        }
+        else
+        {
+            bWritten = srPanel->FindOutput(30)->Modify("Bell", 4);
+        }
+        QVERIFY(!bWritten);
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 1}));
     }
 
     // Elements are found across panels by ID, listed per panel (false for an unknown panel);
