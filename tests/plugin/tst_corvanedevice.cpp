@@ -52,6 +52,16 @@ Base::CMessageLoopForNotify& NotifyLoop()
     return *Base::CSingleton<Base::CMessageLoopForNotify>::Instance();
 }
 
+// Connected, its first pass taken in, switched to the event stream and the stream open.
+void BringOnline(CCorvaneDevice& panel)
+{
+    QVERIFY(panel.Connect(false));
+    QTRY_COMPARE(panel.GetProgressState(), int(HomeControl::panelData));
+    FireNow(panel.GetFirstPassDelay());
+    FireNow(panel.GetEventStreamDelay());
+    QTRY_VERIFY(panel.IsEventStreamOpen());
+}
+
 class CRecordingObserver : public IObserver
 {
 public:
@@ -636,6 +646,109 @@ private slots:
         QCOMPARE(values.first(), int(HomeControl::sentDetails));
         QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData)); // its pass again
         disconnect(srPanel->GetCloudClient(), nullptr, this, nullptr);
+    }
+
+    // A login met by the cycle's switch (Reconnect(false)) or the command timer's end runs to its
+    // pass: the page's modify (Disconnect, then Connect) is not closed half-way.
+    void loginRunsToItsPass()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        BringOnline(*srPanel);
+        srPanel->Disconnect();
+        QVERIFY(srPanel->Connect(false));
+        QVERIFY(srPanel->IsLoginRunning());
+        srPanel->Reconnect(true);
+        srPanel->Reconnect(false);
+        srPanel->OnTimeOut();
+        QVERIFY(!srPanel->GetEventStreamDelay()->isActive());
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        QVERIFY(!srPanel->IsLoginRunning());
+        QVERIFY(srPanel->GetFirstPassDelay()->isActive() || srPanel->GetEventStreamDelay()->isActive());
+        srPanel->GetFirstPassDelay()->stop();
+        srPanel->GetEventStreamDelay()->stop();
+    }
+
+    // A login that ends without its pass (refused) leaves a synchronised panel not synchronised,
+    // so the cycle logs it in again rather than switching it to a stream it has no session for.
+    void refusedLoginUnsynchronises()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings("BUSY0001"), {}));
+        srPanel->MarkFirstPassEnded();
+        srPanel->MarkOnline();
+        srPanel->GetFirstPassDelay()->stop();
+        QVERIFY(srPanel->Login());
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::errorPanelBusy));
+        QVERIFY(!srPanel->IsLoginRunning());
+        QVERIFY(!srPanel->IsSynchronised());
+    }
+
+    // When the cloud forgets the session, the client logs in again by itself to reopen the stream;
+    // that pass answers no command, so it switches to the stream at once instead of holding the
+    // panel-data connection open for the command timer's minute.
+    void clientsOwnLoginSwitchesToTheStream()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        BringOnline(*srPanel);
+        QCOMPARE(m_suite.Cloud().ExecuteControlLine(QStringLiteral("restart")), QString("ok"));
+        QTRY_VERIFY(!srPanel->IsEventStreamOpen());
+        srPanel->Reconnect(false); // the cycle
+        FireNow(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->GetFirstPassDelay()->isActive() || srPanel->GetEventStreamDelay()->isActive());
+        QVERIFY(!srPanel->GetCommandTimer()->isActive());
+        FireNow(srPanel->GetFirstPassDelay());
+        FireNow(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+    }
+
+    // The pass that answers a command keeps the panel-data connection open for the next one (the
+    // command timer); the stream is reopened when the timer ends.
+    void commandAnswerKeepsTheConnection()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        BringOnline(*srPanel);
+        QVERIFY(!srPanel->GetCommandTimer()->isActive());
+        QSignalSpy spyProgress(srPanel->GetCloudClient(), &HomeControl::cloudProgress);
+        srPanel->RestartCommandTimer();
+        QVERIFY(srPanel->SendUserOutput(1, 1));
+        srPanel->GetCommandTimer()->stop(); // so that only the answer can start it again
+        QTRY_VERIFY(srPanel->GetCommandTimer()->isActive());
+        QVERIFY(!srPanel->GetFirstPassDelay()->isActive());
+        QCOMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        FireNow(srPanel->GetCommandTimer());
+        QVERIFY(srPanel->GetEventStreamDelay()->isActive());
+        srPanel->GetEventStreamDelay()->stop();
+    }
+
+    // A synchronised panel on its open stream stays online when the panel-data connection kept
+    // for a command drops or is logged in again by the client; refusals are still told. With the
+    // stream closed, the drop shows.
+    void panelDataLinkOfAPanelOnItsStream()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        srPanel->MarkFirstPassEnded();
+        srPanel->MarkOnline();
+        srPanel->GetFirstPassDelay()->stop();
+        QByteArray alive = R"({"count":0})";
+        srPanel->OnHomeControlEventsData(alive);
+        CRecordingObserver observer;
+        srPanel->AddObserver(&observer);
+        for (HomeControl::Progress value : {HomeControl::disconnected, HomeControl::sentDetails,
+                                            HomeControl::panelHandshake, HomeControl::disconnected})
+        {
+            srPanel->OnHomeControlProgress(value);
+            QCOMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        }
+        QVERIFY(observer.Kinds().empty());
+        srPanel->OnHomeControlProgress(HomeControl::errorAccessDenied);
+        QCOMPARE(srPanel->GetProgressState(), int(HomeControl::errorAccessDenied));
+        QCOMPARE(observer.Kinds(), (std::vector<int>{IObserver::kConnectionError}));
+
+        srPanel->MarkOnline();
+        QByteArray ended = R"({"count":-1})";
+        srPanel->OnHomeControlEventsData(ended);
+        srPanel->OnHomeControlProgress(HomeControl::disconnected);
+        QCOMPARE(srPanel->GetProgressState(), int(HomeControl::disconnected));
+        srPanel->RemoveObserverAndWait(&observer);
     }
 
     // Host threads read names, settings and progress while the user-interface thread changes them
