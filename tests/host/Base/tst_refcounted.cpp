@@ -7,6 +7,8 @@
 #include <Base/RefCountedThreadSafe.h>
 #include <Base/ScopedRefptr.h>
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -166,6 +168,24 @@ private slots:
         QCOMPARE(Base::CDeleteOnUiThread::PendingDeletions(), iObjects);
         QTRY_COMPARE(probe.iDeletions.load(), iObjects);
         QCOMPARE(probe.iDeletionsElsewhere.load(), 0);
+        QCOMPARE(Base::CDeleteOnUiThread::PendingDeletions(), 0);
+    }
+
+    // DestructLater on the user-interface thread itself deletes only when that thread next handles
+    // its events, also from inside a nested loop started later, never at the call.
+    void destructLaterWaitsForTheEventLoop()
+    {
+        CUiObject::CProbe probe;
+        const CUiObject* pObject = new CUiObject(&probe, std::this_thread::get_id());
+        pObject->AddRef();
+        QVERIFY(pObject->Release());
+        Base::CDeleteOnUiThread::DestructLater(pObject);
+        QCOMPARE(probe.iDeletions.load(), 0);
+        QCOMPARE(Base::CDeleteOnUiThread::PendingDeletions(), 1);
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(probe.iDeletions.load(), 1);
         QCOMPARE(Base::CDeleteOnUiThread::PendingDeletions(), 0);
     }
 
