@@ -459,18 +459,23 @@ private slots:
     void panelHeldPastUnloadIsSilent()
     {
         QVERIFY(InsertPanelRow(3, CloudFixture::kPanel));
+        QVERIFY(CDatabaseConnection::ExecuteSql("INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (10, 3, 1, 'Door')"));
         QVERIFY(Manager().Load());
         DeviceRef srHeld;
         Manager().GetDevice(srHeld, 3);
+        const CCorvaneDevice::ZoneRef srHeldZone = srHeld->FindZone(10);
         Manager().Unload();
         QVERIFY(Manager().Load());
         QVERIFY(!srHeld->IsValid());
         QVERIFY(!srHeld->Connect(false));
         QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 2}));
         QVERIFY(!srHeld->Modify("Renamed", srHeld->GetLoginSettings()));
-        QByteArray pass = R"({"type":"input","isnew":1,"Detail":[{"N":"Door","R":1}]})";
+        QVERIFY(!srHeldZone->Modify("Back door", 1));
+        QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 2}));
+        QByteArray pass = R"({"type":"input","isnew":1,"Detail":[{"N":"Door","R":1},{"N":"Hall","R":2}]})";
         srHeld->OnHomeControlData(pass);
-        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM Zone"), 0);
+        QCOMPARE(QueryNumber("SELECT COUNT(*) FROM Zone"), 1);
+        QCOMPARE(QueryText("SELECT Name FROM Zone WHERE ID = 10"), std::string("Door"));
         QCOMPARE(QueryText("SELECT Name FROM CorvaneDevice WHERE ID = 3"), std::string("Stored 3"));
         DeviceRef srLoaded;
         Manager().GetDevice(srLoaded, 3);

@@ -471,6 +471,17 @@ void CCorvaneDevice::CloseConnections()
     LeaveGroups();
 }
 
+void CCorvaneDevice::InvalidateQuietly()
+{
+    Invalidate();
+    for (const AreaRef& srArea : m_areas.Copy())
+        srArea->InvalidateQuietly();
+    for (const ZoneRef& srZone : m_zones.Copy())
+        srZone->InvalidateQuietly();
+    for (const OutputRef& srOutput : m_outputs.Copy())
+        srOutput->InvalidateQuietly();
+}
+
 bool CCorvaneDevice::GetLog()
 {
     constexpr int kLogEntries = 100;

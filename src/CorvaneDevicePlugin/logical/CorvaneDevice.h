@@ -142,6 +142,8 @@ public:
     // timers stopped, the host's groups left. The panel stays readable but makes no connection
     // until it is destroyed.
     void CloseConnections();
+    // Unload's second word: the panel and its elements invalidated, telling nobody.
+    void InvalidateQuietly();
     // Commands on the cloud client, as the elements send them after restarting the command timer.
     // False with last error (0, 2) for an invalidated panel, (18, client error + 1000) when the
     // client refuses, (18, 1000 + HomeControl::NotConnected) for a logged-out panel. A command sent

@@ -115,7 +115,7 @@ void CCorvaneDeviceManager::Unload()
     for (auto& entry : mapTaken)
     {
         entry.second->CloseConnections();
-        entry.second->Invalidate();
+        entry.second->InvalidateQuietly();
     }
     mapTaken.clear();
     m_bLoaded.store(false);

@@ -80,6 +80,10 @@ public:
         Post(ElementParam(IObserver::kInvalidated));
     }
 
+    // Clears the valid flag telling nobody: the registry let the panel go (Unload), which it tells
+    // nobody either. The element then writes nothing, like a removed one.
+    void InvalidateQuietly() { ClearValid(); }
+
     // Kind 0 when the flag becomes true, 1 when it becomes false; nothing when unchanged.
     void SetState(bool bState)
     {
