@@ -22,8 +22,8 @@
 //   its Qt objects off their thread could crash a process that is ending anyway.
 // A later application object takes over as the user-interface thread.
 //
-// Thread rules: Destruct, DestructLater, OnDestructionThread, OnUiThread and PendingDeletions from any thread.
-// RunPendingDeletions on the user-interface thread only (elsewhere it does nothing).
+// Thread rules: Destruct, DestructLater, OnDestructionThread, OnUiThread and PendingDeletions from any
+// thread. RunPendingDeletions on the user-interface thread only (elsewhere it does nothing).
 
 #include <Base/BaseExport.h>
 
@@ -35,7 +35,8 @@ class BASE_EXPORT CDeleteOnUiThread
 public:
     template <class T> static void Destruct(const T* p)
     {
-        Delete(p, [](const void* pObject) { delete static_cast<const T*>(pObject); }, false);
+        Delete(
+            p, [](const void* pObject) { delete static_cast<const T*>(pObject); }, false);
     }
     // As Destruct, but on the user-interface thread too the object is deleted only the next time
     // that thread handles its events, never now: for a last release made while the object's own
@@ -43,7 +44,8 @@ public:
     // or across the signal of a Qt child that is still emitting).
     template <class T> static void DestructLater(const T* p)
     {
-        Delete(p, [](const void* pObject) { delete static_cast<const T*>(pObject); }, true);
+        Delete(
+            p, [](const void* pObject) { delete static_cast<const T*>(pObject); }, true);
     }
     // True where a deletion may run now: on the user-interface thread, or while none exists.
     static bool OnDestructionThread();

@@ -459,7 +459,8 @@ private slots:
     void panelHeldPastUnloadIsSilent()
     {
         QVERIFY(InsertPanelRow(3, CloudFixture::kPanel));
-        QVERIFY(CDatabaseConnection::ExecuteSql("INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (10, 3, 1, 'Door')"));
+        QVERIFY(CDatabaseConnection::ExecuteSql(
+            "INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (10, 3, 1, 'Door')"));
         QVERIFY(Manager().Load());
         DeviceRef srHeld;
         Manager().GetDevice(srHeld, 3);
@@ -531,13 +532,20 @@ private slots:
     {
         QTest::addColumn<QString>("strWrite");
         QTest::addColumn<QString>("strTable");
-        QTest::newRow("panel Modify") << "panel Modify" << "CorvaneDevice";
-        QTest::newRow("panel SetEventConfig") << "panel SetEventConfig" << "DeviceEvent";
-        QTest::newRow("zone Modify") << "zone Modify" << "Zone";
-        QTest::newRow("zone SetEventConfig") << "zone SetEventConfig" << "ZoneEvent";
-        QTest::newRow("area Modify") << "area Modify" << "SubSystem";
-        QTest::newRow("area SetVisible") << "area SetVisible" << "SubSystem";
-        QTest::newRow("output Modify") << "output Modify" << "AlarmOutput";
+        QTest::newRow("panel Modify") << "panel Modify"
+                                      << "CorvaneDevice";
+        QTest::newRow("panel SetEventConfig") << "panel SetEventConfig"
+                                              << "DeviceEvent";
+        QTest::newRow("zone Modify") << "zone Modify"
+                                     << "Zone";
+        QTest::newRow("zone SetEventConfig") << "zone SetEventConfig"
+                                             << "ZoneEvent";
+        QTest::newRow("area Modify") << "area Modify"
+                                     << "SubSystem";
+        QTest::newRow("area SetVisible") << "area SetVisible"
+                                         << "SubSystem";
+        QTest::newRow("output Modify") << "output Modify"
+                                       << "AlarmOutput";
     }
     void failedWritesSetTheirLastError()
     {
@@ -549,7 +557,8 @@ private slots:
         for (const char* szSql :
              {"INSERT INTO SubSystem (ID, DeviceID, No, Visible, Name) VALUES (20, 3, 1, 1, 'House')",
               "INSERT INTO Zone (ID, DeviceID, No, Name) VALUES (10, 3, 1, 'Door')",
-              "INSERT INTO ZoneEvent (ID, ZoneID, EventType, TriggerAlarmSound, TriggerSendEmail, TriggerEMap, "
+              "INSERT INTO ZoneEvent (ID, ZoneID, EventType, TriggerAlarmSound, TriggerSendEmail, "
+              "TriggerEMap, "
               "TriggerVideo, TriggerTVWall, AlarmSoundID) VALUES (1, 10, 6500, 0, 0, 0, 0, 0, 0)",
               "INSERT INTO AlarmOutput (ID, DeviceID, No, Name) VALUES (30, 3, 4, 'Siren')"})
             QVERIFY2(CDatabaseConnection::ExecuteSql(szSql), szSql);
@@ -557,7 +566,8 @@ private slots:
         DeviceRef srPanel;
         Manager().GetDevice(srPanel, 3);
         QVERIFY(srPanel);
-        QVERIFY(CDatabaseConnection::ExecuteSql("CREATE TRIGGER refuse BEFORE UPDATE ON " + strTable.toStdString() +
+        QVERIFY(CDatabaseConnection::ExecuteSql("CREATE TRIGGER refuse BEFORE UPDATE ON " +
+                                                strTable.toStdString() +
                                                 " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         Base::Error::SetLastError({0, 108});
         bool bWritten = true;

@@ -492,17 +492,22 @@ private slots:
             << QList<QByteArray>{PanelMessage(), area, List("output", 1, {}), kUser} << Numbers{1, 2, 5}
             << Numbers{};
         QTest::newRow("input item without a number")
-            << QList<QByteArray>{PanelMessage(), area,
-                                 R"({"type":"input","isnew":1,"Detail":[{"N":"a","R":1},{"N":"bad"},{"N":"b","R":2}]})",
-                                 outputs, kUser}
+            << QList<
+                   QByteArray>{PanelMessage(), area,
+                               R"({"type":"input","isnew":1,"Detail":[{"N":"a","R":1},{"N":"bad"},{"N":"b","R":2}]})",
+                               outputs, kUser}
             << Numbers{1, 2, 5} << Numbers{1};
         QTest::newRow("input item not an object")
-            << QList<QByteArray>{PanelMessage(), area, R"({"type":"input","isnew":1,"Detail":[{"N":"a","R":1},7]})",
-                                 outputs, kUser}
+            << QList<QByteArray>{PanelMessage(), area,
+                                 R"({"type":"input","isnew":1,"Detail":[{"N":"a","R":1},7]})", outputs, kUser}
             << Numbers{1, 2, 5} << Numbers{1};
         QTest::newRow("a spoilt input list after a whole one")
-            << QList<QByteArray>{PanelMessage(), area, List("input", 1, {2}),
-                                 R"({"type":"input","isnew":1,"Detail":[{"R":2.5}]})", outputs, kUser}
+            << QList<QByteArray>{PanelMessage(),
+                                 area,
+                                 List("input", 1, {2}),
+                                 R"({"type":"input","isnew":1,"Detail":[{"R":2.5}]})",
+                                 outputs,
+                                 kUser}
             << Numbers{1, 2, 5} << Numbers{1};
         QTest::newRow("output item with a negative number")
             << QList<QByteArray>{PanelMessage(), area, inputs,
@@ -536,7 +541,8 @@ private slots:
     {
         const QByteArray longName(100, 'n');
         PanelRef srPanel = NewPanel();
-        DeliverAll(*srPanel, {PanelMessage(), R"({"type":"area","isnew":1,"Detail":[{"N":"A","R":1},"x",{"N":"A2","R":1}]})",
+        DeliverAll(*srPanel, {PanelMessage(),
+                              R"({"type":"area","isnew":1,"Detail":[{"N":"A","R":1},"x",{"N":"A2","R":1}]})",
                               R"({"type":"input","isnew":1,"Detail":[{"N":")" + longName +
                                   R"(","R":3},{"N":"again","R":3},{"N":"none"}]})",
                               R"({"type":"output","isnew":1,"Detail":[{"N":"O","R":4.5},null]})", kUser});
@@ -568,7 +574,8 @@ private slots:
             << QByteArray("BEFORE INSERT ON Zone WHEN NEW.No = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
             << Numbers{1, 5};
         QTest::newRow("transaction lost")
-            << QByteArray("BEFORE INSERT ON ZoneEvent BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END") << Numbers{};
+            << QByteArray("BEFORE INSERT ON ZoneEvent BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END")
+            << Numbers{};
     }
     void elementsWithoutRowsAreNotKept()
     {

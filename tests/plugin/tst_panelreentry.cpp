@@ -160,8 +160,8 @@ private slots:
                     spDone->set_value(ZoneSession::GetMaxID(iMax));
                 })
                 .detach();
-            bStatementRan = statement.wait_for(std::chrono::seconds(10)) == std::future_status::ready &&
-                            statement.get();
+            bStatementRan =
+                statement.wait_for(std::chrono::seconds(10)) == std::future_status::ready && statement.get();
             QVERIFY(Manager().DeleteDevice(idDevice));
             RunNestedLoop();
             bWholeAfterNestedLoop = !pClient.isNull();

@@ -1115,8 +1115,8 @@ void CCorvaneDevice::FinishMessageWrites()
 }
 
 template <class TElement>
-void CCorvaneDevice::DropCreated(CElementList<TElement>& list, const std::vector<Base::CScopedRefptr<TElement>>& vecGone,
-                                 int iKind)
+void CCorvaneDevice::DropCreated(CElementList<TElement>& list,
+                                 const std::vector<Base::CScopedRefptr<TElement>>& vecGone, int iKind)
 {
     if (vecGone.empty())
         return;
@@ -1126,8 +1126,9 @@ void CCorvaneDevice::DropCreated(CElementList<TElement>& list, const std::vector
             for (const Base::CScopedRefptr<TElement>& sr : vecGone)
             {
                 content.mapByID.erase(sr->GetID());
-                content.vecOrdered.erase(std::remove(content.vecOrdered.begin(), content.vecOrdered.end(), sr),
-                                         content.vecOrdered.end());
+                content.vecOrdered.erase(
+                    std::remove(content.vecOrdered.begin(), content.vecOrdered.end(), sr),
+                    content.vecOrdered.end());
             }
         });
     for (const Base::CScopedRefptr<TElement>& sr : vecGone)

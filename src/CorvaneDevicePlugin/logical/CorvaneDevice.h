@@ -43,10 +43,10 @@
 // event stream is open stays online when the panel-data connection kept for a command drops or is
 // logged in again by the client (refusals are still reported).
 //
-// Thread rules: construction, the slots, Connect, Login, Reconnect, Disconnect, Modify, SetEventConfig, RestartCommandTimer,
-// GetLog, MarkOnline, RemoveAllElements, ImportToGroups and destruction on the user-interface thread. The
-// getters, the element lookups and observer registration from any thread: names, settings and texts are
-// copied out under a small lock, numbers and flags are atomics.
+// Thread rules: construction, the slots, Connect, Login, Reconnect, Disconnect, Modify, SetEventConfig,
+// RestartCommandTimer, GetLog, MarkOnline, RemoveAllElements, ImportToGroups and destruction on the
+// user-interface thread. The getters, the element lookups and observer registration from any thread: names,
+// settings and texts are copied out under a small lock, numbers and flags are atomics.
 
 #include "logical/AlarmOutput.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
@@ -147,10 +147,10 @@ public:
     // Commands on the cloud client, as the elements send them after restarting the command timer.
     // False with last error (0, 2) for an invalidated panel, (18, client error + 1000) when the
     // client refuses, (18, 1000 + HomeControl::NotConnected) for a logged-out panel. A command sent
-    // is awaited: the pass that answers it keeps the connection open. SendAreaCommand sends the area's number as one byte, the mode only with
-    // arming; a number outside 0..255 is refused (18, 1000 + HomeControl::InvalidArgument) rather
-    // than commanding the area whose number has the same low byte. On the user-interface thread,
-    // where the client lives.
+    // is awaited: the pass that answers it keeps the connection open. SendAreaCommand sends the area's number
+    // as one byte, the mode only with arming; a number outside 0..255 is refused (18, 1000 +
+    // HomeControl::InvalidArgument) rather than commanding the area whose number has the same low byte. On
+    // the user-interface thread, where the client lives.
     bool SendAreaCommand(int iNo, bool bArm, int iMode);
     bool SendOmitInput(int iNo, int iValue);
     bool SendUserOutput(int iNo, int iValue);

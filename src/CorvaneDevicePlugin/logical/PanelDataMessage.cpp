@@ -99,8 +99,9 @@ CPanelDataMessage CPanelDataMessage::Parse(const QByteArray& data, EItems eItems
         {
             // An item that names no element is skipped, and the list no longer tells the panel's
             // whole list: read as element 0, it would have replaced every real element.
-            const std::optional<int> iNo =
-                itemValue.isObject() ? WholeNumber(itemValue.toObject().value(QLatin1String("R"))) : std::nullopt;
+            const std::optional<int> iNo = itemValue.isObject()
+                                               ? WholeNumber(itemValue.toObject().value(QLatin1String("R")))
+                                               : std::nullopt;
             if (!iNo || *iNo < 0)
             {
                 message.m_bFullList = false;

@@ -12,11 +12,11 @@
 //   "area", "input", "output"  "isnew" (1: "Detail" is the panel's whole list), "Detail" (items)
 //   "log"                      "Detail" (entries of "D", a date "dd/MM/yy hh:mm:ss", and "I", a text)
 //   "user"                     "SetAreas" and "UnsetAreas", each {"R": [area numbers]}
-// Other members are ignored. An item gives its name ("N"), its number ("R") and its item text: the whole item as indented JSON, as QJsonDocument::toJson
-// writes it by default (ItemText). Building that text costs twice the message's parse, so a reader
-// that needs it only for items that changed (the panel, for a pass that repeats what it holds)
-// asks for the items deferred: their number and the item itself, the name and text left to
-// ItemName and ItemText.
+// Other members are ignored. An item gives its name ("N"), its number ("R") and its item text: the whole item
+// as indented JSON, as QJsonDocument::toJson writes it by default (ItemText). Building that text costs twice
+// the message's parse, so a reader that needs it only for items that changed (the panel, for a pass that
+// repeats what it holds) asks for the items deferred: their number and the item itself, the name and text
+// left to ItemName and ItemText.
 //
 // Malformed data must not make the panel delete what it has, so the reading is strict where a
 // value decides removals: "Areas" is a count only when it is a whole number from 0 up (a string,
