@@ -2,9 +2,10 @@
 // it (CPanelDataMessage), and the same bytes as a log date. Besides crashes it checks what the
 // panel relies on when it creates and removes elements: the type is undefined exactly when Qt's
 // parser sees no "type"; a list has one record per "Detail" element that names an element (the
-// first of each number) and is full only when "isnew" is 1, "Detail" an array and no item names none; each
-// record's name is its item's "N" and its text the item again as JSON; an area count is a whole number from 0
-// up that Qt reads the same; a log date is empty or "yyyy-MM-dd hh:mm:ss" in the years 2000-2099.
+// first of each number) and is full only when "isnew" is 1, "Detail" an array and no item names
+// none; each record's name is its item's "N" and its text the item again as JSON; an area count is
+// a whole number from 0 up that Qt reads the same; a log date is empty or "yyyy-MM-dd hh:mm:ss" in
+// the years 2000-2099.
 
 #include "logical/PanelDataMessage.h"
 
