@@ -21,7 +21,9 @@
 // the application object) and through the wait it may be in (WaitOnUiThread is notified when a call
 // is queued and runs it before it waits on). So a caller waits only for a thread that is running
 // its loop, serving inside a wait, or going (see "Without an application object"), never for one
-// that waits for the caller. Nothing polls.
+// that waits for the caller. Nothing here polls (the host's exit drain, which sees only the
+// thread's events, looks at them every 10 ms: MessageLoopForNotify.h). What is left to the
+// callers: a carried call must not wait for its own caller (see the thread rules).
 //
 // What the caller gets: fn's result; and the last error (Base::Error, per thread) as fn left it on
 // the user-interface thread, set on the caller's thread. fn starts with the caller's last error,
@@ -55,11 +57,12 @@
 // WaitOnUiThread from any thread (off the user-interface thread it is a plain wait); the caller
 // holds the lock, and the lock is released while calls run, as a condition wait may release it at
 // any time. The one lock order: a lock used by a wait of the user-interface thread, then the
-// queue's lock. So no caller may hold such a lock (no list, element, registry or transaction
-// lock, rule of the plug-in) while it carries a call. Observer registration is never carried: it
-// must run on the caller's thread, where CObserverList tells a call from inside its own
-// notification; carried to this thread, RemoveObserverAndWait from inside an observer would wait
-// for the observer that waits for it.
+// queue's lock; a caller takes the wait's lock only after it let go of the queue's. So a caller
+// holds no lock that such a wait uses while it carries a call (and by the plug-in's rule none of
+// its list, element, registry or transaction locks at all: the user-interface thread may need one
+// to run the call). Observer registration is never carried: it must run on the caller's thread,
+// where CObserverList tells a call from inside its own notification; carried to this thread,
+// RemoveObserverAndWait from inside an observer would wait for the observer that waits for it.
 
 #include <Base/DeleteOnUiThread.h>
 #include <Base/Error.h>
@@ -209,6 +212,9 @@ template <class TPred>
 void CCarriedCalls::WaitOnUiThread(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                                    TPred pred)
 {
+    // The common case first: nothing to wait for, and no look at the thread (that takes a lock).
+    if (pred())
+        return;
     if (!Base::CDeleteOnUiThread::OnUiThread())
     {
         cv.wait(lock, pred);

@@ -31,6 +31,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 using CorvaneDevicePlugin::CCarriedCalls;
 using CorvaneDevicePlugin::CObserverList;
@@ -131,6 +132,7 @@ private slots:
     void resultAndLastErrorReachTheCaller();
     void exceptionReachesTheCaller();
     void nestedCallsAndCallsThatWait();
+    void manyCallersWhileWaitsComeAndGo();
     void observerListWaitsServeCalls_data();
     void observerListWaitsServeCalls();
     void applicationLife();
@@ -278,6 +280,71 @@ void tst_CarriedCalls::nestedCallsAndCallsThatWait()
     QVERIFY(bFirstResult);
     QVERIFY(bNestedDirect);
     QVERIFY(bThirdOnUiThread);
+}
+
+// Host threads carry calls all at once while this thread makes one short wait after another
+// (each ended by a ticker thread), so calls are queued with a wait registered, between two waits,
+// and while a wait is leaving. Every call runs, and on this thread only: the counter it bumps
+// has no lock (the thread sanitizer would see a second thread).
+void tst_CarriedCalls::manyCallersWhileWaitsComeAndGo()
+{
+    const int iThreads = 8;
+    const int iCallsEach = 100;
+    int iRun = 0;
+    std::atomic<int> iCallersLeft{iThreads};
+    std::atomic<bool> bAllOnUiThread{true};
+    std::vector<std::thread> vecCallers;
+    for (int t = 0; t < iThreads; ++t)
+        vecCallers.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < iCallsEach; ++i)
+                {
+                    const int iAnswer = CCarriedCalls::Carry(
+                        [&]
+                        {
+                            if (!Base::CDeleteOnUiThread::OnUiThread())
+                                bAllOnUiThread = false;
+                            return ++iRun;
+                        });
+                    if (iAnswer <= 0)
+                        bAllOnUiThread = false;
+                }
+                --iCallersLeft;
+            });
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool bTick = false;
+    std::thread ticker(
+        [&]
+        {
+            while (iCallersLeft > 0)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    bTick = true;
+                }
+                cv.notify_all();
+                std::this_thread::yield();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            cv.notify_all();
+        });
+    {
+        CDeadlockWatch watch("carried calls while waits come and go");
+        std::unique_lock<std::mutex> lock(mutex);
+        while (iCallersLeft > 0)
+        {
+            CCarriedCalls::WaitOnUiThread(lock, cv, [&] { return bTick || iCallersLeft == 0; });
+            bTick = false;
+        }
+    }
+    ticker.join();
+    for (std::thread& caller : vecCallers)
+        caller.join();
+    QCOMPARE(iRun, iThreads * iCallsEach);
+    QVERIFY(bAllOnUiThread);
 }
 
 void tst_CarriedCalls::observerListWaitsServeCalls_data()
