@@ -18,6 +18,10 @@
 // to that thread (CDeleteOnUiThread) are deleted and tasks that wait for that thread are served.
 // Then it stops the loop. Shutdown() stops it at once: queued tasks are dropped unrun, as happens
 // by itself at exit, before process-wide objects are destroyed, when the host stopped nothing.
+// A stop waits for the task in progress; on the user-interface thread both keep handling that
+// thread's events while they wait, since that task may be waiting for the thread (a call that a
+// plug-in carries there). Such a task is looked at at least every 10 ms: the loop sees the
+// thread's events, not what a plug-in may queue for it.
 // After a stop every post answers false (and deletes the task); the object itself stays valid
 // until the process ends.
 //

@@ -1,6 +1,7 @@
 #include "CorvaneDevicePlugin.h"
 
 #include "AbstractDBOperation.h"
+#include "CarriedCalls.h"
 #include "DBCheckImpl.h"
 #include "GlobalTimer.h"
 #include "PluginContext.h"
@@ -95,8 +96,9 @@ void CCorvaneDevicePlugin::Uninit()
     // The device-manager and event-manager delegates are deleted here.
 
     // Everything torn down below is used by worker tasks, so the worker stops first; after Stop()
-    // returns none of its tasks runs any more.
-    CWorkerThread::Instance()->Stop();
+    // returns none of its tasks runs any more. Stopping waits for the task in progress, which may be
+    // carrying a call to this thread: this thread serves carried calls until the stop is done.
+    CCarriedCalls::WaitServing([] { CWorkerThread::Instance()->Stop(); });
 
     // No panel is loaded after this.
     CCorvaneDeviceManager::Instance()->Unload();

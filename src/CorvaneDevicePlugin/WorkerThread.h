@@ -8,8 +8,10 @@
 // The loop is made, not started, by the first Instance() call. The root object starts it in Init
 // and stops it in Uninit; nothing else does. It is destroyed at process exit.
 //
-// Thread rules: Instance() and PostTask from any thread; Start and Stop on the user-interface
-// thread only (Init, Uninit).
+// Thread rules: Instance() and PostTask from any thread; Start and Stop only by Init and Uninit
+// on the user-interface thread. Uninit stops it through CCarriedCalls::WaitServing (the stop
+// itself runs on a helper thread), because a task may be carrying a call to the user-interface
+// thread when the stop waits for it.
 
 namespace Base
 {

@@ -1,6 +1,10 @@
 // The plug-in's root object with its process-wide context and worker in the test's own process,
 // where the worker can be watched directly.
 
+#include <DeadlockWatch.h>
+#include <TestGate.h>
+
+#include "CarriedCalls.h"
 #include "CorvaneDevicePlugin.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
@@ -8,6 +12,7 @@
 #include "TestHome.h"
 #include "WorkerThread.h"
 
+#include <Base/DeleteOnUiThread.h>
 #include <Base/LoopTestSupport.h>
 #include <Base/MessageLoopWorkThread.h>
 #include <Base/Task.h>
@@ -36,6 +41,26 @@ private:
     std::atomic<bool>& m_bRan;
 };
 
+// Carries a call to the user-interface thread once it is inside (the gate tells the test).
+class CCarryingTask : public Base::CTask
+{
+public:
+    CCarryingTask(CTestGate& arrival, std::atomic<bool>& bRanOnUiThread)
+        : m_arrival(arrival), m_bRanOnUiThread(bRanOnUiThread)
+    {
+    }
+    void Run() override
+    {
+        m_arrival.Pass();
+        m_bRanOnUiThread =
+            CorvaneDevicePlugin::CCarriedCalls::Carry([] { return Base::CDeleteOnUiThread::OnUiThread(); });
+    }
+
+private:
+    CTestGate& m_arrival;
+    std::atomic<bool>& m_bRanOnUiThread;
+};
+
 // True when a task posted to the worker now runs there.
 bool WorkerRunsTasks()
 {
@@ -58,6 +83,7 @@ private slots:
     void settersReachTheContext();
     void workerRunsOnlyBetweenInitAndUninit();
     void failedInitStartsNoWorker();
+    void uninitServesACallOfTheLastWorkerTask();
 
 private:
     void GiveServices(CCorvaneDevicePlugin& plugin)
@@ -182,6 +208,29 @@ void tst_PluginLifecycle::failedInitStartsNoWorker()
     QVERIFY(!CWorkerThread::Instance()->IsRunning());
     QVERIFY(!CPluginContext::Instance()->ArePanelsLoaded());
     QCOMPARE(plugin.GetDBOperation(), nullptr);
+}
+
+// Uninit stops the worker, which waits for the task in progress; that task carries a call to
+// this thread: Uninit runs it (nothing else handles events here meanwhile) instead of waiting for
+// a task that waits for it.
+void tst_PluginLifecycle::uninitServesACallOfTheLastWorkerTask()
+{
+    CTestHome home;
+    CCorvaneDevicePlugin plugin;
+    GiveServices(plugin);
+    QVERIFY(plugin.Init());
+
+    CTestGate arrival;
+    arrival.Open(); // only to see that the task is inside
+    std::atomic<bool> bRanOnUiThread{false};
+    QVERIFY(CWorkerThread::Instance()->PostTask(new CCarryingTask(arrival, bRanOnUiThread)));
+    QVERIFY(arrival.WaitForArrival());
+    {
+        CDeadlockWatch watch("Uninit while the worker's task carries a call");
+        plugin.Uninit();
+    }
+    QVERIFY(bRanOnUiThread);
+    QVERIFY(!CWorkerThread::Instance()->IsRunning());
 }
 
 QTEST_GUILESS_MAIN(tst_PluginLifecycle)

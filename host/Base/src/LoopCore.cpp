@@ -231,6 +231,14 @@ void CLoopCore::WaitUntilThreadEnded()
     m_cvEnded.wait(lock, [this] { return !m_bThreadActive; });
 }
 
+bool CLoopCore::WaitUntilThreadEnded(Clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_bThreadActive && m_threadId == std::this_thread::get_id())
+        return true;
+    return m_cvEnded.wait_until(lock, deadline, [this] { return !m_bThreadActive; });
+}
+
 void CLoopCore::RunDelayedNow()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -64,6 +64,8 @@ public:
     // Waits until the thread has left its loop (immediately true when no thread runs or when
     // called from the loop's own thread).
     void WaitUntilThreadEnded();
+    // As above, until the deadline at most; answers whether the thread has left its loop.
+    bool WaitUntilThreadEnded(Clock::time_point deadline);
 
     // Makes every delay task that waits for its next run due now: they run after the tasks posted
     // before this call, in their order.

@@ -26,6 +26,23 @@ void ShutdownAtExit()
     CMessageLoopForNotify::Shutdown();
 }
 
+// While a task waits for this thread (a blocking queued call, a call a plug-in carries here), this
+// thread looks at its events at least once per slice.
+const std::chrono::milliseconds kSlice(10);
+
+// The first half of a stop on the user-interface thread: the stop waits for the task in progress,
+// and that task may be waiting for this thread, so the thread handles its events until the loop's
+// thread has ended. The caller's StopLoop then only joins.
+void EndHandlingEvents(details::CLoopCore& core)
+{
+    core.RequestStop();
+    while (!core.WaitUntilThreadEnded(std::chrono::steady_clock::now() + kSlice))
+    {
+        QCoreApplication::processEvents();
+        CDeleteOnUiThread::RunPendingDeletions();
+    }
+}
+
 } // namespace
 
 CMessageLoopForNotify::CMessageLoopForNotify() : CMessageLoopBase("notify-loop")
@@ -37,8 +54,13 @@ CMessageLoopForNotify::~CMessageLoopForNotify() = default;
 
 void CMessageLoopForNotify::Shutdown()
 {
-    if (CMessageLoopForNotify* pLoop = g_pNotifyLoop.load(std::memory_order_acquire))
-        pLoop->StopLoop();
+    CMessageLoopForNotify* pLoop = g_pNotifyLoop.load(std::memory_order_acquire);
+    if (!pLoop)
+        return;
+    details::CLoopCore& core = details::CLoopCoreAccess::Of(*pLoop);
+    if (!core.OnLoopThread() && CDeleteOnUiThread::OnUiThread())
+        EndHandlingEvents(core);
+    pLoop->StopLoop();
 }
 
 bool CMessageLoopForNotify::DrainAndShutdown(int iTimeoutMs)
@@ -56,8 +78,6 @@ bool CMessageLoopForNotify::DrainAndShutdown(int iTimeoutMs)
     const bool bUiThread = CDeleteOnUiThread::OnUiThread();
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(iTimeoutMs, 0));
-    // While a task waits for this thread (a blocking queued call), it waits at most one slice.
-    const std::chrono::milliseconds kSlice(10);
     bool bDrained = false;
     for (;;)
     {
@@ -78,6 +98,8 @@ bool CMessageLoopForNotify::DrainAndShutdown(int iTimeoutMs)
             break;
         core.WaitUntilEmpty(std::min(deadline, now + kSlice));
     }
+    if (bUiThread)
+        EndHandlingEvents(core);
     pLoop->StopLoop();
     // Tasks dropped by the stop may have let go of objects of this thread.
     if (bUiThread)

@@ -30,6 +30,17 @@
 // would deadlock), so the observer is only not called again. The list must outlive every Notify
 // running on it (entities hold their list as a member and are kept alive by the notification's
 // counted reference).
+//
+// The waits (RemoveObserverAndWait, and Notify waiting for its turn) go through
+// CCarriedCalls::WaitOnUiThread: on the user-interface thread they run the calls carried there
+// while they wait, with the list's lock released. An observer on the notification loop that
+// commands a panel carries that command to the user-interface thread; if that thread is waiting
+// for this very observer, it runs the command and the observer ends. Such a carried call may use
+// the list (add, remove, remove and wait for other observers) but must not Notify it: notifications
+// run on the notification loop (PostNotification), and one started from a carried call would wait
+// for the notification whose observer waits for that call.
+
+#include "CarriedCalls.h"
 
 #include <algorithm>
 #include <cassert>
@@ -86,7 +97,7 @@ public:
         if (m_notifyingThread == std::this_thread::get_id())
             return true;
         ++m_iWaitingRemovals;
-        m_cvChanged.wait(lock, [&] { return !IsBeingCalledLocked(pObserver); });
+        CCarriedCalls::WaitOnUiThread(lock, m_cvChanged, [&] { return !IsBeingCalledLocked(pObserver); });
         --m_iWaitingRemovals;
         return true;
     }
@@ -138,8 +149,9 @@ private:
         {
             std::unique_lock<std::mutex> lock(m_list.m_mutex);
             const std::thread::id self = std::this_thread::get_id();
-            m_list.m_cvChanged.wait(lock,
-                                    [&] { return m_list.m_iDepth == 0 || m_list.m_notifyingThread == self; });
+            CCarriedCalls::WaitOnUiThread(
+                lock, m_list.m_cvChanged,
+                [&] { return m_list.m_iDepth == 0 || m_list.m_notifyingThread == self; });
             m_list.m_notifyingThread = self;
             ++m_list.m_iDepth;
             m_list.m_vecPositions.push_back(0);
