@@ -220,7 +220,9 @@ public:
     bool IsLoggedOut() const { return m_bLoggedOut.load(); }
     bool IsLoginRunning() const { return m_bLoginRunning.load(); }
 
-    // Part of the host's observer registration (offered through the panel's delegate).
+    // Part of the host's observer registration (offered through the panel's delegate), on the
+    // caller's thread, never carried; on the user-interface thread RemoveObserverAndWait serves
+    // carried calls while it waits (CCarriedCalls).
     bool AddObserver(nolvek::IAbstractCorvaneDeviceObserver* pObserver);
     bool RemoveObserver(nolvek::IAbstractCorvaneDeviceObserver* pObserver);
     bool RemoveObserverAndWait(nolvek::IAbstractCorvaneDeviceObserver* pObserver);
