@@ -42,8 +42,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bStop = true;
+            WakeLocked();
         }
-        m_pDispatcher->wakeUp();
         m_pThread->wait();
     }
     CServerThread(const CServerThread&) = delete;
@@ -72,12 +72,13 @@ private:
 
     void Queue(const std::function<void()>& work, std::shared_ptr<bool> pDone)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back(Work{work, std::move(pDone)});
-        }
-        m_pDispatcher->wakeUp();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(Work{work, std::move(pDone)});
+        WakeLocked();
     }
+    // Under m_mutex: the loop reads m_bStop under it too, so the thread cannot have left its loop
+    // (and destroyed its dispatcher) while the dispatcher is being woken.
+    void WakeLocked() { m_pDispatcher->wakeUp(); }
 
     void Loop()
     {
