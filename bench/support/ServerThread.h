@@ -9,6 +9,10 @@
 // a blocking queued call: a queued call passes the work through Qt's own (uninstrumented) locks,
 // which a thread-sanitizer build cannot see, so every value the work touches would be reported
 // as a race. The server thread runs its event loop between two pieces of work; Run wakes it.
+// For the same reason the thread is a std::thread that the destructor joins, not a QThread: Qt
+// starts its threads detached and waits for them through its own locks, so nothing the server
+// thread did up to its very end (its thread-local clean-up, OpenSSL's included) would be ordered
+// before what the main thread does after the wait.
 //
 // Thread rules: Run and Post from the benchmark's main thread; what Run does runs on the server thread, and
 // Keep (called from there) holds objects that are destroyed on that thread before it stops.
@@ -16,13 +20,13 @@
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QObject>
-#include <QThread>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Bench
@@ -31,9 +35,9 @@ namespace Bench
 class CServerThread
 {
 public:
-    CServerThread() : m_pThread(QThread::create([this] { Loop(); }))
+    CServerThread()
     {
-        m_pThread->start();
+        m_thread = std::thread([this] { Loop(); });
         std::unique_lock<std::mutex> lock(m_mutex);
         m_ready.wait(lock, [this] { return m_pDispatcher != nullptr; });
     }
@@ -44,7 +48,7 @@ public:
             m_bStop = true;
             WakeLocked();
         }
-        m_pThread->wait();
+        m_thread.join();
     }
     CServerThread(const CServerThread&) = delete;
     CServerThread& operator=(const CServerThread&) = delete;
@@ -82,7 +86,9 @@ private:
 
     void Loop()
     {
-        QAbstractEventDispatcher* pDispatcher = QThread::currentThread()->eventDispatcher();
+        // Qt adopts the thread; an event loop object gives it its event dispatcher.
+        QEventLoop eventLoop;
+        QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pDispatcher = pDispatcher;
@@ -113,7 +119,7 @@ private:
         m_cleanup.clear();
     }
 
-    std::unique_ptr<QThread> m_pThread;
+    std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     QAbstractEventDispatcher* m_pDispatcher = nullptr; // the server thread's, set once it runs
