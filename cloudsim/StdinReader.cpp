@@ -1,12 +1,25 @@
 #include "StdinReader.h"
 
 #include <QByteArray>
-#include <QMetaObject>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+namespace
+{
+void ClosePipe(int (&aiPipe)[2])
+{
+    for (int& iFd : aiPipe)
+    {
+        if (iFd >= 0)
+            close(iFd);
+        iFd = -1;
+    }
+}
+} // namespace
 
 CStdinReader::CStdinReader(QObject* pParent) : QObject(pParent) {}
 
@@ -17,11 +30,15 @@ CStdinReader::~CStdinReader()
 
 bool CStdinReader::Start(QString* pError)
 {
-    if (pipe(m_aiWakePipe) != 0)
+    if (pipe(m_aiWakePipe) != 0 || pipe2(m_aiNotifyPipe, O_CLOEXEC | O_NONBLOCK) != 0)
     {
         *pError = QStringLiteral("cannot make a pipe: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        ClosePipe(m_aiWakePipe);
+        ClosePipe(m_aiNotifyPipe);
         return false;
     }
+    m_pNotifier = std::make_unique<QSocketNotifier>(m_aiNotifyPipe[0], QSocketNotifier::Read);
+    connect(m_pNotifier.get(), &QSocketNotifier::activated, this, &CStdinReader::OnNotified);
     m_thread = std::thread(&CStdinReader::Run, this);
     return true;
 }
@@ -36,12 +53,11 @@ void CStdinReader::Stop()
         }
         m_thread.join();
     }
-    for (int& iFd : m_aiWakePipe)
-    {
-        if (iFd >= 0)
-            close(iFd);
-        iFd = -1;
-    }
+    m_pNotifier.reset();
+    ClosePipe(m_aiWakePipe);
+    ClosePipe(m_aiNotifyPipe);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.clear();
 }
 
 void CStdinReader::Run()
@@ -88,7 +104,7 @@ void CStdinReader::Run()
             if (!pNewline)
                 break;
             if (bSkipping)
-                PostLineTooLong();
+                Queue(Item{true, {}});
             else
                 PostLine(pending.constData(), pending.size());
             pending.clear();
@@ -97,22 +113,64 @@ void CStdinReader::Run()
         }
     }
     if (bSkipping)
-        PostLineTooLong();
+        Queue(Item{true, {}});
     else if (!pending.isEmpty())
         PostLine(pending.constData(), pending.size());
-    QMetaObject::invokeMethod(
-        this, [this]() { emit SignalEnded(); }, Qt::QueuedConnection);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bEnded = true;
+    NotifyLocked();
 }
 
 void CStdinReader::PostLine(const char* pData, int iSize)
 {
-    const QString strLine = QString::fromUtf8(pData, iSize);
-    QMetaObject::invokeMethod(
-        this, [this, strLine]() { emit SignalLine(strLine); }, Qt::QueuedConnection);
+    Queue(Item{false, QString::fromUtf8(pData, iSize)});
 }
 
-void CStdinReader::PostLineTooLong()
+void CStdinReader::Queue(Item item)
 {
-    QMetaObject::invokeMethod(
-        this, [this]() { emit SignalLineTooLong(); }, Qt::QueuedConnection);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(std::move(item));
+    NotifyLocked();
+}
+
+// The byte is written under the mutex, and the owner clears m_bNotifyPending under it after
+// reading the pipe: so no wake-up is missed, and at most one byte waits in the pipe (a full pipe
+// could never block the reader).
+void CStdinReader::NotifyLocked()
+{
+    if (m_bNotifyPending)
+        return;
+    m_bNotifyPending = true;
+    const char cNotify = 'n';
+    while (write(m_aiNotifyPipe[1], &cNotify, 1) < 0 && errno == EINTR)
+    {
+    }
+}
+
+void CStdinReader::OnNotified()
+{
+    char acBytes[16];
+    while (read(m_aiNotifyPipe[0], acBytes, sizeof acBytes) > 0)
+    {
+    }
+    std::deque<Item> queue;
+    bool bEnded = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        queue.swap(m_queue);
+        bEnded = m_bEnded;
+        m_bNotifyPending = false;
+    }
+    for (const Item& item : queue)
+    {
+        if (item.bTooLong)
+            emit SignalLineTooLong();
+        else
+            emit SignalLine(item.strLine);
+    }
+    if (bEnded && !m_bEndedDelivered)
+    {
+        m_bEndedDelivered = true;
+        emit SignalEnded();
+    }
 }

@@ -21,6 +21,7 @@
 
 #include <TestCertificates.h>
 
+#include "BenchCloud.h"
 #include "BenchLoop.h"
 #include "ServerThread.h"
 
@@ -232,7 +233,8 @@ bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QLi
                                                   });
                              });
             pAcceptor->listen(QHostAddress::LocalHost, 0);
-            url = QUrl(QStringLiteral("wss://localhost:%1/panel").arg(pAcceptor->serverPort()));
+            // An address, not a name, as for the simulator: no host lookup in the figure.
+            url = QUrl(QStringLiteral("wss://127.0.0.1:%1/panel").arg(pAcceptor->serverPort()));
             serverThread.Keep(pAcceptor);
         });
 
@@ -367,31 +369,11 @@ int main(int argc, char** argv)
         sizes = CSizes{2, 4, 2, 0, 2, 200};
 
     CServerThread serverThread;
-    CloudSim::CCloudServer* pCloud = nullptr;
-    QString strError;
-    bool bListening = false;
-    serverThread.Run(
-        [&]()
-        {
-            auto pServer = std::make_shared<CloudSim::CCloudServer>();
-            CloudSim::CScenarioBuilder builder;
-            builder.AddPanel(QLatin1String(kPanel), QLatin1String(kAppPassword), QLatin1String(kUserCode),
-                             sizes.iAreas, sizes.iZones, sizes.iOutputs);
-            bListening = pServer->LoadScenario(builder.ToJson(), &strError) &&
-                         pServer->Listen(QHostAddress::LocalHost, 0, QStringLiteral(CORVANE_TEST_SERVER_CERT),
-                                         QStringLiteral(CORVANE_TEST_SERVER_KEY), &strError);
-            pCloud = pServer.get();
-            serverThread.Keep(pServer);
-        });
-    if (!bListening)
-    {
-        std::fprintf(stderr, "bench_cloud: the cloud simulator did not start: %s\n", qPrintable(strError));
-        return 1;
-    }
+    CloudSim::CScenarioBuilder builder;
+    builder.AddPanel(QLatin1String(kPanel), QLatin1String(kAppPassword), QLatin1String(kUserCode),
+                     sizes.iAreas, sizes.iZones, sizes.iOutputs);
     QUrl url;
-    serverThread.Run([&]() { url = pCloud->Url(); });
-    qputenv("CORVANE_CLOUD_URL", url.toString().toUtf8());
-    qputenv("CORVANE_CLOUD_CA", CORVANE_TEST_CA);
+    CloudSim::CCloudServer* pCloud = Bench::StartCloud(serverThread, builder.ToJson(), &url);
 
     QList<QString> clientFrames;
     QList<QString> serverFrames;

@@ -8,6 +8,7 @@
 //   CloudSim::CCloudServer* pCloud = Bench::StartCloud(serverThread, builder.ToJson());
 //
 // The server belongs to the server thread (it is destroyed there); call it only through Run.
+// pUrl, when given, receives the address the settings point at.
 // The address is 127.0.0.1, not a name: no host lookup on Qt's own pool thread for every
 // connection (the server's certificate names both). Exits the program when the simulator does not
 // start.
@@ -32,7 +33,8 @@
 namespace Bench
 {
 
-inline CloudSim::CCloudServer* StartCloud(CServerThread& serverThread, const QByteArray& scenario)
+inline CloudSim::CCloudServer* StartCloud(CServerThread& serverThread, const QByteArray& scenario,
+                                          QUrl* pUrl = nullptr)
 {
     CloudSim::CCloudServer* pCloud = nullptr;
     QUrl url;
@@ -57,6 +59,8 @@ inline CloudSim::CCloudServer* StartCloud(CServerThread& serverThread, const QBy
     }
     qputenv("CORVANE_CLOUD_URL", url.toString().toUtf8());
     qputenv("CORVANE_CLOUD_CA", CORVANE_TEST_CA);
+    if (pUrl)
+        *pUrl = url;
     return pCloud;
 }
 

@@ -9,6 +9,10 @@
 // a blocking queued call: a queued call passes the work through Qt's own (uninstrumented) locks,
 // which a thread-sanitizer build cannot see, so every value the work touches would be reported
 // as a race. The server thread runs its event loop between two pieces of work; Run wakes it.
+// For the same reason the thread is a std::thread that the destructor joins, not a QThread: Qt
+// starts its threads detached and waits for them through its own locks, so nothing the server
+// thread did up to its very end (its thread-local clean-up, OpenSSL's included) would be ordered
+// before what the main thread does after the wait.
 //
 // Thread rules: Run and Post from the benchmark's main thread; what Run does runs on the server thread, and
 // Keep (called from there) holds objects that are destroyed on that thread before it stops.
@@ -16,13 +20,13 @@
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QObject>
-#include <QThread>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Bench
@@ -31,9 +35,9 @@ namespace Bench
 class CServerThread
 {
 public:
-    CServerThread() : m_pThread(QThread::create([this] { Loop(); }))
+    CServerThread()
     {
-        m_pThread->start();
+        m_thread = std::thread([this] { Loop(); });
         std::unique_lock<std::mutex> lock(m_mutex);
         m_ready.wait(lock, [this] { return m_pDispatcher != nullptr; });
     }
@@ -42,9 +46,9 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bStop = true;
+            WakeLocked();
         }
-        m_pDispatcher->wakeUp();
-        m_pThread->wait();
+        m_thread.join();
     }
     CServerThread(const CServerThread&) = delete;
     CServerThread& operator=(const CServerThread&) = delete;
@@ -72,16 +76,19 @@ private:
 
     void Queue(const std::function<void()>& work, std::shared_ptr<bool> pDone)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back(Work{work, std::move(pDone)});
-        }
-        m_pDispatcher->wakeUp();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(Work{work, std::move(pDone)});
+        WakeLocked();
     }
+    // Under m_mutex: the loop reads m_bStop under it too, so the thread cannot have left its loop
+    // (and destroyed its dispatcher) while the dispatcher is being woken.
+    void WakeLocked() { m_pDispatcher->wakeUp(); }
 
     void Loop()
     {
-        QAbstractEventDispatcher* pDispatcher = QThread::currentThread()->eventDispatcher();
+        // Qt adopts the thread; an event loop object gives it its event dispatcher.
+        QEventLoop eventLoop;
+        QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pDispatcher = pDispatcher;
@@ -112,7 +119,7 @@ private:
         m_cleanup.clear();
     }
 
-    std::unique_ptr<QThread> m_pThread;
+    std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     QAbstractEventDispatcher* m_pDispatcher = nullptr; // the server thread's, set once it runs

@@ -173,6 +173,10 @@ void tst_CloudSimExecutable::overlongControlLineIsSkipped_data()
     // Just under the limit a line is carried out (no connection is open, so it is refused).
     QTest::newRow("just under 2 MiB") << 2 * 1024 * 1024 - 64 << "error no panel-data connection";
     QTest::newRow("just over 2 MiB") << 2 * 1024 * 1024 << "error line longer than";
+    // The bound is the line's bytes without its newline, the command and its separators included.
+    const int iCommandBytes = int(sizeof "raw-data AB12CD34 ") - 1;
+    QTest::newRow("exactly 2 MiB") << 2 * 1024 * 1024 - iCommandBytes << "error no panel-data connection";
+    QTest::newRow("2 MiB and one byte") << 2 * 1024 * 1024 - iCommandBytes + 1 << "error line longer than";
     QTest::newRow("16 MB") << 16 * 1000 * 1000 << "error line longer than";
 }
 

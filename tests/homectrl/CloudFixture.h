@@ -86,10 +86,16 @@ inline void PointAt(const QUrl& url)
 }
 
 // For init(): every case starts at the shared simulator with the client's own timings, whatever
-// the case before it set.
+// the case before it set. The simulator is reached by its address (the test certificate names
+// 127.0.0.1 too): by name, the first connection of every test would go through Qt's host-lookup
+// thread, whose hand-over of the result (a queued call under Qt's own lock) the thread sanitizer
+// cannot see. The cases about host names point at a name themselves.
 inline void ResetForCase(const QUrl& cloudUrl)
 {
-    PointAt(cloudUrl);
+    QUrl byAddress = cloudUrl;
+    if (byAddress.host() == QLatin1String("localhost"))
+        byAddress.setHost(QStringLiteral("127.0.0.1"));
+    PointAt(byAddress);
     qunsetenv("CORVANE_CLOUD_TIMEOUT_MS");
     qunsetenv("CORVANE_CLOUD_HEARTBEAT_MS");
 }

@@ -1,8 +1,8 @@
 #include <Base/DeleteOnUiThread.h>
 #include <Base/Log.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <mutex>
@@ -26,6 +26,14 @@ struct CPendingDeletion
 // QCoreApplication::instance(), which another thread may not read while the application object
 // is being made or destroyed; and deletions travel through our own queue, so that their hand-over
 // is ordered by a lock every checker sees.
+//
+// The wake-up does not travel through Qt's posted events either: a queued call from another
+// thread grows the user-interface thread's list of posted events under Qt's own lock, which a
+// thread sanitizer cannot see in an uninstrumented Qt, and the user-interface thread's later
+// compaction of that list then reads as a race. Instead the other thread wakes the user-interface
+// thread's event dispatcher (thread-safe), and the dispatcher's awake() and aboutToBlock(), which
+// it emits on its own thread in every pass of every event loop (nested ones too), run the
+// deletions handed over.
 class CUiThreadState
 {
 public:
@@ -39,9 +47,18 @@ public:
     void ApplicationMade()
     {
         QCoreApplication* pApp = QCoreApplication::instance();
+        // The application's constructor has made its thread's dispatcher by the time this runs.
+        QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance(pApp->thread());
+        if (pDispatcher)
+        {
+            // The dispatcher as context: the calls run on its thread, and end with it.
+            for (auto pSignal : {&QAbstractEventDispatcher::awake, &QAbstractEventDispatcher::aboutToBlock})
+                QObject::connect(pDispatcher, pSignal, pDispatcher, [] { Get().RunPending(); });
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pApp = pApp;
+            m_pDispatcher = pDispatcher;
             m_pUiThread = pApp->thread();
             // Made by the application's constructor on its own thread, except when this library
             // was loaded after the application object existed.
@@ -65,13 +82,13 @@ public:
             if (m_pApp && (bLater || !OnUiThreadLocked()))
             {
                 m_vecPending.push_back(CPendingDeletion{pObject, pDeleter});
-                // One wake-up for a batch; posted under the lock so that the application object
-                // cannot start going in between.
-                if (!m_bWakePosted)
+                // One wake-up for a batch; under the lock, so that the application object (and
+                // its dispatcher with it) cannot start going in between.
+                if (!m_bWoken)
                 {
-                    m_bWakePosted = true;
-                    QMetaObject::invokeMethod(
-                        m_pApp, [] { CDeleteOnUiThread::RunPendingDeletions(); }, Qt::QueuedConnection);
+                    m_bWoken = true;
+                    if (m_pDispatcher)
+                        m_pDispatcher->wakeUp();
                 }
                 eWhat = EWhat::kHandedOver;
             }
@@ -113,10 +130,11 @@ public:
         std::vector<CPendingDeletion> vecTaken;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (!OnUiThreadLocked())
+            // Also the fast path of every pass of the event loops: one uncontended lock.
+            if (m_vecPending.empty() || !OnUiThreadLocked())
                 return 0;
             vecTaken.swap(m_vecPending);
-            m_bWakePosted = false;
+            m_bWoken = false;
             m_iRunning += static_cast<int>(vecTaken.size());
         }
         // Outside the lock: a destructor may release other objects of this policy.
@@ -135,12 +153,12 @@ private:
         state.RunPending();
         std::lock_guard<std::mutex> lock(state.m_mutex);
         state.m_pApp = nullptr;
+        state.m_pDispatcher = nullptr;
         state.m_bAppGone = true;
         if (!state.m_bKnowThreadId)
             state.m_pUiThread = nullptr;
-        // A wake-up still queued is dropped with the application object; deletions handed over
-        // from now on are done at once (see Delete).
-        state.m_bWakePosted = false;
+        // Deletions handed over from now on are done at once (see Delete).
+        state.m_bWoken = false;
     }
 
     bool OnUiThreadLocked() const
@@ -156,9 +174,12 @@ private:
     bool m_bKnowThreadId = false;
     std::thread::id m_uiThreadId;
     bool m_bAppGone = false;
+    // The user-interface thread's, while the application object lives.
+    QAbstractEventDispatcher* m_pDispatcher = nullptr;
     std::vector<CPendingDeletion> m_vecPending;
     int m_iRunning = 0;
-    bool m_bWakePosted = false;
+    // The dispatcher was woken for what is in m_vecPending.
+    bool m_bWoken = false;
 };
 
 void OnApplicationMade()

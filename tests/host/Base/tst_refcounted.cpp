@@ -55,6 +55,7 @@ public:
     {
         std::atomic<int> iDeletions{0};
         std::atomic<int> iDeletionsElsewhere{0}; // off the user-interface thread
+        QEventLoop* pQuitOnDeletion = nullptr;
     };
     CUiObject(CProbe* pProbe, std::thread::id uiThread) : m_pProbe(pProbe), m_uiThread(uiThread) {}
     ~CUiObject() override
@@ -62,6 +63,8 @@ public:
         if (std::this_thread::get_id() != m_uiThread)
             ++m_pProbe->iDeletionsElsewhere;
         ++m_pProbe->iDeletions;
+        if (m_pProbe->pQuitOnDeletion)
+            m_pProbe->pQuitOnDeletion->quit();
     }
 
 private:
@@ -187,6 +190,30 @@ private slots:
         loop.exec();
         QCOMPARE(probe.iDeletions.load(), 1);
         QCOMPARE(Base::CDeleteOnUiThread::PendingDeletions(), 0);
+    }
+
+    void uiThreadPolicyWakesAWaitingEventLoop()
+    {
+        // The user-interface thread waits in its event loop with nothing else to wake it: the
+        // hand-over itself must, and the deletion then ends the wait.
+        CUiObject::CProbe probe;
+        QEventLoop loop;
+        probe.pQuitOnDeletion = &loop;
+        Base::CScopedRefptr<CUiObject> srObject(new CUiObject(&probe, std::this_thread::get_id()));
+        std::thread releaser;
+        QTimer::singleShot(0, [&] { releaser = std::thread([&] { srObject.reset(); }); });
+        bool bTimedOut = false;
+        QTimer::singleShot(10000, &loop,
+                           [&]
+                           {
+                               bTimedOut = true;
+                               loop.quit();
+                           });
+        loop.exec();
+        releaser.join();
+        QVERIFY(!bTimedOut);
+        QCOMPARE(probe.iDeletions.load(), 1);
+        QCOMPARE(probe.iDeletionsElsewhere.load(), 0);
     }
 
     void tryAddRefTellsLiveDyingAndUncounted()
