@@ -43,7 +43,7 @@ bool ParserTakes(CCloudMessage::Channel eChannel, const QByteArray& frame)
     }
     const QString strMsg = object.value(QLatin1String("msg")).toString();
     if (eChannel == CCloudMessage::Channel::PanelData)
-        return strMsg == QLatin1String("data");
+        return strMsg == QLatin1String("data") && object.value(QLatin1String("type")).isString();
     if (strMsg != QLatin1String("events"))
         return false;
     const QJsonValue count = object.value(QLatin1String("count"));

@@ -89,8 +89,10 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
     if (bScanned && scanned.bMsgIsString)
     {
         if (eChannel == Channel::PanelData && scanned.msg == "data")
-            return DataMessage(frame,
-                               QString::fromUtf8(scanned.type.data(), static_cast<int>(scanned.type.size())));
+            return scanned.bTypeIsString
+                       ? DataMessage(frame, QString::fromUtf8(scanned.type.data(),
+                                                              static_cast<int>(scanned.type.size())))
+                       : Unknown("data without a type");
         if (eChannel == Channel::EventStream && scanned.msg == "events")
             return EventsMessage(frame, scanned.eCount == CFrameScanner::CountKind::Number, scanned.dCount,
                                  scanned.bDetailIsArray);
@@ -166,7 +168,13 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
         }
         else if (strMsg == QLatin1String("data"))
         {
-            return DataMessage(frame, object.value(QLatin1String("type")).toString());
+            // Every panel-data message names its type; one that does not is not a message of this
+            // protocol (version 1 nested the message under "data", and a server that still did
+            // would otherwise feed the application frames it reads as nothing).
+            const QJsonValue type = object.value(QLatin1String("type"));
+            if (!type.isString())
+                return Unknown("data without a type");
+            return DataMessage(frame, type.toString());
         }
         else if (strMsg == QLatin1String("ack") || strMsg == QLatin1String("nak"))
         {

@@ -359,6 +359,7 @@ private:
             else
             {
                 pResult->type = text;
+                pResult->bTypeIsString = true;
             }
             return true;
         }

@@ -47,6 +47,7 @@ public:
         std::string_view msg;
         bool bMsgIsString = false;
         std::string_view type;
+        bool bTypeIsString = false;
         CountKind eCount = CountKind::Absent;
         double dCount = 0;
         bool bDetailIsArray = false;

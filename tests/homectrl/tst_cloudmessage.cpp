@@ -42,7 +42,7 @@ Kind ReferenceKind(Channel eChannel, const QByteArray& frame)
         return Kind::Unknown;
     const QString strMsg = object.value("msg").toString();
     if (eChannel == Channel::PanelData)
-        return strMsg == "data" ? Kind::Data : Kind::Unknown;
+        return strMsg == "data" && object.value("type").isString() ? Kind::Data : Kind::Unknown;
     if (strMsg != "events")
         return Kind::Unknown;
     const QJsonValue count = object.value("count");
@@ -85,6 +85,11 @@ void tst_CloudMessage::classifies_data()
         << P << QByteArray(R"({"msg":"handshake","result":"ok","token":12})") << Kind::Unknown;
     QTest::newRow("data") << P << QByteArray(R"({"msg":"data","type":"panel","Panel":"Home","Areas":2})")
                           << Kind::Data;
+    QTest::newRow("data nested under data")
+        << P << QByteArray(R"({"msg":"data","data":{"type":"panel","Areas":2}})") << Kind::Unknown;
+    QTest::newRow("data type a number") << P << QByteArray(R"({"msg":"data","type":5})") << Kind::Unknown;
+    QTest::newRow("data type null") << P << QByteArray(R"({"msg":"data","type":null})") << Kind::Unknown;
+    QTest::newRow("data type empty") << P << QByteArray(R"({"msg":"data","type":""})") << Kind::Data;
     QTest::newRow("ack") << P << QByteArray(R"({"msg":"ack","id":3})") << Kind::Ack;
     QTest::newRow("ack with fractional id") << P << QByteArray(R"({"msg":"ack","id":3.5})") << Kind::Unknown;
     QTest::newRow("ack with huge id") << P << QByteArray(R"({"msg":"ack","id":1e300})") << Kind::Unknown;
