@@ -80,6 +80,7 @@ void CCloudSocket::Shutdown()
 {
     m_bFinished = true;
     m_bEnded = true;
+    m_reports.clear();
     disconnect(); // every connection of our own signals
     if (m_iDispatchDepth > 0 && m_pSocket->state() == QAbstractSocket::ConnectedState)
     {
@@ -90,17 +91,37 @@ void CCloudSocket::Shutdown()
     }
 }
 
-void CCloudSocket::Deliver(std::function<void()> fnEmit)
+void CCloudSocket::Queue(Report report)
 {
     // Through the thread's queue, in the order the socket reported them: the frames before the
-    // end that followed them, and every handler outside the socket's own signals.
-    m_pQueue->Post(this,
-                   [this, fnEmit = std::move(fnEmit)]
-                   {
-                       CDispatchScope scope(this);
-                       if (!m_bFinished)
-                           fnEmit();
-                   });
+    // end that followed them, and every handler outside the socket's own signals. The ticket names
+    // only this socket, so a frame costs no allocation of its own on the way.
+    m_reports.push_back(std::move(report));
+    m_pQueue->Post(this, [this] { HandOnNext(); });
+}
+
+void CCloudSocket::HandOnNext()
+{
+    CDispatchScope scope(this);
+    if (m_reports.empty()) // shut down meanwhile
+        return;
+    const Report report = std::move(m_reports.front());
+    m_reports.pop_front();
+    if (m_bFinished)
+        return;
+    switch (report.eKind)
+    {
+    case Report::EKind::kOpened:
+        emit SignalOpened();
+        return;
+    case Report::EKind::kFrame:
+        emit SignalFrame(report.frame);
+        return;
+    case Report::EKind::kFailed:
+        m_bFinished = true;
+        emit SignalFailed(report.eFailure);
+        return;
+    }
 }
 
 void CCloudSocket::Fail(Failure eFailure)
@@ -109,19 +130,14 @@ void CCloudSocket::Fail(Failure eFailure)
     if (m_bEnded)
         return;
     m_bEnded = true;
-    Deliver(
-        [this, eFailure]
-        {
-            m_bFinished = true;
-            emit SignalFailed(eFailure);
-        });
+    Queue(Report{Report::EKind::kFailed, QByteArray(), eFailure});
 }
 
 void CCloudSocket::OnConnected()
 {
     if (m_bEnded)
         return;
-    Deliver([this] { emit SignalOpened(); });
+    Queue(Report{Report::EKind::kOpened, QByteArray(), Failure::ConnectionLost});
 }
 
 void CCloudSocket::OnTextMessage(const QString& strMessage)
@@ -137,7 +153,7 @@ void CCloudSocket::OnTextMessage(const QString& strMessage)
         Fail(Failure::UnknownData);
         return;
     }
-    Deliver([this, frame] { emit SignalFrame(frame); });
+    Queue(Report{Report::EKind::kFrame, frame, Failure::ConnectionLost});
 }
 
 void CCloudSocket::OnBinaryMessage()

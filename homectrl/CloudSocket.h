@@ -31,7 +31,7 @@
 #include <QSslError>
 #include <QUrl>
 
-#include <functional>
+#include <deque>
 #include <memory>
 
 class QWebSocket;
@@ -79,8 +79,22 @@ private:
     void OnSocketError(QAbstractSocket::SocketError eError);
     void OnDisconnected();
     void OnSslErrors(const QList<QSslError>& errors);
-    // Queues fnEmit on the thread's delivery queue; it runs unless the socket has finished by then.
-    void Deliver(std::function<void()> fnEmit);
+    // What the socket reported, waiting for its turn on the thread's delivery queue (one ticket
+    // each, in order); handed on unless the socket has finished by then.
+    struct Report
+    {
+        enum class EKind
+        {
+            kOpened,
+            kFrame,
+            kFailed
+        };
+        EKind eKind;
+        QByteArray frame; // kFrame
+        Failure eFailure; // kFailed
+    };
+    void Queue(Report report);
+    void HandOnNext();
     void Fail(Failure eFailure);
     void FailFromClose();
     void Shutdown();
@@ -95,6 +109,7 @@ private:
     bool m_bEnded = false;    // an end was reported or the socket shut down: nothing more is queued
     bool m_bFinished = false; // failed or shut down: nothing more is emitted
     bool m_bTlsFailed = false;
+    std::deque<Report> m_reports; // not yet handed on, oldest first
 };
 
 } // namespace HomeCtrl
