@@ -8,7 +8,7 @@
 // serves every socket whose handshake has moved on in the same pass. Hundreds of panels added or
 // restarted at once would run their handshakes side by side and several of them would meet in one
 // pass; spaced, a pass meets one or two. The interval is the reconnection cycle's (one panel every
-// 10 ms), so a cycle's openings pass the gate without waiting.
+// 10 ms): a cycle's openings come that far apart already, and wait at most for a late timer.
 //
 //   std::shared_ptr<CConnectionGate> pGate = CConnectionGate::ForThisThread();  // kept by the socket
 //   pGate->Open(pSocket, [pSocket, url] { pSocket->OpenNow(url); });
