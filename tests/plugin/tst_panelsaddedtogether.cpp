@@ -147,5 +147,5 @@ private:
     std::unique_ptr<CDatabaseTestHome> m_pHome;
 };
 
-QTEST_MAIN(tst_PanelsAddedTogether)
+QTEST_GUILESS_MAIN(tst_PanelsAddedTogether)
 #include "tst_panelsaddedtogether.moc"
