@@ -96,8 +96,14 @@ void CCloudSocket::Queue(Report report)
     // Through the thread's queue, in the order the socket reported them: the frames before the
     // end that followed them, and every handler outside the socket's own signals. The ticket names
     // only this socket, so a frame costs no allocation of its own on the way.
+    // A large frame (a list of a hundred items or more) costs its handler a millisecond or more:
+    // it gets a turn of its own.
+    const CDeliveryQueue::EWeight eWeight = report.frame.size() > kHeavyFrameBytes
+                                                ? CDeliveryQueue::EWeight::kHeavy
+                                                : CDeliveryQueue::EWeight::kLight;
     m_reports.push_back(std::move(report));
-    m_pQueue->Post(this, [this] { HandOnNext(); });
+    m_pQueue->Post(
+        this, [this] { HandOnNext(); }, eWeight);
 }
 
 void CCloudSocket::HandOnNext()

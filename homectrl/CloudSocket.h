@@ -93,6 +93,8 @@ private:
         QByteArray frame; // kFrame
         Failure eFailure; // kFailed
     };
+    // Frames larger than this are handed on alone in a pass of the event loop.
+    static constexpr int kHeavyFrameBytes = 4096;
     void Queue(Report report);
     void HandOnNext();
     void Fail(Failure eFailure);

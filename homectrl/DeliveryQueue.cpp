@@ -26,9 +26,9 @@ CDeliveryQueue::CDeliveryQueue(qint64 iTurnBudgetNs) : m_iTurnBudgetNs(iTurnBudg
     QObject::connect(&m_turnTimer, &QTimer::timeout, [this] { RunTurn(); });
 }
 
-void CDeliveryQueue::Post(QObject* pGuard, std::function<void()> fnDeliver)
+void CDeliveryQueue::Post(QObject* pGuard, std::function<void()> fnDeliver, EWeight eWeight)
 {
-    m_queue.push_back(Delivery{QPointer<QObject>(pGuard), std::move(fnDeliver)});
+    m_queue.push_back(Delivery{QPointer<QObject>(pGuard), std::move(fnDeliver), eWeight});
     if (!m_turnTimer.isActive())
         m_turnTimer.start();
 }
@@ -39,19 +39,27 @@ void CDeliveryQueue::RunTurn()
     const std::shared_ptr<CDeliveryQueue> pKeepAlive = weak_from_this().lock();
     QElapsedTimer clock;
     clock.start();
+    bool bRanOne = false;
     while (!m_queue.empty())
     {
+        if (!m_queue.front().pGuard)
+        {
+            m_queue.pop_front();
+            continue;
+        }
+        const bool bHeavy = m_queue.front().eWeight == EWeight::kHeavy;
+        if (bHeavy && bRanOne)
+            break;
         // Taken out before it runs: it may post, or run a nested loop that runs the next ones.
         Delivery delivery = std::move(m_queue.front());
         m_queue.pop_front();
-        if (!delivery.pGuard)
-            continue;
         // A delivery that runs a nested event loop (a dialog of the host's) lets the next ones
         // run there.
         if (!m_queue.empty() && !m_turnTimer.isActive())
             m_turnTimer.start();
         delivery.fnDeliver();
-        if (clock.nsecsElapsed() >= m_iTurnBudgetNs)
+        bRanOne = true;
+        if (bHeavy || clock.nsecsElapsed() >= m_iTurnBudgetNs)
             break;
     }
     if (!m_queue.empty() && !m_turnTimer.isActive())

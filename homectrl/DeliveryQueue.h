@@ -8,12 +8,13 @@
 // passes of several panels (a list of hundreds of zones costs its handler milliseconds) met in one
 // pass of the loop and froze the page for several frames. Queued here, one turn runs deliveries
 // until its budget is spent and leaves the rest to the next turn; a delivery that is long by
-// itself ends its turn. Turns run from a zero timer, not from queued calls: Qt's default event
-// dispatcher on Linux runs timers only every other pass while queued calls keep coming, which would
-// put two turns into one pass.
+// itself ends its turn, and one that the poster knows to be long (a large frame) also waits for a
+// turn of its own rather than run after others that spent part of the budget. Turns run from a zero timer,
+// not from queued calls: Qt's default event dispatcher on Linux runs timers only every other pass while
+// queued calls keep coming, which would put two turns into one pass.
 //
 //   std::shared_ptr<CDeliveryQueue> pQueue = CDeliveryQueue::ForThisThread();  // kept by the socket
-//   pQueue->Post(pSocket, [pSocket, frame] { pSocket->Deliver(frame); });
+//   pQueue->Post(pSocket, [pSocket] { pSocket->HandOnNext(); }, CDeliveryQueue::EWeight::kHeavy);
 //
 // Deliveries run in the order of the Post calls, each only while its guard object lives, never
 // inside Post. A delivery may post more (they run after everything posted before them) and may run
@@ -52,9 +53,15 @@ public:
     CDeliveryQueue(const CDeliveryQueue&) = delete;
     CDeliveryQueue& operator=(const CDeliveryQueue&) = delete;
 
+    enum class EWeight
+    {
+        kLight, // shares a turn with others
+        kHeavy, // runs alone in a turn
+    };
+
     // fnDeliver runs from the event loop after every delivery posted before it, unless pGuard has
     // been destroyed by then (its deliveries are then dropped without using the turn).
-    void Post(QObject* pGuard, std::function<void()> fnDeliver);
+    void Post(QObject* pGuard, std::function<void()> fnDeliver, EWeight eWeight = EWeight::kLight);
     size_t Pending() const { return m_queue.size(); }
     // Runs while deliveries wait; its timeout runs one turn. For tests.
     QTimer* GetTurnTimer() { return &m_turnTimer; }
@@ -64,6 +71,7 @@ private:
     {
         QPointer<QObject> pGuard;
         std::function<void()> fnDeliver;
+        EWeight eWeight;
     };
 
     void RunTurn();

@@ -1,7 +1,7 @@
 // The delivery queue of the cloud sockets: deliveries run from the event loop in posting order,
-// a turn ends when its budget is spent, a destroyed guard's deliveries are dropped, and deliveries
-// posted or run from inside a delivery keep the order. A turn is run by firing the queue's timer,
-// so no case depends on how fast the machine is.
+// a turn ends when its budget is spent, a heavy delivery gets a turn of its own, a destroyed
+// guard's deliveries are dropped, and deliveries posted or run from inside a delivery keep the
+// order. A turn is run by firing the queue's timer, so no case depends on how fast the machine is.
 
 #include <homectrl/DeliveryQueue.h>
 
@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,25 @@ private slots:
             QCOMPARE(queue.GetTurnTimer()->isActive(), i < 3);
         }
         QCOMPARE(vecRun, (std::vector<int>{1, 2, 3}));
+    }
+
+    // A delivery posted as heavy waits for a turn of its own and ends it; light ones share turns.
+    void heavyDeliveryRunsAlone()
+    {
+        CDeliveryQueue queue(std::numeric_limits<qint64>::max());
+        QObject guard;
+        std::vector<int> vecRun;
+        queue.Post(&guard, [&] { vecRun.push_back(1); });
+        queue.Post(
+            &guard, [&] { vecRun.push_back(2); }, CDeliveryQueue::EWeight::kHeavy);
+        queue.Post(&guard, [&] { vecRun.push_back(3); });
+        queue.Post(&guard, [&] { vecRun.push_back(4); });
+        RunTurn(queue);
+        QCOMPARE(vecRun, std::vector<int>{1});
+        RunTurn(queue);
+        QCOMPARE(vecRun, (std::vector<int>{1, 2}));
+        RunTurn(queue);
+        QCOMPARE(vecRun, (std::vector<int>{1, 2, 3, 4}));
     }
 
     // A guard destroyed before its turn: its deliveries are dropped and take no turn.
