@@ -62,7 +62,12 @@ void CDeliveryQueue::RunTurn()
         if (bHeavy || clock.nsecsElapsed() >= m_iTurnBudgetNs)
             break;
     }
-    if (!m_queue.empty() && !m_turnTimer.isActive())
+    // Started again from now even when a delivery above started it: started before a long
+    // delivery, it would be due before the loop's other timers, and the next turn would run in the
+    // same pass of the loop as this one.
+    if (m_queue.empty())
+        m_turnTimer.stop();
+    else
         m_turnTimer.start();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <QtTest>
 
@@ -84,6 +85,27 @@ private slots:
         QCOMPARE(vecRun, (std::vector<int>{1, 2}));
         RunTurn(queue);
         QCOMPARE(vecRun, (std::vector<int>{1, 2, 3, 4}));
+    }
+
+    // A timer that fell due while a delivery ran (a repaint of the page, say) runs before the
+    // next turn: the turns leave the loop's other work a pass between them.
+    void timerDueDuringADeliveryRunsFirst()
+    {
+        CDeliveryQueue queue(0);
+        QObject guard;
+        QStringList listRun;
+        QTimer other;
+        other.setSingleShot(true);
+        other.setInterval(0);
+        QObject::connect(&other, &QTimer::timeout, [&] { listRun << "timer"; });
+        queue.Post(&guard,
+                   [&]
+                   {
+                       listRun << "1";
+                       other.start();
+                   });
+        queue.Post(&guard, [&] { listRun << "2"; });
+        QTRY_COMPARE(listRun, (QStringList{"1", "timer", "2"}));
     }
 
     // A guard destroyed before its turn: its deliveries are dropped and take no turn.
