@@ -1,6 +1,8 @@
 #include "CloudSocket.h"
 
 #include "CloudMessage.h"
+#include "ConnectionGate.h"
+#include "DeliveryQueue.h"
 #include "HomeControlLogging.h"
 
 #include <QWebSocket>
@@ -21,7 +23,8 @@ private:
 };
 
 CCloudSocket::CCloudSocket(const QSslConfiguration& sslConfiguration)
-    : m_pSocket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
+    : m_pSocket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this)),
+      m_pGate(CConnectionGate::ForThisThread()), m_pQueue(CDeliveryQueue::ForThisThread())
 {
     m_pSocket->setSslConfiguration(sslConfiguration);
     // Qt refuses larger frames and messages itself, before buffering them, and closes the
@@ -47,7 +50,13 @@ CCloudSocket::~CCloudSocket()
 
 void CCloudSocket::Open(const QUrl& url)
 {
-    m_pSocket->open(url);
+    m_pGate->Open(this,
+                  [this, url]
+                  {
+                      // Disposed while it waited (the deletion may still be pending).
+                      if (!m_bEnded)
+                          m_pSocket->open(url);
+                  });
 }
 
 bool CCloudSocket::Send(const QByteArray& text)
@@ -70,6 +79,8 @@ void CCloudSocket::Dispose(std::unique_ptr<CCloudSocket> pSocket)
 void CCloudSocket::Shutdown()
 {
     m_bFinished = true;
+    m_bEnded = true;
+    m_reports.clear();
     disconnect(); // every connection of our own signals
     if (m_iDispatchDepth > 0 && m_pSocket->state() == QAbstractSocket::ConnectedState)
     {
@@ -80,26 +91,64 @@ void CCloudSocket::Shutdown()
     }
 }
 
-void CCloudSocket::Fail(Failure eFailure)
+void CCloudSocket::Queue(Report report)
 {
+    // Through the thread's queue, in the order the socket reported them: the frames before the
+    // end that followed them, and every handler outside the socket's own signals. The ticket names
+    // only this socket, so a frame costs no allocation of its own on the way.
+    // A large frame (a list of a hundred items or more) costs its handler a millisecond or more:
+    // it gets a turn of its own.
+    const CDeliveryQueue::EWeight eWeight = report.frame.size() > kHeavyFrameBytes
+                                                ? CDeliveryQueue::EWeight::kHeavy
+                                                : CDeliveryQueue::EWeight::kLight;
+    m_reports.push_back(std::move(report));
+    m_pQueue->Post(
+        this, [this] { HandOnNext(); }, eWeight);
+}
+
+void CCloudSocket::HandOnNext()
+{
+    CDispatchScope scope(this);
+    if (m_reports.empty()) // shut down meanwhile
+        return;
+    const Report report = std::move(m_reports.front());
+    m_reports.pop_front();
     if (m_bFinished)
         return;
-    m_bFinished = true;
-    emit SignalFailed(eFailure);
+    switch (report.eKind)
+    {
+    case Report::EKind::kOpened:
+        emit SignalOpened();
+        return;
+    case Report::EKind::kFrame:
+        emit SignalFrame(report.frame);
+        return;
+    case Report::EKind::kFailed:
+        m_bFinished = true;
+        emit SignalFailed(report.eFailure);
+        return;
+    }
+}
+
+void CCloudSocket::Fail(Failure eFailure)
+{
+    // The first end reported counts: nothing that the socket reports after it is handed on.
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    Queue(Report{Report::EKind::kFailed, QByteArray(), eFailure});
 }
 
 void CCloudSocket::OnConnected()
 {
-    CDispatchScope scope(this);
-    if (m_bFinished)
+    if (m_bEnded)
         return;
-    emit SignalOpened();
+    Queue(Report{Report::EKind::kOpened, QByteArray(), Failure::ConnectionLost});
 }
 
 void CCloudSocket::OnTextMessage(const QString& strMessage)
 {
-    CDispatchScope scope(this);
-    if (m_bFinished)
+    if (m_bEnded)
         return;
     // Qt bounds text messages in UTF-16 units; the protocol bounds UTF-8 bytes, which multi-byte
     // characters make up to three times as many.
@@ -110,20 +159,20 @@ void CCloudSocket::OnTextMessage(const QString& strMessage)
         Fail(Failure::UnknownData);
         return;
     }
-    emit SignalFrame(frame);
+    Queue(Report{Report::EKind::kFrame, frame, Failure::ConnectionLost});
 }
 
 void CCloudSocket::OnBinaryMessage()
 {
-    CDispatchScope scope(this);
+    if (m_bEnded)
+        return;
     qCDebug(lcHomeCtrl).noquote() << "binary frame refused";
     Fail(Failure::UnknownData);
 }
 
 void CCloudSocket::OnSocketError(QAbstractSocket::SocketError eError)
 {
-    CDispatchScope scope(this);
-    if (m_bFinished)
+    if (m_bEnded)
         return;
     qCDebug(lcHomeCtrl).noquote() << "socket error" << eError << m_pSocket->errorString();
     switch (eError)
@@ -141,8 +190,7 @@ void CCloudSocket::OnSocketError(QAbstractSocket::SocketError eError)
 
 void CCloudSocket::OnDisconnected()
 {
-    CDispatchScope scope(this);
-    if (m_bFinished)
+    if (m_bEnded)
         return;
     FailFromClose();
 }
@@ -174,7 +222,6 @@ void CCloudSocket::FailFromClose()
 
 void CCloudSocket::OnSslErrors(const QList<QSslError>& errors)
 {
-    CDispatchScope scope(this);
     // Never ignored: Qt aborts the handshake after this signal and the error signal follows.
     m_bTlsFailed = true;
     for (const QSslError& error : errors)

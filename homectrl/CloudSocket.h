@@ -7,6 +7,12 @@
 // which run inside this socket's own signals. Dispose() therefore stops every signal at once and
 // deletes the socket only when none of its signals is on the stack (deleteLater otherwise).
 //
+// Its signals are not emitted from inside the WebSocket's own: what the socket reports (opened,
+// each frame, the end) goes through the thread's CDeliveryQueue, in the order it was reported, so
+// that the frames of many connections are handed on a couple of milliseconds' worth per pass of
+// the event loop rather than all in one pass. Open goes through the thread's CConnectionGate, so
+// that the TLS handshakes of many connections opened at once run one after another.
+//
 //   std::unique_ptr<CCloudSocket> pSocket = std::make_unique<CCloudSocket>(sslConfiguration);
 //   connect(pSocket.get(), &CCloudSocket::SignalFrame, ...);
 //   pSocket->Open(url);
@@ -25,12 +31,16 @@
 #include <QSslError>
 #include <QUrl>
 
+#include <deque>
 #include <memory>
 
 class QWebSocket;
 
 namespace HomeCtrl
 {
+
+class CConnectionGate;
+class CDeliveryQueue;
 
 class HOMECTRL_EXPORT CCloudSocket : public QObject
 {
@@ -49,6 +59,7 @@ public:
     CCloudSocket(const CCloudSocket&) = delete;
     CCloudSocket& operator=(const CCloudSocket&) = delete;
 
+    // Opens now, or once the thread's earlier openings have had their interval.
     void Open(const QUrl& url);
     // True when the whole message was handed to the socket.
     bool Send(const QByteArray& text);
@@ -68,6 +79,24 @@ private:
     void OnSocketError(QAbstractSocket::SocketError eError);
     void OnDisconnected();
     void OnSslErrors(const QList<QSslError>& errors);
+    // What the socket reported, waiting for its turn on the thread's delivery queue (one ticket
+    // each, in order); handed on unless the socket has finished by then.
+    struct Report
+    {
+        enum class EKind
+        {
+            kOpened,
+            kFrame,
+            kFailed
+        };
+        EKind eKind;
+        QByteArray frame; // kFrame
+        Failure eFailure; // kFailed
+    };
+    // Frames larger than this are handed on alone in a pass of the event loop.
+    static constexpr int kHeavyFrameBytes = 4096;
+    void Queue(Report report);
+    void HandOnNext();
     void Fail(Failure eFailure);
     void FailFromClose();
     void Shutdown();
@@ -75,10 +104,14 @@ private:
     // Counts this object's slots on the stack: only at zero may the socket be deleted now.
     class CDispatchScope;
 
-    QWebSocket* m_pSocket = nullptr; // child of this object
+    QWebSocket* m_pSocket = nullptr;          // child of this object
+    std::shared_ptr<CConnectionGate> m_pGate; // the thread's, shared by its sockets
+    std::shared_ptr<CDeliveryQueue> m_pQueue; // the thread's, shared by its sockets
     int m_iDispatchDepth = 0;
+    bool m_bEnded = false;    // an end was reported or the socket shut down: nothing more is queued
     bool m_bFinished = false; // failed or shut down: nothing more is emitted
     bool m_bTlsFailed = false;
+    std::deque<Report> m_reports; // not yet handed on, oldest first
 };
 
 } // namespace HomeCtrl

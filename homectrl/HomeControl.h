@@ -22,6 +22,11 @@
 // and then open the stream or send the command it was asked for; a refusal of that login is
 // reported as any refusal, and nothing is retried further until the caller asks again.
 //
+// Many clients on one thread share its pace: connections open one every 10 ms
+// (CConnectionGate), and what they receive is handed on in arrival order a couple of milliseconds'
+// worth per pass of the event loop, a large frame in a pass of its own (CDeliveryQueue), so that
+// hundreds of panels logging in at once do not freeze the thread.
+//
 // Thread rules: create, call and destroy it on one thread, the thread it lives on; every signal is
 // emitted there, which dataFromPanel and dataFromEvents need since their non-const reference
 // arguments cannot be queued. Do not move it to another thread while a connection is open. Any

@@ -37,6 +37,7 @@
 #include "GlobalTimer.h"
 #include "HeapCounter.h"
 #include "ServerThread.h"
+#include "UiStallWatch.h"
 #include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/StoredElements.h"
@@ -52,7 +53,6 @@
 #include <Base/Singleton.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -130,43 +130,6 @@ double BareCreate(CRawDatabase& raw, int iID, int iEventID)
     raw.Exec(("DELETE FROM DeviceEvent WHERE DeviceID = " + strID).c_str());
     raw.Exec(("DELETE FROM DeviceGuard WHERE DeviceID = " + strID).c_str());
     return dMs;
-}
-
-// The longest gap between two ticks of a 1 ms timer on this thread while fnWork runs and until
-// fnDone answers true.
-double LongestStallMs(const std::function<void()>& fnWork, const std::function<bool()>& fnDone, bool* pDone,
-                      double* pAtMs)
-{
-    QElapsedTimer clock;
-    qint64 iLastNs = 0;
-    qint64 iLongestNs = 0;
-    qint64 iLongestAtNs = 0;
-    qint64 iStartNs = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout,
-                     [&]
-                     {
-                         const qint64 iNowNs = clock.nsecsElapsed();
-                         if (iNowNs - iLastNs > iLongestNs)
-                         {
-                             iLongestNs = iNowNs - iLastNs;
-                             iLongestAtNs = iLastNs - iStartNs;
-                         }
-                         iLastNs = iNowNs;
-                     });
-    clock.start();
-    heartbeat.start();
-    // Ticks flowing before the work starts, so that the first gap is the work's.
-    WaitFor([&] { return clock.elapsed() > 20; });
-    iLongestNs = 0;
-    iLastNs = iStartNs = clock.nsecsElapsed();
-    fnWork();
-    *pDone = WaitFor(fnDone);
-    heartbeat.stop();
-    *pAtMs = static_cast<double>(iLongestAtNs) / 1e6;
-    return static_cast<double>(iLongestNs) / 1e6;
 }
 
 } // namespace
@@ -311,17 +274,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    bool bAllOpen = false;
-    double dStallAtMs = 0;
     CGlobalTimer cycle;
-    const double dStallMs =
-        LongestStallMs([&] { cycle.Start(); },
-                       [&]
-                       {
-                           return std::all_of(vecPanels.begin(), vecPanels.end(),
-                                              [](const auto& sr) { return sr->IsEventStreamOpen(); });
-                       },
-                       &bAllOpen, &dStallAtMs);
+    CUiStallWatch watch;
+    watch.Start();
+    cycle.Start();
+    const bool bAllOpen = WaitFor(
+        [&]
+        {
+            return std::all_of(vecPanels.begin(), vecPanels.end(),
+                               [](const auto& sr) { return sr->IsEventStreamOpen(); });
+        });
+    watch.Stop();
+    const double dStallMs = watch.LongestMs();
+    const double dStallAtMs = watch.LongestAtMs();
     if (!bAllOpen)
     {
         std::fprintf(stderr, "not every event stream opened after the cycle\n");

@@ -1,8 +1,10 @@
-// One cloud connection against a loopback WebSocket server: what it refuses, how it reports an end,
-// and that it can be disposed of from inside its own signals.
+// One cloud connection against a loopback WebSocket server: what it refuses, how it reports an end
+// (after the frames that came before it), that it can be disposed of from inside its own signals,
+// and that connections opened back to back wait their turn at the thread's gate.
 
 #include <homectrl/CloudMessage.h>
 #include <homectrl/CloudSocket.h>
+#include <homectrl/ConnectionGate.h>
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -68,10 +70,12 @@ private slots:
     void incoming();
     void peerEnds_data();
     void peerEnds();
+    void endAfterFrames();
     void unreachable();
     void sendsText();
     void disposeInsideSignalDefersDeletion();
     void disposeOutsideSignalDeletesNow();
+    void openingsWaitAtTheGate();
 };
 
 void tst_CloudSocket::incoming_data()
@@ -140,6 +144,22 @@ void tst_CloudSocket::peerEnds()
     QCOMPARE(c.failures.size(), 1);
 }
 
+void tst_CloudSocket::endAfterFrames()
+{
+    CConnected c;
+    QVERIFY(c.Open());
+    QStringList listSeen;
+    QObject::connect(c.pSocket.get(), &CCloudSocket::SignalFrame,
+                     [&](const QByteArray& frame) { listSeen << QString::fromUtf8(frame); });
+    QObject::connect(c.pSocket.get(), &CCloudSocket::SignalFailed,
+                     [&]() { listSeen << QStringLiteral("end"); });
+    // The frames and the close reach the socket together; what it hands on keeps their order.
+    for (int i = 0; i < 3; ++i)
+        c.peer.Socket()->sendTextMessage(QStringLiteral("{\"n\":%1}").arg(i));
+    c.peer.Socket()->close();
+    QTRY_COMPARE(listSeen, (QStringList{"{\"n\":0}", "{\"n\":1}", "{\"n\":2}", "end"}));
+}
+
 void tst_CloudSocket::unreachable()
 {
     quint16 uPort = 0;
@@ -205,6 +225,24 @@ void tst_CloudSocket::disposeOutsideSignalDeletesNow()
     CCloudSocket::Dispose(std::move(c.pSocket));
     QVERIFY(pWatch.isNull());
     QTRY_COMPARE(peerGone.size(), 1);
+}
+
+void tst_CloudSocket::openingsWaitAtTheGate()
+{
+    CPeer peer;
+    QVERIFY(peer.Listen());
+    CCloudSocket first{QSslConfiguration()}, second{QSslConfiguration()};
+    QSignalSpy firstOpened(&first, &CCloudSocket::SignalOpened),
+        secondOpened(&second, &CCloudSocket::SignalOpened);
+    const std::shared_ptr<HomeCtrl::CConnectionGate> pGate = HomeCtrl::CConnectionGate::ForThisThread();
+    // An opening of an earlier case may still have its interval.
+    QTRY_VERIFY(!pGate->GetIntervalTimer()->isActive());
+    first.Open(peer.Url());
+    second.Open(peer.Url());
+    QCOMPARE(pGate->Waiting(), size_t(1));
+    QTRY_COMPARE(firstOpened.size(), 1);
+    QTRY_COMPARE(secondOpened.size(), 1);
+    QCOMPARE(pGate->Waiting(), size_t(0));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudSocket)

@@ -125,21 +125,23 @@ public:
         m_strPanelText = strPanelText;
         m_panelItem = QJsonObject();
         m_bTextOfItem = false;
+        m_bTextBuilt = false;
     }
 
-    // The text of a panel-data item (CPanelDataMessage::ItemText). Every pass repeats every item,
-    // mostly unchanged, and building the text costs more than parsing the message: it is built only
-    // when the item differs from the one the current text was built from. Equal items give equal
-    // texts: the text is written from the item's keys and values alone.
+    // The text of a panel-data item (CPanelDataMessage::ItemText). Building it costs more than
+    // parsing the message, and the text is read far more rarely than passes arrive: the item is
+    // kept, and its text built at the first read after it changed, by the reader (a first pass of
+    // hundreds of zones would otherwise build every text on the user-interface thread at once).
+    // Every pass repeats every item, mostly unchanged: an equal item changes nothing. Equal items
+    // give equal texts: the text is written from the item's keys and values alone.
     void SetPanelItem(const QJsonObject& item)
     {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
         if (m_bTextOfItem && item == m_panelItem)
             return;
-        std::string strText = CPanelDataMessage::ItemText(item);
-        std::lock_guard<std::mutex> lock(m_fieldsMutex);
-        m_strPanelText = std::move(strText);
         m_panelItem = item;
         m_bTextOfItem = true;
+        m_bTextBuilt = false;
     }
 
     std::string GetName() const
@@ -152,6 +154,11 @@ public:
     std::string GetPanelText() const
     {
         std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        if (m_bTextOfItem && !m_bTextBuilt)
+        {
+            m_strPanelText = CPanelDataMessage::ItemText(m_panelItem);
+            m_bTextBuilt = true;
+        }
         return m_strPanelText;
     }
 
@@ -235,14 +242,16 @@ private:
         m_observers.Notify(CElementObserverTraits<IObserver>::kNotify, param);
     }
 
-    mutable std::mutex m_fieldsMutex; // name, panel text
+    mutable std::mutex m_fieldsMutex; // name, panel text, panel item
     std::string m_strName;
     std::atomic<int> m_iNo;
     std::atomic<bool> m_bState{false};
-    std::string m_strPanelText;
-    // The item m_strPanelText was built from, when it was (user-interface thread only).
+    mutable std::string m_strPanelText;
+    // The item the panel text is the text of, when it is (m_bTextOfItem); m_bTextBuilt once
+    // m_strPanelText holds that text.
     QJsonObject m_panelItem;
     bool m_bTextOfItem = false;
+    mutable bool m_bTextBuilt = false;
     CObserverList<IObserver> m_observers;
     // Last member; see the top of this file.
     Base::CScopedRunnableMethodFactory<CPanelElement> m_factory;
