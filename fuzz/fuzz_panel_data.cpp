@@ -7,7 +7,7 @@
 // a whole number from 0 up that Qt reads the same; a log date is empty or "yyyy-MM-dd hh:mm:ss" in
 // the years 2000-2099.
 
-#include "logical/PanelDataMessage.h"
+#include "logical/messages/PanelDataMessage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

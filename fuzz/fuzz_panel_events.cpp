@@ -7,7 +7,7 @@
 // <panel>_1_<zone ID>#...  or  <panel>_0_-1#...  ending in "_<seconds>", where the zone ID is one
 // the lookup gave and the seconds are the unknown-time value or a time within the years 2000-2099.
 
-#include "logical/PanelEventMessage.h"
+#include "logical/messages/PanelEventMessage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

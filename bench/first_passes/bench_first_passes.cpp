@@ -24,8 +24,8 @@
 #include "GlobalTimer.h"
 #include "ServerThread.h"
 #include "UiStallWatch.h"
-#include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>

@@ -41,11 +41,11 @@
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
 #include "ServerThread.h"
-#include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
-#include "logical/PanelDataMessage.h"
-#include "logical/PanelEventMessage.h"
-#include "logical/PanelEventScanner.h"
+#include "logical/messages/PanelDataMessage.h"
+#include "logical/messages/PanelEventMessage.h"
+#include "logical/messages/PanelEventScanner.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>

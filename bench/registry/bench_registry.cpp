@@ -38,9 +38,9 @@
 #include "HeapCounter.h"
 #include "ServerThread.h"
 #include "UiStallWatch.h"
-#include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
-#include "logical/StoredElements.h"
+#include "logical/panel/CorvaneDevice.h"
+#include "logical/panel/StoredElements.h"
 
 #include <cloudsim/CloudServer.h>
 #include <cloudsim/ScenarioBuilder.h>

@@ -13,12 +13,12 @@
 
 #include <QtMessageRecorder.h>
 
-#include "logical/CorvaneDevice.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
-#include "logical/StoredElements.h"
+#include "logical/panel/CorvaneDevice.h"
+#include "logical/panel/StoredElements.h"
 
 #include <Base/DeleteOnUiThread.h>
 #include <Base/Error.h>

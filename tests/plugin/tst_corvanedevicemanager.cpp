@@ -11,7 +11,6 @@
 
 #include <QtMessageRecorder.h>
 
-#include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
@@ -19,6 +18,7 @@
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
 #include "logical/DatabaseSession/FixedText.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <Base/Error.h>
 #include <Base/LoopTestSupport.h>

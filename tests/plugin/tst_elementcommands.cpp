@@ -10,7 +10,7 @@
 
 #include <QtMessageRecorder.h>
 
-#include "logical/CorvaneDevice.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <Base/Error.h>
 #include <Base/LoopTestSupport.h>

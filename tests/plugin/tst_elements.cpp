@@ -9,8 +9,8 @@
 
 #include <QtMessageRecorder.h>
 
-#include "logical/CorvaneDevice.h"
 #include "logical/DatabaseSession/FixedText.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <Base/Error.h>
 #include <Base/LoopTestSupport.h>

@@ -12,10 +12,10 @@
 #include "HostGroupManager.h"
 #include "PanelTestSuite.h"
 
-#include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
-#include "logical/SubSystem.h"
-#include "logical/Zone.h"
+#include "logical/elements/SubSystem.h"
+#include "logical/elements/Zone.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <QDateTime>
 #include <QtTest>

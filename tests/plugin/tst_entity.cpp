@@ -7,10 +7,10 @@
 #include <QtMessageRecorder.h>
 #include <TestGate.h>
 
-#include "logical/CorvaneDeviceElement.h"
 #include "logical/Entity.h"
 #include "logical/ObserverList.h"
 #include "logical/PostNotification.h"
+#include "logical/elements/CorvaneDeviceElement.h"
 
 #include <Base/DeleteOnUiThread.h>
 #include <Base/LoopTestSupport.h>

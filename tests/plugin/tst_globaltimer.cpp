@@ -10,11 +10,11 @@
 
 #include <QtMessageRecorder.h>
 
-#include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
 #include "logical/DatabaseSession/FixedText.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <Base/LoopTestSupport.h>
 #include <Base/MessageLoopForNotify.h>

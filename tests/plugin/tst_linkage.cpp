@@ -12,9 +12,9 @@
 #include "logical/DatabaseSession/DeviceEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/ZoneEventSession.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
-#include "logical/DeviceEvent.h"
-#include "logical/StoredElements.h"
-#include "logical/ZoneEvent.h"
+#include "logical/linkage/DeviceEvent.h"
+#include "logical/linkage/ZoneEvent.h"
+#include "logical/panel/StoredElements.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // a list the panel's full list, the item records and their text, the log text and its dates, and
 // the area numbers of the "user" message.
 
-#include "logical/PanelDataMessage.h"
+#include "logical/messages/PanelDataMessage.h"
 
 #include <QtTest>
 

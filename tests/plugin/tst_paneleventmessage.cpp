@@ -3,8 +3,8 @@
 // and by the QJsonDocument reading alike. Runs with TZ=Europe/Berlin (see CMakeLists.txt), so that
 // local time is fixed and differs from UTC.
 
-#include "logical/PanelEventMessage.h"
-#include "logical/PanelEventScanner.h"
+#include "logical/messages/PanelEventMessage.h"
+#include "logical/messages/PanelEventScanner.h"
 
 #include <QMap>
 #include <QtTest>

@@ -14,11 +14,11 @@
 
 #include <QtMessageRecorder.h>
 
-#include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/ZoneEventSession.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraSession.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <Base/LoopTestSupport.h>
 #include <Base/MessageLoopForNotify.h>

@@ -9,9 +9,9 @@
 #include "PanelTestSuite.h"
 #include "PluginContext.h"
 
-#include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/DatabaseSession/ZoneSession.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <Base/DeleteOnUiThread.h>
 

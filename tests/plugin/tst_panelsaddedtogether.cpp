@@ -9,9 +9,9 @@
 
 #include <QtMessageRecorder.h>
 
-#include "logical/CorvaneDevice.h"
 #include "logical/CorvaneDeviceManager.h"
-#include "logical/StoredElements.h"
+#include "logical/panel/CorvaneDevice.h"
+#include "logical/panel/StoredElements.h"
 
 #include <cloudsim/ScenarioBuilder.h>
 #include <homectrl/ConnectionGate.h>

@@ -9,7 +9,7 @@
 #include "logical/DatabaseSession/FixedText.h"
 #include "logical/DestroyEntityTask.h"
 #include "logical/PostNotification.h"
-#include "logical/StoredElements.h"
+#include "logical/panel/StoredElements.h"
 
 #include <Base/Error.h>
 #include <Base/Log.h>

@@ -30,9 +30,9 @@
 // panel's own lock. Observers are told on the notification loop, in posting order, so an observer
 // learns of a panel's addition before its deletion.
 
-#include "logical/CorvaneDevice.h"
-#include "logical/DeviceLoginSettings.h"
 #include "logical/ObserverList.h"
+#include "logical/panel/CorvaneDevice.h"
+#include "logical/panel/DeviceLoginSettings.h"
 
 #include <Base/NonThreadSafe.h>
 #include <Base/ScopedRefptr.h>

@@ -26,7 +26,7 @@
 // SetStatusBits, SetVisible and Arm on the user-interface thread (Invalidate from any thread).
 // The last release on any thread deletes the area on the user-interface thread.
 
-#include "logical/PanelElement.h"
+#include "logical/elements/PanelElement.h"
 
 #include <nolvek/IAbstractCorvaneElementObserver.h>
 

@@ -20,10 +20,10 @@
 // Thread rules: GetEventConfig and GetSettings from any thread (under the map's lock);
 // SetEventConfig on the user-interface thread. The static operations from any thread.
 
-#include "logical/BaseEvent.h"
 #include "logical/DatabaseSession/ZoneEventInfo.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraInfo.h"
-#include "logical/ZoneEventSetting.h"
+#include "logical/linkage/BaseEvent.h"
+#include "logical/linkage/ZoneEventSetting.h"
 
 #include <nolvek/ID.h>
 #include <nolvek/ZoneEventConfig.h>

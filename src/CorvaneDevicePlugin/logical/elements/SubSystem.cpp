@@ -1,8 +1,8 @@
-#include "logical/SubSystem.h"
+#include "logical/elements/SubSystem.h"
 
-#include "logical/CorvaneDevice.h"
 #include "logical/DatabaseSession/SubSystemSession.h"
 #include "logical/WriteFailure.h"
+#include "logical/panel/CorvaneDevice.h"
 
 namespace CorvaneDevicePlugin
 {

@@ -1,7 +1,7 @@
-#include "logical/AlarmOutput.h"
+#include "logical/elements/AlarmOutput.h"
 
-#include "logical/CorvaneDevice.h"
 #include "logical/DatabaseSession/AlarmOutputSession.h"
+#include "logical/panel/CorvaneDevice.h"
 
 namespace CorvaneDevicePlugin
 {

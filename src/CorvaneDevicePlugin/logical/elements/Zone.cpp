@@ -1,7 +1,7 @@
-#include "logical/Zone.h"
+#include "logical/elements/Zone.h"
 
-#include "logical/CorvaneDevice.h"
 #include "logical/DatabaseSession/ZoneSession.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include <utility>
 

@@ -40,14 +40,14 @@
 // and the commands on the user-interface thread; Invalidate from any thread. The last release on
 // any thread deletes the element on the user-interface thread (CEntity).
 
-#include "logical/CorvaneDeviceElement.h"
 #include "logical/DatabaseSession/FixedText.h"
-#include "logical/ElementObserverTraits.h"
 #include "logical/Entity.h"
 #include "logical/ObserverList.h"
-#include "logical/PanelDataMessage.h"
 #include "logical/PostNotification.h"
 #include "logical/WriteFailure.h"
+#include "logical/elements/CorvaneDeviceElement.h"
+#include "logical/elements/ElementObserverTraits.h"
+#include "logical/messages/PanelDataMessage.h"
 
 #include <Base/Error.h>
 #include <Base/NonThreadSafe.h>

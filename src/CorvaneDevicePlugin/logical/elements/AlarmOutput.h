@@ -20,7 +20,7 @@
 // SwitchOutput on the user-interface thread (Invalidate from any thread). The last release on
 // any thread deletes the output on the user-interface thread.
 
-#include "logical/PanelElement.h"
+#include "logical/elements/PanelElement.h"
 
 #include <nolvek/IAbstractCorvaneElementObserver.h>
 

@@ -19,7 +19,7 @@
 #include "logical/DatabaseSession/AlarmOutputInfo.h"
 #include "logical/DatabaseSession/SubSystemInfo.h"
 #include "logical/DatabaseSession/ZoneInfo.h"
-#include "logical/ZoneEvent.h"
+#include "logical/linkage/ZoneEvent.h"
 
 #include <map>
 #include <vector>

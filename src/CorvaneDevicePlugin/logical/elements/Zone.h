@@ -24,8 +24,8 @@
 // NotifyInfo, Bypass, SetEventConfig and Invalidate on the user-interface thread (Invalidate from
 // any thread). The last release on any thread deletes the zone on the user-interface thread.
 
-#include "logical/PanelElement.h"
-#include "logical/ZoneEvent.h"
+#include "logical/elements/PanelElement.h"
+#include "logical/linkage/ZoneEvent.h"
 
 #include <nolvek/IAbstractRegionObserver.h>
 #include <nolvek/ZoneEventConfig.h>

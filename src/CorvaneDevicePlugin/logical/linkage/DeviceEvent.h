@@ -19,10 +19,10 @@
 // Thread rules: GetEventConfig and GetSettings from any thread (under the map's lock);
 // SetEventConfig on the user-interface thread. The static operations from any thread.
 
-#include "logical/BaseEvent.h"
 #include "logical/DatabaseSession/DeviceEventInfo.h"
 #include "logical/DatabaseSession/DeviceEventTriggerCameraInfo.h"
-#include "logical/DeviceEventSetting.h"
+#include "logical/linkage/BaseEvent.h"
+#include "logical/linkage/DeviceEventSetting.h"
 
 #include <nolvek/DeviceEventConfig.h>
 #include <nolvek/ID.h>

@@ -1,4 +1,4 @@
-#include "logical/StoredElements.h"
+#include "logical/panel/StoredElements.h"
 
 #include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
@@ -42,9 +42,9 @@ bool StoredElements::QueryAll(std::map<int, StoredElements>& mapOut)
     std::map<int, std::vector<ZoneEventInfo>> mapZoneEvents;
     std::map<int, ZoneEventTriggerCameraInfo> mapCameras;
     std::map<int, bool> mapGuards;
-    if (!DeviceGuardSession::QueryAll(mapGuards) || !SubSystemSession::QueryAll(mapAreas) || !ZoneSession::QueryAll(mapZones) ||
-        !AlarmOutputSession::QueryAll(mapOutputs) || !ZoneEventSession::QueryAll(mapZoneEvents) ||
-        !ZoneEventTriggerCameraSession::QueryAll(mapCameras))
+    if (!DeviceGuardSession::QueryAll(mapGuards) || !SubSystemSession::QueryAll(mapAreas) ||
+        !ZoneSession::QueryAll(mapZones) || !AlarmOutputSession::QueryAll(mapOutputs) ||
+        !ZoneEventSession::QueryAll(mapZoneEvents) || !ZoneEventTriggerCameraSession::QueryAll(mapCameras))
         return false;
 
     // Rows are moved, and the linkage rows dropped as their zones take them, so that the rows are

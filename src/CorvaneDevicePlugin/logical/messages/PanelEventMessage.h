@@ -24,7 +24,7 @@
 // Thread rules: a value type; Parse and the accessors from any thread. The zone lookup is called on
 // the calling thread, during Parse only.
 
-#include "logical/PanelDateTime.h"
+#include "logical/messages/PanelDateTime.h"
 
 #include <nolvek/ID.h>
 

@@ -48,18 +48,18 @@
 // user-interface thread. The getters, the element lookups and observer registration from any thread: names,
 // settings and texts are copied out under a small lock, numbers and flags are atomics.
 
-#include "logical/AlarmOutput.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
-#include "logical/DeviceEvent.h"
-#include "logical/DeviceLoginSettings.h"
-#include "logical/ElementList.h"
 #include "logical/Entity.h"
 #include "logical/ObserverList.h"
-#include "logical/PanelDataMessage.h"
-#include "logical/StoredElements.h"
-#include "logical/SubSystem.h"
-#include "logical/Zone.h"
+#include "logical/elements/AlarmOutput.h"
+#include "logical/elements/ElementList.h"
+#include "logical/elements/SubSystem.h"
+#include "logical/elements/Zone.h"
+#include "logical/linkage/DeviceEvent.h"
+#include "logical/messages/PanelDataMessage.h"
+#include "logical/panel/DeviceLoginSettings.h"
+#include "logical/panel/StoredElements.h"
 
 #include <Base/NonThreadSafe.h>
 #include <Base/ScopedRunnableMethodFactory.h>

@@ -1,4 +1,4 @@
-#include "logical/PanelDateTime.h"
+#include "logical/messages/PanelDateTime.h"
 
 namespace CorvaneDevicePlugin
 {

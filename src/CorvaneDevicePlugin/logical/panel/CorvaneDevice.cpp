@@ -1,4 +1,4 @@
-#include "logical/CorvaneDevice.h"
+#include "logical/panel/CorvaneDevice.h"
 
 #include "PluginContext.h"
 #include "logical/CorvaneDeviceManager.h"
@@ -14,9 +14,9 @@
 #include "logical/DatabaseSession/ZoneSession.h"
 #include "logical/DestroyEntityTask.h"
 #include "logical/KeepAlive.h"
-#include "logical/PanelEventMessage.h"
 #include "logical/PostNotification.h"
 #include "logical/WriteFailure.h"
+#include "logical/messages/PanelEventMessage.h"
 
 #include <Base/Error.h>
 #include <Base/MessageLoopForNotify.h>

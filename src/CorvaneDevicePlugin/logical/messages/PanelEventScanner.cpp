@@ -1,4 +1,4 @@
-#include "logical/PanelEventScanner.h"
+#include "logical/messages/PanelEventScanner.h"
 
 #include <array>
 #include <cstring>

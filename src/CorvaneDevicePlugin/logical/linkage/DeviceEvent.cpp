@@ -1,4 +1,4 @@
-#include "logical/DeviceEvent.h"
+#include "logical/linkage/DeviceEvent.h"
 
 #include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceEventSession.h"

@@ -1,7 +1,7 @@
-#include "logical/PanelEventMessage.h"
+#include "logical/messages/PanelEventMessage.h"
 
-#include "logical/PanelDateTime.h"
-#include "logical/PanelEventScanner.h"
+#include "logical/messages/PanelDateTime.h"
+#include "logical/messages/PanelEventScanner.h"
 
 #include <QDate>
 #include <QDateTime>

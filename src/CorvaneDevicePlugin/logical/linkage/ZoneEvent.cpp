@@ -1,4 +1,4 @@
-#include "logical/ZoneEvent.h"
+#include "logical/linkage/ZoneEvent.h"
 
 #include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/ZoneEventSession.h"

@@ -1,6 +1,6 @@
-#include "logical/PanelDataMessage.h"
+#include "logical/messages/PanelDataMessage.h"
 
-#include "logical/PanelDateTime.h"
+#include "logical/messages/PanelDateTime.h"
 
 #include <QDate>
 #include <QJsonArray>
