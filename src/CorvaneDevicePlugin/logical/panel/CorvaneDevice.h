@@ -13,18 +13,13 @@
 // thread, where its cloud client and timers were made and must die. The client and the timers are
 // Qt children of the panel.
 //
-// Panel data (OnHomeControlData) arrives as passes: "panel", then the "area", "input" and "output"
-// lists, then "user". The panel creates what a full list reports and it does not have (row first,
-// with IDs above every ID in the table and in memory), removes zones that a pass's full "input"
-// list left out when the full "output" list arrives, outputs that the full "output" list left out
-// when "user" arrives, and areas beyond the "Areas" count. A pass whose list did not arrive (or
-// arrived malformed) removes nothing of that kind. The database writes of one message are one
-// transaction. The end of the first pass synchronises the panel and switches it to the event
-// stream. A later pass that answers a command the panel sent restarts the command timer (so the
-// next command finds the connection open; its expiry switches again); any other later pass (a
-// login's, or the client's own after the cloud forgot the session) switches as the first pass does.
-// An element whose row could not be stored is dropped again at the end of its message (reported
-// removed), so that the next full pass creates it again.
+// Panel data (OnHomeControlData) arrives as passes, which the panel's CPanelPass takes in: it
+// creates, updates and removes the areas, zones and outputs in the panel's lists and their rows
+// (see PanelPass.h). The end of a pass is the panel's again (OnPassEnded): the first one
+// synchronises the panel and switches it to the event stream. A later pass that answers a command
+// the panel sent restarts the command timer (so the next command finds the connection open; its
+// expiry switches again); any other later pass (a login's, or the client's own after the cloud
+// forgot the session) switches as the first pass does.
 //
 // Pauses are timers, never sleeps: the switch to the event stream waits 500 ms after the panel-data
 // connection closes, and the end of the first pass waits 200 ms before that switch; the user-
@@ -59,6 +54,7 @@
 #include "logical/linkage/DeviceEvent.h"
 #include "logical/messages/PanelDataMessage.h"
 #include "logical/panel/DeviceLoginSettings.h"
+#include "logical/panel/PanelPass.h"
 #include "logical/panel/StoredElements.h"
 
 #include <Base/NonThreadSafe.h>
@@ -78,6 +74,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -247,6 +244,9 @@ protected:
     ~CCorvaneDevice() override;
 
 private:
+    // The taking-in of panel data is a class of its own; it works on the panel's lists.
+    friend class CPanelPass;
+
     void Construct(const StoredElements* pElements);
     void LoadElements(const StoredElements& elements);
     // An element the caller has taken out of its list: its rows go (a zone's linkage with it),
@@ -259,28 +259,9 @@ private:
     // Empties the three lists, each under its lock; RemoveAllElements and DropAllElements.
     void TakeAllElements(std::vector<AreaRef>& vecAreas, std::vector<ZoneRef>& vecZones,
                          std::vector<OutputRef>& vecOutputs);
-    // One message of panel data each; OnHomeControlData picks by type. The writes of one message
-    // join one transaction, opened by BeginMessageWrites before the first of them.
-    void TakePanel(const CPanelDataMessage& message);
-    void TakeAreas(const CPanelDataMessage& message);
-    void TakeInputs(const CPanelDataMessage& message);
-    void TakeOutputs(const CPanelDataMessage& message);
-    void TakeLog(const CPanelDataMessage& message);
-    void TakeUser(const CPanelDataMessage& message);
-    using NewItems = std::vector<const CPanelDataMessage::Item*>;
-    void CreateAreas(const NewItems& vecNew);
-    void CreateZones(const NewItems& vecNew);
-    void CreateOutputs(const NewItems& vecNew);
-    // Opens the current message's transaction unless it is open; false when it could not begin
-    // (nothing is created then). A message that writes nothing (every repeated pass) then costs no
-    // begin and commit, which lock the database file.
-    bool BeginMessageWrites();
-    // Commits the message's transaction; when that fails, the elements the message created are
-    // dropped again (their rows are not there).
-    void FinishMessageWrites();
-    template <class TElement>
-    void DropCreated(CElementList<TElement>& list, const std::vector<Base::CScopedRefptr<TElement>>& vecGone,
-                     int iKind);
+    // The end of a complete pass (CPanelPass): online, the login's end, and the switch to the
+    // event stream, or the command timer for a pass that answers a command.
+    void OnPassEnded();
     // The client's login with fresh details (bCloseFirst: both connections closed first); the
     // login runs from here until EndLogin. False when the client refuses.
     bool StartLogin(bool bCloseFirst);
@@ -290,10 +271,6 @@ private:
     // A command's preamble and its result, with the last error set on refusal.
     bool CanCommand();
     bool CommandSent(bool bSent);
-    // The highest ID that an element of that list holds in any panel in memory (this one and the
-    // registry's); 0 when there is none.
-    template <class TElement>
-    nolvek::ID HighestIdInMemory(CElementList<TElement> CCorvaneDevice::*pList) const;
     void CreateCloudClient();
     void JoinGroups();
     void LeaveGroups();
@@ -328,37 +305,14 @@ private:
     std::atomic<bool> m_bLoginRunning{false};
     // Commands sent whose answering pass has not come yet (user-interface thread only).
     int m_iAnswersAwaited = 0;
-    // The host's group import, due once the current message is committed.
-    bool m_bImportAfterMessage = false;
     QTimer* m_pTimer = nullptr;          // child: the 60 s command timer
     QTimer* m_pEventDelay = nullptr;     // child: the 500 ms pause before the event stream opens
     QTimer* m_pFirstPassDelay = nullptr; // child: the 200 ms pause at the end of the first pass
     CDeviceEvent m_linkage;
     bool m_bAutoGuard = false; // the guard row's switch
     bool m_bInGroups = false;  // observing the host's groups
-    // Where the current pass stands with a list whose absentees it removes (user-interface thread
-    // only; the numbers reported are the list's vecNumbersSeen).
-    enum class EPassList
-    {
-        kAwaited,    // no full list yet in this pass: nothing is removed
-        kArrived,    // a full list arrived: absentees go at the pass's next step
-        kReconciled, // done for this pass
-        kSpoiled,    // a list of this pass was not whole: nothing is removed in this pass
-    };
-    static EPassList NextPassState(EPassList eNow, bool bFullList);
-    EPassList m_eZonePass = EPassList::kAwaited;
-    EPassList m_eOutputPass = EPassList::kAwaited;
-    // The transaction of the panel-data message being taken in, once it writes (user-interface
-    // thread only).
-    std::optional<CDatabaseTransaction> m_messageTransaction;
-    // The elements the current message created, until its transaction ends.
-    struct NewElements
-    {
-        std::vector<AreaRef> vecAreas;
-        std::vector<ZoneRef> vecZones;
-        std::vector<OutputRef> vecOutputs;
-    };
-    NewElements m_created;
+    // Takes the panel's data in (owned; it reaches the lists and the notifications above).
+    std::unique_ptr<CPanelPass> m_pPass;
     CObserverList<nolvek::IAbstractCorvaneDeviceObserver> m_observers;
     Base::CScopedRunnableMethodFactory<CCorvaneDevice> m_factory;
 };
