@@ -9,6 +9,7 @@
 #include "logical/DatabaseSession/FixedText.h"
 #include "logical/DestroyEntityTask.h"
 #include "logical/PostNotification.h"
+#include "logical/WriteFailure.h"
 #include "logical/panel/StoredElements.h"
 
 #include <Base/Error.h>
@@ -140,8 +141,7 @@ bool CCorvaneDeviceManager::CreateDevice(DeviceRef& srOut, const std::string& st
     CCorvaneDevice::LinkageMap mapLinkage;
     if (!NextDeviceID(id) || !StoreNewDevice(id, strName, settings, mapLinkage))
     {
-        Base::Error::SetLastError({0, 1});
-        return false;
+        return WriteFailed();
     }
     DeviceRef srPanel(new CCorvaneDevice(id, strName, settings, mapLinkage));
     {
@@ -211,8 +211,7 @@ bool CCorvaneDeviceManager::DeleteDevice(nolvek::ID id)
         if (!transaction.IsActive() || !CorvaneDeviceSession::DeleteDeviceRows(static_cast<int>(id)) ||
             !transaction.Commit())
         {
-            Base::Error::SetLastError({0, 1});
-            return false;
+            return WriteFailed();
         }
     }
     {

@@ -48,6 +48,10 @@ protected:
 
     // Clears the valid flag; true when this call cleared it (it was still set).
     bool ClearValid() { return m_bValid.exchange(false, std::memory_order_acq_rel); }
+    // Every write and command of an entity begins with this: an invalidated one answers false with
+    // last error (0, 2) and changes nothing, since the registry may have given its ID (and the IDs
+    // of its rows) to a new entity, whose rows it would overwrite.
+    bool RefuseIfInvalid() const;
 
 private:
     friend class Base::CDeleteOnUiThread;

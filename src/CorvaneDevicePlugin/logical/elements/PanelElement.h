@@ -97,7 +97,7 @@ public:
     // (0, 2) for an element its panel removed: nothing changes then.
     bool Modify(const std::string& strName, int iNo)
     {
-        if (!RefuseIfRemoved())
+        if (!RefuseIfInvalid())
             return false;
         const std::string strCut = CutUtf8(strName, kNameBytes);
         const bool bName = strCut != GetName();
@@ -203,15 +203,6 @@ protected:
     }
 
     void Post(const Param& param) { PostNotification(m_factory, &CPanelElement::NotifyObservers, param); }
-    // A removed element writes no row: the panel may since have given its ID (or its linkage row
-    // IDs) to a new element, whose row it would overwrite. False with last error (0, 2) then.
-    bool RefuseIfRemoved() const
-    {
-        if (this->IsValid())
-            return true;
-        Base::Error::SetLastError({0, 2});
-        return false;
-    }
 
     // Every command's preamble: fnSend(panel, number) with the panel's command timer restarted;
     // without a panel false with last error (0, 2). The panel is counted, and used after the

@@ -28,7 +28,7 @@ void CSubSystem::SetStatusBits(const std::vector<bool>& vecBits)
 
 bool CSubSystem::SetVisible(bool bVisible)
 {
-    if (!RefuseIfRemoved())
+    if (!RefuseIfInvalid())
         return false;
     if (bVisible == m_bVisible.load())
         return true;

@@ -34,7 +34,7 @@ bool CZone::GetEventConfig(nolvek::ZoneEventConfig& record, int iEventType) cons
 
 bool CZone::SetEventConfig(int iEventType, const nolvek::ZoneEventConfig& record)
 {
-    return RefuseIfRemoved() && m_linkage.SetEventConfig(iEventType, record);
+    return RefuseIfInvalid() && m_linkage.SetEventConfig(iEventType, record);
 }
 
 bool CZone::StoreRow(const std::string& strName, int iNo) const

@@ -334,11 +334,8 @@ QJsonObject CCorvaneDevice::MakeEventConnectionDetails(const DeviceLoginSettings
 
 bool CCorvaneDevice::Connect(bool bImportToGroup)
 {
-    if (!IsValid())
-    {
-        Base::Error::SetLastError({0, 2});
+    if (!RefuseIfInvalid())
         return false;
-    }
     if (!m_pClient)
         CreateCloudClient();
     m_bLoggedOut.store(false);
@@ -350,11 +347,8 @@ bool CCorvaneDevice::Connect(bool bImportToGroup)
 
 bool CCorvaneDevice::Login()
 {
-    if (!IsValid())
-    {
-        Base::Error::SetLastError({0, 2});
+    if (!RefuseIfInvalid())
         return false;
-    }
     m_bLoggedOut.store(false);
     return StartLogin(true);
 }
@@ -486,17 +480,11 @@ void CCorvaneDevice::InvalidateQuietly()
 bool CCorvaneDevice::GetLog()
 {
     constexpr int kLogEntries = 100;
-    if (!IsValid())
-    {
-        Base::Error::SetLastError({0, 2});
+    if (!RefuseIfInvalid())
         return false;
-    }
     if (m_iProgress.load() != HomeControl::panelData)
         return false;
-    if (m_pClient->sendGetLog(kLogEntries))
-        return true;
-    Base::Error::SetLastError({kErrorKindClient, static_cast<int32_t>(m_pClient->lastErrorCode()) + 1000});
-    return false;
+    return m_pClient->sendGetLog(kLogEntries) || ClientRefused();
 }
 
 void CCorvaneDevice::Disconnect()
@@ -576,14 +564,6 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
 bool CCorvaneDevice::SetEventConfig(int iEventType, const nolvek::DeviceEventConfig& record)
 {
     return RefuseIfInvalid() && m_linkage.SetEventConfig(iEventType, record);
-}
-
-bool CCorvaneDevice::RefuseIfInvalid() const
-{
-    if (IsValid())
-        return true;
-    Base::Error::SetLastError({0, 2});
-    return false;
 }
 
 void CCorvaneDevice::TakeAllElements(std::vector<AreaRef>& vecAreas, std::vector<ZoneRef>& vecZones,
@@ -701,7 +681,9 @@ bool CCorvaneDevice::SendUserOutput(int iNo, int iValue)
 
 bool CCorvaneDevice::CanCommand()
 {
-    if (!IsValid() || !m_pClient)
+    if (!RefuseIfInvalid())
+        return false;
+    if (!m_pClient)
     {
         Base::Error::SetLastError({0, 2});
         return false;
@@ -716,13 +698,16 @@ bool CCorvaneDevice::CanCommand()
     return true;
 }
 
+bool CCorvaneDevice::ClientRefused() const
+{
+    Base::Error::SetLastError({kErrorKindClient, 1000 + static_cast<int>(m_pClient->lastErrorCode())});
+    return false;
+}
+
 bool CCorvaneDevice::CommandSent(bool bSent)
 {
     if (!bSent)
-    {
-        Base::Error::SetLastError({kErrorKindClient, 1000 + static_cast<int>(m_pClient->lastErrorCode())});
-        return false;
-    }
+        return ClientRefused();
     // Its answer is a pass of panel data, which keeps the connection open for the next command.
     ++m_iAnswersAwaited;
     return true;

@@ -267,10 +267,11 @@ private:
     bool StartLogin(bool bCloseFirst);
     // The login ended: with its pass complete, or failed (then the panel is not synchronised).
     void EndLogin(bool bPassCompleted);
-    bool RefuseIfInvalid() const;
     // A command's preamble and its result, with the last error set on refusal.
     bool CanCommand();
     bool CommandSent(bool bSent);
+    // False with last error (18, the client's code + 1000).
+    bool ClientRefused() const;
     void CreateCloudClient();
     void JoinGroups();
     void LeaveGroups();
