@@ -1,0 +1,27 @@
+#pragma once
+// RegionInfo is the host's record of a zone (a region) of a plug-in's device: the device part, then
+// the zone's values. The host keys zones and their devices by text, so both IDs come as decimal
+// text.
+//
+// Thread rules: a value type; no shared state.
+
+#include <nolvek/DevicePart.h>
+
+#include <cstdint>
+#include <string>
+
+namespace nolvek
+{
+
+struct RegionInfo
+{
+    DevicePart device;
+    std::string strDeviceKey;
+    std::string strRegionKey;
+    int32_t iNo = -1;
+    std::string strName;
+    bool bState = false;
+    int32_t iRegionType = 0;
+};
+
+} // namespace nolvek
