@@ -14,8 +14,9 @@
 //   it) are not part of it; counting is on for that one Load only.
 // - registry_find_zone: FindZone of every zone of the 256 loaded panels (131,072 lookups, in a
 //   shuffled order, as alarms name zones), against a lookup of each in a plain hash map of the same
-//   counted references with the reference copied out. Target: within 3x (a lookup is one hash
-//   lookup under a shared lock, whatever the number of panels).
+//   counted references with the reference copied out. No target of its own (the delegates' figure
+//   carries one): it shows that a lookup is one hash lookup under a shared lock, whatever the
+//   number of panels (a walk over the panels' lists measured about 300x here).
 // - registry_create: CreateDevice of one panel into a registry of 255 (leftover clean-up, the
 //   row, the default linkage and the guard row in one transaction, and the panel object), against
 //   raw inserts of the same rows in one transaction. Target: within 3x.
@@ -364,7 +365,7 @@ int main(int argc, char** argv)
     std::printf("  %-44s %9.2f MB   %6.2fx the held heap        target 1.5x: %s\n",
                 "peak extra heap during Load", dPeakMB, dMemoryRatio, dMemoryRatio <= 1.5 ? "met" : "MISSED");
     std::printf("  %-44s %9.2f ms\n", "bare limit: every zone in a plain hash map", dBareFindMs);
-    PrintRatio("FindZone of every zone", dFindMs, dBareFindMs, 3);
+    PrintRatio("FindZone of every zone", dFindMs, dBareFindMs, 0);
     std::printf("  %-44s %9.2f ms\n", "bare limit: raw inserts of a new panel's rows", dBareCreateMs);
     PrintRatio("CreateDevice into a registry of 255", dCreateMs, dBareCreateMs, 3);
     std::printf("  %-44s %9.2f ms   target 16 ms: %s (from %.0f ms after the cycle began)\n",
