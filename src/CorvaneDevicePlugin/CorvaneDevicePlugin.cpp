@@ -4,9 +4,11 @@
 #include "CarriedCalls.h"
 #include "DBCheckImpl.h"
 #include "GlobalTimer.h"
+#include "NetworkDataHub.h"
 #include "PluginContext.h"
 #include "WorkerThread.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/delegates/EventManagerDelegate.h"
 
 #include <Base/Log.h>
 #include <Base/MessageLoopWorkThread.h>
@@ -78,6 +80,9 @@ bool CCorvaneDevicePlugin::Init()
 
     // The network data hub is made here, as a Qt child of this object, and its interface stored in
     // the context, before the worker starts: worker tasks emit through it.
+    if (!m_pNetworkDataHub)
+        m_pNetworkDataHub = std::make_unique<CNetworkDataHub>(this);
+    CPluginContext::Instance()->SetNetworkDataHub(m_pNetworkDataHub.get());
 
     // A worker that cannot start only disables the alarm guard; Init goes on.
     CWorkerThread::Instance()->Start();
@@ -87,6 +92,8 @@ bool CCorvaneDevicePlugin::Init()
     CCorvaneDeviceManager::Instance()->Load();
 
     // The device-manager and event-manager delegates are made here.
+    if (!m_pEventManager)
+        m_pEventManager = std::make_unique<CEventManagerDelegate>();
 
     return true;
 }
@@ -94,6 +101,7 @@ bool CCorvaneDevicePlugin::Init()
 void CCorvaneDevicePlugin::Uninit()
 {
     // The device-manager and event-manager delegates are deleted here.
+    m_pEventManager.reset();
 
     // Everything torn down below is used by worker tasks, so the worker stops first; after Stop()
     // returns none of its tasks runs any more. Stopping waits for the task in progress, which may be
@@ -103,7 +111,10 @@ void CCorvaneDevicePlugin::Uninit()
     // No panel is loaded after this.
     CCorvaneDeviceManager::Instance()->Unload();
 
-    // The network data hub is deleted here.
+    // The network data hub is deleted here: no task can emit any more, and results still queued
+    // for it are dropped with it (their panels are gone).
+    CPluginContext::Instance()->SetNetworkDataHub(nullptr);
+    m_pNetworkDataHub.reset();
 
     // The database operation stays: the host may import now that no panel is loaded. It goes
     // with the root object.
@@ -117,8 +128,7 @@ nolvek::IAbstractCorvaneDeviceManager* CCorvaneDevicePlugin::GetDeviceManager()
 
 nolvek::IAbstractEventManager* CCorvaneDevicePlugin::GetEventManager()
 {
-    // The event-manager delegate, once it exists.
-    return nullptr;
+    return m_pEventManager.get();
 }
 
 nolvek::IAbstractDBOperation* CCorvaneDevicePlugin::GetDBOperation()

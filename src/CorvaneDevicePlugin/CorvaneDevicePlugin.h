@@ -22,7 +22,9 @@ namespace CorvaneDevicePlugin
 {
 
 class CAbstractDBOperation;
+class CEventManagerDelegate;
 class CGlobalTimer;
+class CNetworkDataHub;
 
 // moc makes qt_metacast answer every public base by the name written in the base list, and the
 // host asks for this interface by its bare name as well as by its interface ID.
@@ -76,8 +78,11 @@ private:
     // interfaces have no public destructor), in the order of the plug-in's fields:
     // The page wrapper, built by CreateManagerUI.
     std::unique_ptr<nolvek::IAbstractManagerUI> m_pManagerUI;
-    // The event-manager delegate, made by Init, goes here (std::unique_ptr<CEventManagerDelegate>).
-    // The network data hub, made by Init, goes here (std::unique_ptr<CNetworkDataHub>).
+    // The event-manager delegate, from Init to Uninit.
+    std::unique_ptr<CEventManagerDelegate> m_pEventManager;
+    // The network data hub, from Init to Uninit. Also a Qt child of this object, so that it lives
+    // on this thread; deleted here first (a deleted child leaves its parent's list).
+    std::unique_ptr<CNetworkDataHub> m_pNetworkDataHub;
     // The device-manager delegate, made by Init, goes here
     // (std::unique_ptr<CCorvaneDeviceManagerDelegate>).
     // The global cycle timer, made by CreateManagerUI.

@@ -66,7 +66,7 @@ bool SameZone(const ZoneConfig& a, const ZoneConfig& b)
 std::vector<int> StoredCameras(int iZoneEventID)
 {
     ZoneEventTriggerCameraInfo info;
-    if (!ZoneEventTriggerCameraSession::Query(iZoneEventID, info))
+    if (ZoneEventTriggerCameraSession::Query(iZoneEventID, info) != EQueryResult::kFound)
         return {-1};
     return info.CameraIDs;
 }
@@ -153,11 +153,11 @@ private slots:
         DeviceEventTriggerCameraInfo camera;
         config.TriggerCameraID = 7;
         QVERIFY(linkage.SetEventConfig(2613, config));
-        QVERIFY(DeviceEventTriggerCameraSession::Query(1, camera));
+        QCOMPARE(DeviceEventTriggerCameraSession::Query(1, camera), EQueryResult::kFound);
         QCOMPARE(camera.CameraID, 7);
         config.TriggerCameraID = 9;
         QVERIFY(linkage.SetEventConfig(2613, config));
-        QVERIFY(DeviceEventTriggerCameraSession::Query(1, camera));
+        QCOMPARE(DeviceEventTriggerCameraSession::Query(1, camera), EQueryResult::kFound);
         QCOMPARE(camera.CameraID, 9);
         QCOMPARE(Count("DeviceEventTriggerCamera"), 1);
 
