@@ -22,7 +22,8 @@ public:
     virtual ~INetworkDataHub() = default;
 
     // The result of an attempt to open the alarm channel of panel idDevice.
-    virtual void SignalDeviceGuard(nolvek::ID idDevice, const CorvaneDevicePlugin::DeviceGuard& struGuard) = 0;
+    virtual void SignalDeviceGuard(nolvek::ID idDevice,
+                                   const CorvaneDevicePlugin::DeviceGuard& struGuard) = 0;
 };
 
 } // namespace CorvaneDevicePlugin

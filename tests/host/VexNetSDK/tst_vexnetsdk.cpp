@@ -85,7 +85,8 @@ private slots:
                             VexNet_SetupAlarmChan(-1, record.data());
                         else
                             VexNet_CloseAlarmChan(i);
-                        const uint32_t uExpected = bSetup ? VEXNET_ERROR_NOT_LOGGED_IN : VEXNET_ERROR_INVALID_HANDLE;
+                        const uint32_t uExpected =
+                            bSetup ? VEXNET_ERROR_NOT_LOGGED_IN : VEXNET_ERROR_INVALID_HANDLE;
                         if (VexNet_GetLastError() != uExpected)
                             ++iWrong;
                     }

@@ -397,6 +397,35 @@ private slots:
         QVERIFY(DeviceGuardSession::Delete(3));
     }
 
+    // A single-row read that fails is not "no row": its caller must not write a fresh row over
+    // what it could not read. The record is untouched either way.
+    void singleRowReadFails_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("guard") << "DeviceGuard";
+        QTest::newRow("panel camera") << "DeviceEventTriggerCamera";
+        QTest::newRow("zone cameras") << "ZoneEventTriggerCamera";
+    }
+    void singleRowReadFails()
+    {
+        QFETCH(QString, table);
+        QVERIFY(CDatabaseConnection::ExecuteSql("DROP TABLE " + table.toStdString()));
+        bool bAutoGuard = true;
+        DeviceEventTriggerCameraInfo camera{5, 17};
+        ZoneEventTriggerCameraInfo cameras = ZoneCameras(5, {99});
+        EQueryResult eRead = EQueryResult::kFound;
+        if (table == QLatin1String("DeviceGuard"))
+            eRead = DeviceGuardSession::Query(3, bAutoGuard);
+        else if (table == QLatin1String("DeviceEventTriggerCamera"))
+            eRead = DeviceEventTriggerCameraSession::Query(5, camera);
+        else
+            eRead = ZoneEventTriggerCameraSession::Query(5, cameras);
+        QCOMPARE(eRead, EQueryResult::kFailed);
+        QVERIFY(bAutoGuard);
+        QCOMPARE(camera.CameraID, 17);
+        QCOMPARE(cameras.CameraIDs, std::vector<int>{99});
+    }
+
     // A zone's linkage goes with it; the panel's other zones and the other panel keep theirs.
     void deleteZoneLinkage()
     {

@@ -288,6 +288,23 @@ private slots:
         QVERIFY(SameZone(mapLoaded.at(6500).Config, config));
     }
 
+    // A setting whose camera row cannot be read does not load as a setting without camera (its
+    // next change would write a second camera row): the whole load fails.
+    void unreadableCamerasFailLoad()
+    {
+        QVERIFY(DeviceEventSession::Insert({DeviceRow(1, kPanelID, 2613)}));
+        CZoneEvent::SettingMap mapZone;
+        QVERIFY(CZoneEvent::CreateDefault(kZoneID, 1, mapZone));
+        QVERIFY(CDatabaseConnection::ExecuteSql("DROP TABLE DeviceEventTriggerCamera"));
+        QVERIFY(CDatabaseConnection::ExecuteSql("DROP TABLE ZoneEventTriggerCamera"));
+        CDeviceEvent::SettingMap mapDevice{{1, {}}};
+        QVERIFY(!CDeviceEvent::Load(kPanelID, mapDevice));
+        QCOMPARE(mapDevice.size(), size_t(1)); // untouched
+        CZoneEvent::SettingMap mapLoaded;
+        QVERIFY(!CZoneEvent::Load(kZoneID, mapLoaded));
+        QVERIFY(mapLoaded.empty());
+    }
+
     // Zones know one type; a zone without a setting keeps a change in memory only.
     void zoneTypes()
     {

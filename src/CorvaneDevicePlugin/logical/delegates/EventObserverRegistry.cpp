@@ -1,6 +1,5 @@
 #include "logical/delegates/EventObserverRegistry.h"
 
-
 namespace CorvaneDevicePlugin
 {
 

@@ -132,7 +132,8 @@ void CCorvaneDevice::Construct(const StoredElements* pElements)
         // with "off" for good. The guard starts off in memory only.
         bAutoGuard = false;
         Base::CSingleton<Base::details::CLog>::Instance()->Error(
-            kLogTag, "DeviceGuard row of panel " + std::to_string(iID) + " unreadable, the automatic guard starts off",
+            kLogTag,
+            "DeviceGuard row of panel " + std::to_string(iID) + " unreadable, the automatic guard starts off",
             LOG4CXX_LOCATION);
     }
     m_pGuard = std::make_unique<CDeviceAlarmGuard>(GetID(), bAutoGuard);

@@ -329,7 +329,7 @@ private:
     CDeviceEvent m_linkage;
     // The automatic alarm guard and its channel (owned; made with the switch the guard row holds).
     std::unique_ptr<CDeviceAlarmGuard> m_pGuard;
-    bool m_bInGroups = false;  // observing the host's groups
+    bool m_bInGroups = false; // observing the host's groups
     // Takes the panel's data in (owned; it reaches the lists and the notifications above).
     std::unique_ptr<CPanelPass> m_pPass;
     CObserverList<nolvek::IAbstractCorvaneDeviceObserver> m_observers;

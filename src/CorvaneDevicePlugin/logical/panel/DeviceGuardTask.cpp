@@ -14,7 +14,8 @@ namespace CorvaneDevicePlugin
 namespace details
 {
 
-CDeviceGuardTask::CDeviceGuardTask(nolvek::ID idDevice, int iLoginID) : m_idDevice(idDevice), m_iLoginID(iLoginID)
+CDeviceGuardTask::CDeviceGuardTask(nolvek::ID idDevice, int iLoginID)
+    : m_idDevice(idDevice), m_iLoginID(iLoginID)
 {
 }
 
