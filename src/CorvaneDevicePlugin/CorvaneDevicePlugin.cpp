@@ -8,6 +8,7 @@
 #include "PluginContext.h"
 #include "WorkerThread.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/delegates/CorvaneDeviceManagerDelegate.h"
 #include "logical/delegates/EventManagerDelegate.h"
 
 #include <Base/Log.h>
@@ -91,7 +92,8 @@ bool CCorvaneDevicePlugin::Init()
     // them. A registry that could not read them has logged why; the plug-in runs on without them.
     CCorvaneDeviceManager::Instance()->Load();
 
-    // The device-manager and event-manager delegates are made here.
+    // The delegates the host takes.
+    m_pDeviceManager = std::make_unique<CCorvaneDeviceManagerDelegate>();
     if (!m_pEventManager)
         m_pEventManager = std::make_unique<CEventManagerDelegate>();
 
@@ -100,7 +102,9 @@ bool CCorvaneDevicePlugin::Init()
 
 void CCorvaneDevicePlugin::Uninit()
 {
-    // The device-manager and event-manager delegates are deleted here.
+    // The host lets go of the delegates before it uninitialises the plug-in; the objects they
+    // handed out hold their panels and elements themselves and may outlive them.
+    m_pDeviceManager.reset();
     m_pEventManager.reset();
 
     // Everything torn down below is used by worker tasks, so the worker stops first; after Stop()
@@ -122,8 +126,7 @@ void CCorvaneDevicePlugin::Uninit()
 
 nolvek::IAbstractCorvaneDeviceManager* CCorvaneDevicePlugin::GetDeviceManager()
 {
-    // The device-manager delegate, once it exists.
-    return nullptr;
+    return m_pDeviceManager.get();
 }
 
 nolvek::IAbstractEventManager* CCorvaneDevicePlugin::GetEventManager()

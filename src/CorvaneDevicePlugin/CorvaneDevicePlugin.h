@@ -22,6 +22,7 @@ namespace CorvaneDevicePlugin
 {
 
 class CAbstractDBOperation;
+class CCorvaneDeviceManagerDelegate;
 class CEventManagerDelegate;
 class CGlobalTimer;
 class CNetworkDataHub;
@@ -80,11 +81,11 @@ private:
     std::unique_ptr<nolvek::IAbstractManagerUI> m_pManagerUI;
     // The event-manager delegate, from Init to Uninit.
     std::unique_ptr<CEventManagerDelegate> m_pEventManager;
-    // The network data hub, from Init to Uninit. Also a Qt child of this object, so that it lives
-    // on this thread; deleted here first (a deleted child leaves its parent's list).
+    // The network data hub, from Init to Uninit. It is a Qt child of this object too, so that it
+    // lives on this thread; when Uninit did not delete it, this pointer does, before Qt would.
     std::unique_ptr<CNetworkDataHub> m_pNetworkDataHub;
-    // The device-manager delegate, made by Init, goes here
-    // (std::unique_ptr<CCorvaneDeviceManagerDelegate>).
+    // The device-manager delegate, made by Init.
+    std::unique_ptr<CCorvaneDeviceManagerDelegate> m_pDeviceManager;
     // The global cycle timer, made by CreateManagerUI.
     std::unique_ptr<CGlobalTimer> m_pGlobalTimer;
     // The database operation: made by the first Init that passes the check, kept until the root
