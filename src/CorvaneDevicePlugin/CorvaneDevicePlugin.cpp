@@ -4,9 +4,12 @@
 #include "CarriedCalls.h"
 #include "DBCheckImpl.h"
 #include "GlobalTimer.h"
+#include "NetworkDataHub.h"
 #include "PluginContext.h"
 #include "WorkerThread.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/delegates/CorvaneDeviceManagerDelegate.h"
+#include "logical/delegates/EventManagerDelegate.h"
 
 #include <Base/Log.h>
 #include <Base/MessageLoopWorkThread.h>
@@ -78,6 +81,9 @@ bool CCorvaneDevicePlugin::Init()
 
     // The network data hub is made here, as a Qt child of this object, and its interface stored in
     // the context, before the worker starts: worker tasks emit through it.
+    if (!m_pNetworkDataHub)
+        m_pNetworkDataHub = std::make_unique<CNetworkDataHub>(this);
+    CPluginContext::Instance()->SetNetworkDataHub(m_pNetworkDataHub.get());
 
     // A worker that cannot start only disables the alarm guard; Init goes on.
     CWorkerThread::Instance()->Start();
@@ -86,14 +92,20 @@ bool CCorvaneDevicePlugin::Init()
     // them. A registry that could not read them has logged why; the plug-in runs on without them.
     CCorvaneDeviceManager::Instance()->Load();
 
-    // The device-manager and event-manager delegates are made here.
+    // The delegates the host takes.
+    m_pDeviceManager = std::make_unique<CCorvaneDeviceManagerDelegate>();
+    if (!m_pEventManager)
+        m_pEventManager = std::make_unique<CEventManagerDelegate>();
 
     return true;
 }
 
 void CCorvaneDevicePlugin::Uninit()
 {
-    // The device-manager and event-manager delegates are deleted here.
+    // The host lets go of the delegates before it uninitialises the plug-in; the objects they
+    // handed out hold their panels and elements themselves and may outlive them.
+    m_pDeviceManager.reset();
+    m_pEventManager.reset();
 
     // Everything torn down below is used by worker tasks, so the worker stops first; after Stop()
     // returns none of its tasks runs any more. Stopping waits for the task in progress, which may be
@@ -103,7 +115,10 @@ void CCorvaneDevicePlugin::Uninit()
     // No panel is loaded after this.
     CCorvaneDeviceManager::Instance()->Unload();
 
-    // The network data hub is deleted here.
+    // The network data hub is deleted here: no task can emit any more, and results still queued
+    // for it are dropped with it (their panels are gone).
+    CPluginContext::Instance()->SetNetworkDataHub(nullptr);
+    m_pNetworkDataHub.reset();
 
     // The database operation stays: the host may import now that no panel is loaded. It goes
     // with the root object.
@@ -111,14 +126,12 @@ void CCorvaneDevicePlugin::Uninit()
 
 nolvek::IAbstractCorvaneDeviceManager* CCorvaneDevicePlugin::GetDeviceManager()
 {
-    // The device-manager delegate, once it exists.
-    return nullptr;
+    return m_pDeviceManager.get();
 }
 
 nolvek::IAbstractEventManager* CCorvaneDevicePlugin::GetEventManager()
 {
-    // The event-manager delegate, once it exists.
-    return nullptr;
+    return m_pEventManager.get();
 }
 
 nolvek::IAbstractDBOperation* CCorvaneDevicePlugin::GetDBOperation()

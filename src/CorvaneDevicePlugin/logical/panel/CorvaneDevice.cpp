@@ -19,6 +19,7 @@
 #include "logical/messages/PanelEventMessage.h"
 
 #include <Base/Error.h>
+#include <Base/Log.h>
 #include <Base/MessageLoopForNotify.h>
 #include <Base/Singleton.h>
 
@@ -49,6 +50,9 @@ constexpr int kFirstPassDelayMs = 200;
 constexpr int kErrorKindClient = 18;
 const char* const kPluginName = "CorvaneDevicePlugin";
 constexpr int kDeviceType = 104;
+const char kLogTag[] = "vbk";
+// The error kind of an alarm channel that failed to open (kind 15), beside the library's code.
+constexpr int kErrorKindAlarmChannel = 1;
 
 QString Reversed(QString str)
 {
@@ -111,15 +115,27 @@ void CCorvaneDevice::Construct(const StoredElements* pElements)
     // The guard row: a panel without one (new, or stored by an older version) starts with the
     // automatic guard off. A stored panel's row was read with every other panel's.
     const int iID = static_cast<int>(GetID());
-    const bool bHasGuardRow =
-        pElements ? pElements->bHasGuardRow : DeviceGuardSession::Query(iID, m_bAutoGuard);
-    if (pElements && bHasGuardRow)
-        m_bAutoGuard = pElements->bAutoGuard;
-    if (!bHasGuardRow)
+    bool bAutoGuard = false;
+    const EQueryResult eGuardRow =
+        pElements ? pElements->eGuardRow : DeviceGuardSession::Query(iID, bAutoGuard);
+    if (pElements && eGuardRow == EQueryResult::kFound)
+        bAutoGuard = pElements->bAutoGuard;
+    if (eGuardRow == EQueryResult::kNotFound)
     {
-        m_bAutoGuard = false;
+        bAutoGuard = false;
         DeviceGuardSession::Insert(false, iID);
     }
+    else if (eGuardRow == EQueryResult::kFailed)
+    {
+        // A row that could not be read may still hold the switch: a fresh row would overwrite it
+        // with "off" for good. The guard starts off in memory only.
+        bAutoGuard = false;
+        Base::CSingleton<Base::details::CLog>::Instance()->Error(
+            kLogTag,
+            "DeviceGuard row of panel " + std::to_string(iID) + " unreadable, the automatic guard starts off",
+            LOG4CXX_LOCATION);
+    }
+    m_pGuard = std::make_unique<CDeviceAlarmGuard>(GetID(), bAutoGuard);
 
     m_pPass = std::make_unique<CPanelPass>(*this);
     if (pElements)
@@ -450,6 +466,8 @@ void CCorvaneDevice::CloseConnections()
         m_pClient->closeCloud();
         m_pClient->closeEvents();
     }
+    // Nothing opens or closes the channel of a panel let go: it is closed now.
+    m_pGuard->CloseChannel();
     LeaveGroups();
 }
 
@@ -478,7 +496,8 @@ void CCorvaneDevice::Disconnect()
 {
     if (!IsValid())
         return;
-    // The alarm channel is closed here once the alarm guard exists.
+    // A logged-out panel keeps no alarm channel (the switch stays as the host set it).
+    m_pGuard->CloseChannel();
     ClearElementStates(true);
     // Logged out: no timer, pause or cycle opens anything again until Connect or Login.
     m_bLoggedOut.store(true);
@@ -546,6 +565,38 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
     param.settings = next;
     PostDeviceNotification(param);
     return true;
+}
+
+bool CCorvaneDevice::SetAutoGuard(bool bAutoGuard)
+{
+    return RefuseIfInvalid() && m_pGuard->SetAutoGuard(bAutoGuard, GetLoginID());
+}
+
+void CCorvaneDevice::OnGuard(const DeviceGuard& result)
+{
+    // A deleted panel's ID may belong to a new panel by now: it tells nobody.
+    if (!IsValid())
+    {
+        m_pGuard->Drop(result);
+        return;
+    }
+    // A channel opened for a login that has ended (Disconnect) is not kept.
+    switch (m_pGuard->OnGuard(result, !m_bLoggedOut.load()))
+    {
+    case CDeviceAlarmGuard::ETell::kOpened:
+        PostDeviceNotification(MakeParam(IObserver::kAlarmChannelOpened));
+        break;
+    case CDeviceAlarmGuard::ETell::kFailed:
+    {
+        IObserver::Param param = MakeParam(IObserver::kAlarmChannelFailed);
+        param.iErrorKind = kErrorKindAlarmChannel;
+        param.iErrorCode = result.iErrorCode;
+        PostDeviceNotification(param);
+        break;
+    }
+    case CDeviceAlarmGuard::ETell::kNothing:
+        break;
+    }
 }
 
 bool CCorvaneDevice::SetEventConfig(int iEventType, const nolvek::DeviceEventConfig& record)

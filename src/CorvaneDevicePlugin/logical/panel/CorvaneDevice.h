@@ -39,10 +39,12 @@
 // logged in again by the client (refusals are still reported).
 //
 // Thread rules: construction, the slots, Connect, Login, Reconnect, Disconnect, Modify, SetEventConfig,
-// RestartCommandTimer, GetLog, MarkOnline, RemoveAllElements, ImportToGroups and destruction on the
-// user-interface thread. The getters, the element lookups and observer registration from any thread: names,
-// settings and texts are copied out under a small lock, numbers and flags are atomics.
+// SetAutoGuard, OnGuard, RestartCommandTimer, GetLog, MarkOnline, RemoveAllElements, ImportToGroups
+// and destruction on the user-interface thread. The getters, the element lookups and observer
+// registration from any thread: names, settings and texts are copied out under a small lock,
+// numbers and flags are atomics.
 
+#include "DeviceGuard.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/Entity.h"
@@ -54,6 +56,7 @@
 #include "logical/elements/Zone.h"
 #include "logical/linkage/DeviceEvent.h"
 #include "logical/messages/PanelDataMessage.h"
+#include "logical/panel/DeviceAlarmGuard.h"
 #include "logical/panel/DeviceLoginSettings.h"
 #include "logical/panel/PanelPass.h"
 #include "logical/panel/StoredElements.h"
@@ -208,15 +211,39 @@ public:
     const CDeviceEvent& GetLinkage() const { return m_linkage; }
     bool SetEventConfig(int iEventType, const nolvek::DeviceEventConfig& record);
 
+    // The automatic alarm guard's switch (the panel delegate's SetAutoGuard, carried to the
+    // user-interface thread): stored, then the channel opened on the worker thread or closed.
+    // False with last error (0, 2) for an invalidated panel, (0, 1) when the row could not be
+    // written (the switch is then as before); nothing is written in either case.
+    bool SetAutoGuard(bool bAutoGuard);
+    bool GetAutoGuard() const { return m_pGuard->GetAutoGuard(); }
+    // The result of an attempt to open the alarm channel (the network data hub, on the
+    // user-interface thread): kept, or closed, and told (kind 14 opened, kind 15 failed with error
+    // kind 1 and the library's code). An invalidated panel only closes a channel it was handed,
+    // and tells nobody; a logged-out one closes it too.
+    void OnGuard(const DeviceGuard& result);
+    // The guard's channel, attempts and last error, for reading.
+    const CDeviceAlarmGuard& GetAlarmGuard() const { return *m_pGuard; }
+
     // Getters, from any thread.
     std::string GetName() const;
     DeviceLoginSettings GetLoginSettings() const;
     std::string GetSN() const;
     std::string GetPanelText() const;
     std::string GetExtraText() const;
+    // fnRead(name, settings, SN, extra text) under one hold of their lock: the host's records take
+    // all four at once.
+    template <class FnRead> void ReadIdentity(FnRead&& fnRead) const
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        fnRead(m_strName, m_settings, m_strSN, m_strExtraText);
+    }
     int GetLoginID() const { return m_iLoginID.load(); }
     int GetReservedNo() const { return -1; }
     int GetDevicePortValue() const { return 0; }
+    uint16_t GetReservedPort() const { return m_uReserved; }
+    bool GetReservedFlag1() const { return m_bReserved1; }
+    bool GetReservedFlag2() const { return m_bReserved2; }
     int GetProgressState() const { return m_iProgress.load(); }
     bool IsSynchronised() const { return m_bSynchronised.load(); }
     bool IsEventStreamOpen() const { return m_bEventStreamOpen.load(); }
@@ -317,8 +344,9 @@ private:
     QTimer* m_pEventDelay = nullptr;     // child: the 500 ms pause before the event stream opens
     QTimer* m_pFirstPassDelay = nullptr; // child: the 200 ms pause at the end of the first pass
     CDeviceEvent m_linkage;
-    bool m_bAutoGuard = false; // the guard row's switch
-    bool m_bInGroups = false;  // observing the host's groups
+    // The automatic alarm guard and its channel (owned; made with the switch the guard row holds).
+    std::unique_ptr<CDeviceAlarmGuard> m_pGuard;
+    bool m_bInGroups = false; // observing the host's groups
     // Takes the panel's data in (owned; it reaches the lists and the notifications above).
     std::unique_ptr<CPanelPass> m_pPass;
     CObserverList<nolvek::IAbstractCorvaneDeviceObserver> m_observers;
