@@ -113,8 +113,9 @@ bool CCorvaneDeviceManager::Load()
         mapLoaded.emplace(id, DeviceRef(new CCorvaneDevice(id, row.Name, CCorvaneDevice::LoginSettingsOf(row),
                                                            mapSettings, row.SN, std::move(elements))));
     }
-    // Panels registered before Load (CreateDevice does not wait for it) are let go by the swap: out of the
-    // indexes first, so that no element is found whose panel the registry does not hold.
+    // Panels registered before Load (CreateDevice does not wait for it) are let go by the swap:
+    // out of the indexes first, so that no element is found whose panel the registry does not
+    // hold.
     std::vector<DeviceRef> vecReplaced;
     GetDevices(vecReplaced);
     for (const DeviceRef& srReplaced : vecReplaced)

@@ -156,6 +156,19 @@ const std::vector<Kind>& Kinds()
     return vecKinds;
 }
 
+enum EKind
+{
+    kArea,
+    kZone,
+    kOutput
+};
+
+// What the registry finds by ID, of one kind.
+Base::CScopedRefptr<CEntity> Found(EKind eKind, nolvek::ID id)
+{
+    return Kinds()[eKind].fnIndex(id);
+}
+
 Base::CScopedRefptr<CEntity> Walk(const Kind& kind, nolvek::ID id)
 {
     std::vector<DeviceRef> vecPanels;
@@ -200,11 +213,11 @@ public:
         const nolvek::ID id = static_cast<nolvek::ID>(param.iElementID);
         bool bFound = false;
         if (param.iKind == kAreaRemoved)
-            bFound = static_cast<bool>(Kinds()[0].fnIndex(id));
+            bFound = static_cast<bool>(Found(kArea, id));
         else if (param.iKind == kZoneRemoved)
-            bFound = static_cast<bool>(Kinds()[1].fnIndex(id));
+            bFound = static_cast<bool>(Found(kZone, id));
         else if (param.iKind == kOutputRemoved)
-            bFound = static_cast<bool>(Kinds()[2].fnIndex(id));
+            bFound = static_cast<bool>(Found(kOutput, id));
         else
             return;
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -268,10 +281,10 @@ private slots:
         const Base::CScopedRefptr<CEntity> srZone2(srPanel->FindZoneByNo(2));
         const Base::CScopedRefptr<CEntity> srOutput2(srPanel->FindOutputByNo(2));
         Pass(*srPanel, 2, {1, 5}, {1});
-        QVERIFY(!Kinds()[0].fnIndex(srArea3->GetID()));
-        QVERIFY(!Kinds()[1].fnIndex(srZone2->GetID()));
-        QVERIFY(!Kinds()[2].fnIndex(srOutput2->GetID()));
-        QVERIFY(Kinds()[1].fnIndex(srPanel->FindZoneByNo(5)->GetID()));
+        QVERIFY(!Found(kArea, srArea3->GetID()));
+        QVERIFY(!Found(kZone, srZone2->GetID()));
+        QVERIFY(!Found(kOutput, srOutput2->GetID()));
+        QVERIFY(Found(kZone, srPanel->FindZoneByNo(5)->GetID()));
         const std::vector<CLookupOnRemoval::Told> vecTold = observer.TakeTold();
         QCOMPARE(vecTold.size(), size_t(3));
         for (const CLookupOnRemoval::Told& told : vecTold)
@@ -295,8 +308,8 @@ private slots:
         srFirst->AddObserver(&observer);
 
         QVERIFY(Manager().DeleteDevice(srFirst->GetID()));
-        QVERIFY(!Kinds()[1].fnIndex(idFirstZone));
-        QVERIFY(Kinds()[1].fnIndex(idSecondZone));
+        QVERIFY(!Found(kZone, idFirstZone));
+        QVERIFY(Found(kZone, idSecondZone));
         const std::vector<CLookupOnRemoval::Told> vecTold = observer.TakeTold();
         QCOMPARE(vecTold.size(), size_t(4));
         for (const CLookupOnRemoval::Told& told : vecTold)
@@ -312,7 +325,7 @@ private slots:
                 QVERIFY2(!kind.fnIndex(sr->GetID()), kind.szName);
 
         QVERIFY(Manager().Load());
-        const Base::CScopedRefptr<CEntity> srReloaded = Kinds()[1].fnIndex(idSecondZone);
+        const Base::CScopedRefptr<CEntity> srReloaded = Found(kZone, idSecondZone);
         QVERIFY(srReloaded);
         QVERIFY(srReloaded != Base::CScopedRefptr<CEntity>(srSecond->FindZone(idSecondZone)));
     }
@@ -369,7 +382,7 @@ private slots:
         QVERIFY(CDatabaseConnection::ExecuteSql("DROP TRIGGER spoil"));
         Pass(*srPanel, 0, {1, 2, 5}, {});
         for (int iNo : {1, 2, 5})
-            QVERIFY(Kinds()[1].fnIndex(srPanel->FindZoneByNo(iNo)->GetID()));
+            QVERIFY(Found(kZone, srPanel->FindZoneByNo(iNo)->GetID()));
     }
 
     // Through passes on several panels, panels deleted and created, rows lost behind a panel's
@@ -480,8 +493,11 @@ private slots:
                 });
 
         std::set<Base::CScopedRefptr<CEntity>> setBefore = live();
+        QTRY_VERIFY(iLookups.load() > 0);
         for (int iStep = 1; iStep <= 24; ++iStep)
         {
+            // The readers run through every step.
+            const int iLookupsBefore = iLookups.load();
             const int iZones = iStep % 2 ? 20 : 8;
             for (const DeviceRef& srPanel : vecPanels)
                 Pass(*srPanel, iStep % 3 + 1, Range(1, iZones), Range(1, iStep % 2 + 1));
@@ -503,8 +519,9 @@ private slots:
             iStepsDone.store(iStep);
             setBefore = std::move(setAfter);
             QCoreApplication::processEvents();
+            QTRY_VERIFY(iLookups.load() > iLookupsBefore);
         }
-        QTRY_VERIFY(iLookups.load() > 10000 && iFound.load() > 0);
+        QVERIFY(iFound.load() > 0);
         bStop = true;
         for (std::thread& reader : vecReaders)
             reader.join();
