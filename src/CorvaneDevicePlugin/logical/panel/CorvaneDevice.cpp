@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <type_traits>
 #include <utility>
 
 namespace CorvaneDevicePlugin
@@ -199,42 +198,30 @@ void CCorvaneDevice::LoadElements(const StoredElements& elements)
 {
     // Rows come ordered by ID, the order in which the panel's data created them, so positional
     // removal of areas keeps working across restarts.
-    m_areas.With(
-        [&](CElementList<CSubSystem>::Content& content)
-        {
-            for (const SubSystemInfo& row : elements.vecAreas)
-            {
-                AreaRef srArea(new CSubSystem(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name),
-                                              row.No, this, row.Visible));
-                content.mapByID[srArea->GetID()] = srArea;
-                content.vecOrdered.push_back(srArea);
-            }
-        });
-    m_zones.With(
-        [&](CElementList<CZone>::Content& content)
-        {
-            for (const ZoneInfo& row : elements.vecZones)
-            {
-                const auto itLinkage = elements.mapZoneLinkage.find(row.ID);
-                ZoneRef srZone(new CZone(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No,
-                                         this,
-                                         itLinkage == elements.mapZoneLinkage.end() ? CZoneEvent::SettingMap()
-                                                                                    : itLinkage->second));
-                content.mapByID[srZone->GetID()] = srZone;
-                content.vecOrdered.push_back(srZone);
-            }
-        });
-    m_outputs.With(
-        [&](CElementList<CAlarmOutput>::Content& content)
-        {
-            for (const AlarmOutputInfo& row : elements.vecOutputs)
-            {
-                OutputRef srOutput(
-                    new CAlarmOutput(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No, this));
-                content.mapByID[srOutput->GetID()] = srOutput;
-                content.vecOrdered.push_back(srOutput);
-            }
-        });
+    std::vector<AreaRef> vecAreas;
+    vecAreas.reserve(elements.vecAreas.size());
+    for (const SubSystemInfo& row : elements.vecAreas)
+        vecAreas.emplace_back(new CSubSystem(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No,
+                                             this, row.Visible));
+    m_areas.Append(vecAreas);
+
+    std::vector<ZoneRef> vecZones;
+    vecZones.reserve(elements.vecZones.size());
+    for (const ZoneInfo& row : elements.vecZones)
+    {
+        const auto itLinkage = elements.mapZoneLinkage.find(row.ID);
+        vecZones.emplace_back(new CZone(
+            static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No, this,
+            itLinkage == elements.mapZoneLinkage.end() ? CZoneEvent::SettingMap() : itLinkage->second));
+    }
+    m_zones.Append(vecZones);
+
+    std::vector<OutputRef> vecOutputs;
+    vecOutputs.reserve(elements.vecOutputs.size());
+    for (const AlarmOutputInfo& row : elements.vecOutputs)
+        vecOutputs.emplace_back(
+            new CAlarmOutput(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No, this));
+    m_outputs.Append(vecOutputs);
 }
 
 void CCorvaneDevice::CreateCloudClient()
@@ -623,16 +610,17 @@ void CCorvaneDevice::TakeAllElements(std::vector<AreaRef>& vecAreas, std::vector
     // Each list is emptied under its exclusive lock and its elements removed after the lock is
     // released: host threads reading the lists are not held up by the removal, and they see the
     // panel without elements from the first moment.
-    auto takeAll = [](auto& list)
-    {
-        using Content = typename std::remove_reference_t<decltype(list)>::Content;
-        Content taken;
-        list.With([&](Content& content) { std::swap(taken, content); });
-        return std::move(taken.vecOrdered);
-    };
-    vecAreas = takeAll(m_areas);
-    vecZones = takeAll(m_zones);
-    vecOutputs = takeAll(m_outputs);
+    vecAreas = m_areas.TakeAll();
+    vecZones = m_zones.TakeAll();
+    vecOutputs = m_outputs.TakeAll();
+}
+
+void CCorvaneDevice::SetElementIndexes(CElementIndex<CSubSystem>* pAreas, CElementIndex<CZone>* pZones,
+                                       CElementIndex<CAlarmOutput>* pOutputs)
+{
+    m_areas.SetIndex(pAreas);
+    m_zones.SetIndex(pZones);
+    m_outputs.SetIndex(pOutputs);
 }
 
 void CCorvaneDevice::RemoveAllElements()

@@ -50,6 +50,7 @@
 #include "logical/Entity.h"
 #include "logical/ObserverList.h"
 #include "logical/elements/AlarmOutput.h"
+#include "logical/elements/ElementIndex.h"
 #include "logical/elements/ElementList.h"
 #include "logical/elements/SubSystem.h"
 #include "logical/elements/Zone.h"
@@ -170,6 +171,12 @@ public:
     // The same for a panel whose rows are gone already (the registry deleted them all in one
     // transaction): the elements go, no statement runs.
     void DropAllElements();
+    // The registry's indexes of elements by ID, while it holds the panel; all null when it lets
+    // the panel go. The panel's elements are in them from now on, with every change of its lists
+    // (CElementList), so a panel the registry does not hold is never found through them. On the
+    // user-interface thread.
+    void SetElementIndexes(CElementIndex<CSubSystem>* pAreas, CElementIndex<CZone>* pZones,
+                           CElementIndex<CAlarmOutput>* pOutputs);
     // Asks the host to put the panel into its device groups.
     bool ImportToGroups();
 
