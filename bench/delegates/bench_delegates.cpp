@@ -59,12 +59,11 @@ struct PanelRecords
     std::vector<nolvek::ElementInfo> vecOutputs;
 };
 
+// The records copied into the host's vector, reusing the records (and their strings' room) it
+// holds already, as the delegates do.
 template <class T> void CopyInto(std::vector<T>& vecOut, const std::vector<T>& vecFrom)
 {
-    vecOut.clear();
-    vecOut.reserve(vecFrom.size());
-    for (const T& record : vecFrom)
-        vecOut.push_back(record);
+    vecOut.assign(vecFrom.begin(), vecFrom.end());
 }
 
 } // namespace

@@ -56,6 +56,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CorvaneDevicePlugin
@@ -113,6 +114,20 @@ public:
     void FindArea(CCorvaneDevice::AreaRef& srOut, nolvek::ID idArea) const;
     void FindZone(CCorvaneDevice::ZoneRef& srOut, nolvek::ID idZone) const;
     void FindOutput(CCorvaneDevice::OutputRef& srOut, nolvek::ID idOutput) const;
+    // fnRead(const element&) for the element of a registered panel with that ID, read in the index
+    // without a reference taken (see CElementIndex::Read); false when there is none.
+    template <class FnRead> bool ReadArea(nolvek::ID idArea, FnRead&& fnRead) const
+    {
+        return m_areaIndex.Read(idArea, std::forward<FnRead>(fnRead));
+    }
+    template <class FnRead> bool ReadZone(nolvek::ID idZone, FnRead&& fnRead) const
+    {
+        return m_zoneIndex.Read(idZone, std::forward<FnRead>(fnRead));
+    }
+    template <class FnRead> bool ReadOutput(nolvek::ID idOutput, FnRead&& fnRead) const
+    {
+        return m_outputIndex.Read(idOutput, std::forward<FnRead>(fnRead));
+    }
     void FindAreaByNo(CCorvaneDevice::AreaRef& srOut, int iLoginID, int iNo) const;
     void FindZoneByNo(CCorvaneDevice::ZoneRef& srOut, int iLoginID, int iNo) const;
     void FindOutputByNo(CCorvaneDevice::OutputRef& srOut, int iLoginID, int iNo) const;

@@ -197,7 +197,7 @@ bool CCorvaneDeviceDelegate::ZoneInfosOf(const CCorvaneDevice& device,
         return false;
     nolvek::DevicePart part;
     CHostRecords::FillZoneDevicePart(part, device);
-    const std::string strKey = std::to_string(device.GetID());
+    const std::string& strKey = device.GetKey();
     FillList(vecOut, vecZones,
              [&](nolvek::RegionInfo& info, const CZone& zone)
              { CHostRecords::FillRegionInfo(info, zone, part, strKey); });

@@ -42,12 +42,15 @@ template <class TDelegate, class TRef> TDelegate* NewDelegate(TRef srFound)
     return srFound ? new TDelegate(std::move(srFound)) : nullptr;
 }
 
-// A panel's records of one kind; the vector is emptied first, and false when there is no panel.
+// A panel's records of one kind; the vector is emptied, and false, when there is no panel. The
+// records already in it are filled again in place (a host asking with the same vector again).
 template <class TInfo, class FnInfos>
 bool InfosOfDevice(std::vector<TInfo>& vecInfos, const DeviceRef& srDevice, FnInfos&& fnInfos)
 {
+    if (srDevice && fnInfos(*srDevice, vecInfos))
+        return true;
     vecInfos.clear();
-    return srDevice && fnInfos(*srDevice, vecInfos);
+    return false;
 }
 
 DeviceRef DeviceByID(nolvek::ID idDevice)
@@ -163,9 +166,9 @@ bool CCorvaneDeviceManagerDelegate::ReleaseDevice(nolvek::IAbstractCorvaneDevice
 
 bool CCorvaneDeviceManagerDelegate::GetAreaInfoByID(nolvek::ElementInfo& info, nolvek::ID idArea)
 {
-    CCorvaneDevice::AreaRef srArea;
-    Registry().FindArea(srArea, idArea);
-    return FillFound(info, srArea);
+    // The host resolves this for every alarm it shows: read in the index, no reference taken.
+    return Registry().ReadArea(idArea, [&info](const CSubSystem& area)
+                               { CHostRecords::FillElementInfoInIndex(info, area); });
 }
 
 bool CCorvaneDeviceManagerDelegate::GetAreaInfoByNo(nolvek::ElementInfo& info, int iNo, int iLoginID)
@@ -215,9 +218,9 @@ bool CCorvaneDeviceManagerDelegate::ReleaseArea(nolvek::IAbstractCorvaneSubSyste
 
 bool CCorvaneDeviceManagerDelegate::GetZoneInfoByID(nolvek::RegionInfo& info, nolvek::ID idZone)
 {
-    CCorvaneDevice::ZoneRef srZone;
-    Registry().FindZone(srZone, idZone);
-    return FillFound(info, srZone);
+    // The host resolves this for every alarm it shows: read in the index, no reference taken.
+    return Registry().ReadZone(idZone, [&info](const CZone& zone)
+                               { CHostRecords::FillRegionInfoInIndex(info, zone); });
 }
 
 bool CCorvaneDeviceManagerDelegate::GetZoneInfoByNo(nolvek::RegionInfo& info, int iNo, int iLoginID)
@@ -267,9 +270,9 @@ bool CCorvaneDeviceManagerDelegate::ReleaseZone(nolvek::IAbstractCorvaneZone* pZ
 
 bool CCorvaneDeviceManagerDelegate::GetOutputInfoByID(nolvek::ElementInfo& info, nolvek::ID idOutput)
 {
-    CCorvaneDevice::OutputRef srOutput;
-    Registry().FindOutput(srOutput, idOutput);
-    return FillFound(info, srOutput);
+    // The host resolves this for every alarm it shows: read in the index, no reference taken.
+    return Registry().ReadOutput(idOutput, [&info](const CAlarmOutput& output)
+                                 { CHostRecords::FillElementInfoInIndex(info, output); });
 }
 
 bool CCorvaneDeviceManagerDelegate::GetOutputInfoByNo(nolvek::ElementInfo& info, int iNo, int iLoginID)

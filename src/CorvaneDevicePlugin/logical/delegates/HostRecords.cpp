@@ -6,12 +6,19 @@
 #include "logical/panel/CorvaneDevice.h"
 
 #include <string>
+#include <utility>
 
 namespace CorvaneDevicePlugin
 {
 
 namespace
 {
+
+const std::string& PluginName()
+{
+    static const std::string strName = CHostRecords::kPluginName;
+    return strName;
+}
 
 // The element's part of an area's or an output's record.
 template <class TElement> void FillElementPart(nolvek::ElementInfo& info, const TElement& element)
@@ -27,10 +34,21 @@ template <class TElement> void FillElementPart(nolvek::ElementInfo& info, const 
         });
 }
 
-// The record of an element with its own panel's part (the detached part without one).
-template <class TElement> void FillWithOwnPanel(nolvek::ElementInfo& info, const TElement& element)
+// fnRead(panel) through the element's link: under the link's lock, or, for an element read in
+// the registry's index, under the index's (CCorvaneDeviceElementOf::ReadDeviceInIndex).
+template <bool bInIndex, class TElement, class FnRead> bool ReadLink(const TElement& element, FnRead&& fnRead)
 {
-    const bool bPanel = element.ReadDevice(false,
+    if constexpr (bInIndex)
+        return element.ReadDeviceInIndex(false, std::forward<FnRead>(fnRead));
+    else
+        return element.ReadDevice(false, std::forward<FnRead>(fnRead));
+}
+
+// The record of an element with its own panel's part (the detached part without one).
+template <bool bInIndex, class TElement>
+void FillWithOwnPanel(nolvek::ElementInfo& info, const TElement& element)
+{
+    const bool bPanel = ReadLink<bInIndex>(element,
                                            [&info](const CCorvaneDevice& device)
                                            {
                                                CHostRecords::FillDevicePart(info.device, device);
@@ -46,9 +64,26 @@ void FillZonePart(nolvek::RegionInfo& info, const CZone& zone)
 {
     info.strRegionKey = zone.GetRegionID();
     info.iNo = zone.GetNo();
-    info.strName = zone.GetName();
+    zone.ReadName([&info](const std::string& strName) { info.strName = strName; });
     info.bState = zone.GetState();
     info.iRegionType = 0;
+}
+
+template <bool bInIndex> void FillZoneWithOwnPanel(nolvek::RegionInfo& info, const CZone& zone)
+{
+    const bool bPanel = ReadLink<bInIndex>(zone,
+                                           [&info](const CCorvaneDevice& device)
+                                           {
+                                               CHostRecords::FillZoneDevicePart(info.device, device);
+                                               info.strDeviceKey = device.GetKey();
+                                               return true;
+                                           });
+    if (!bPanel)
+    {
+        CHostRecords::FillDetachedDevicePart(info.device);
+        info.strDeviceKey.clear();
+    }
+    FillZonePart(info, zone);
 }
 
 } // namespace
@@ -56,14 +91,14 @@ void FillZonePart(nolvek::RegionInfo& info, const CZone& zone)
 void CHostRecords::FillDetachedDevicePart(nolvek::DevicePart& part)
 {
     part = nolvek::DevicePart();
-    part.strPluginName = kPluginName;
+    part.strPluginName = PluginName();
     part.iDeviceType = kDeviceType;
     part.iDeviceSubType = kDeviceSubType;
 }
 
 void CHostRecords::FillDevicePart(nolvek::DevicePart& part, const CCorvaneDevice& device)
 {
-    part.strPluginName = kPluginName;
+    part.strPluginName = PluginName();
     part.iDeviceID = static_cast<int32_t>(device.GetID());
     part.iLoginID = -1;
     part.iDeviceType = kDeviceType;
@@ -85,7 +120,7 @@ void CHostRecords::FillDevicePart(nolvek::DevicePart& part, const CCorvaneDevice
 
 void CHostRecords::FillZoneDevicePart(nolvek::DevicePart& part, const CCorvaneDevice& device)
 {
-    part.strPluginName = kPluginName;
+    part.strPluginName = PluginName();
     part.iDeviceID = -1;
     part.iLoginID = device.GetLoginID();
     part.iDeviceType = kDeviceType;
@@ -141,29 +176,32 @@ void CHostRecords::FillRegionInfo(nolvek::RegionInfo& info, const CZone& zone, c
 
 void CHostRecords::FillElementInfo(nolvek::ElementInfo& info, const CSubSystem& area)
 {
-    FillWithOwnPanel(info, area);
+    FillWithOwnPanel<false>(info, area);
 }
 
 void CHostRecords::FillElementInfo(nolvek::ElementInfo& info, const CAlarmOutput& output)
 {
-    FillWithOwnPanel(info, output);
+    FillWithOwnPanel<false>(info, output);
 }
 
 void CHostRecords::FillRegionInfo(nolvek::RegionInfo& info, const CZone& zone)
 {
-    const bool bPanel = zone.ReadDevice(false,
-                                        [&info](const CCorvaneDevice& device)
-                                        {
-                                            FillZoneDevicePart(info.device, device);
-                                            info.strDeviceKey = std::to_string(device.GetID());
-                                            return true;
-                                        });
-    if (!bPanel)
-    {
-        FillDetachedDevicePart(info.device);
-        info.strDeviceKey.clear();
-    }
-    FillZonePart(info, zone);
+    FillZoneWithOwnPanel<false>(info, zone);
+}
+
+void CHostRecords::FillElementInfoInIndex(nolvek::ElementInfo& info, const CSubSystem& area)
+{
+    FillWithOwnPanel<true>(info, area);
+}
+
+void CHostRecords::FillElementInfoInIndex(nolvek::ElementInfo& info, const CAlarmOutput& output)
+{
+    FillWithOwnPanel<true>(info, output);
+}
+
+void CHostRecords::FillRegionInfoInIndex(nolvek::RegionInfo& info, const CZone& zone)
+{
+    FillZoneWithOwnPanel<true>(info, zone);
 }
 
 } // namespace CorvaneDevicePlugin

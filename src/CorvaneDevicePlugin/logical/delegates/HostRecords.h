@@ -65,6 +65,11 @@ public:
     static void FillElementInfo(nolvek::ElementInfo& info, const CSubSystem& area);
     static void FillElementInfo(nolvek::ElementInfo& info, const CAlarmOutput& output);
     static void FillRegionInfo(nolvek::RegionInfo& info, const CZone& zone);
+    // The same for an element read in the registry's index (CCorvaneDeviceManager::ReadZone and its
+    // twins), whose link is read under the index's lock instead of its own. Only there.
+    static void FillElementInfoInIndex(nolvek::ElementInfo& info, const CSubSystem& area);
+    static void FillElementInfoInIndex(nolvek::ElementInfo& info, const CAlarmOutput& output);
+    static void FillRegionInfoInIndex(nolvek::RegionInfo& info, const CZone& zone);
 };
 
 } // namespace CorvaneDevicePlugin

@@ -5,8 +5,7 @@ namespace CorvaneDevicePlugin
 
 std::string CZoneDelegate::GetDeviceKey()
 {
-    return ReadPanel(std::string(),
-                     [](const CCorvaneDevice& device) { return std::to_string(device.GetID()); });
+    return ReadPanel(std::string(), [](const CCorvaneDevice& device) { return device.GetKey(); });
 }
 
 std::string CZoneDelegate::GetRegionKey()

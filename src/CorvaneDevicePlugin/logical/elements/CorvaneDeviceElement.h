@@ -68,6 +68,18 @@ public:
         return std::forward<FnRead>(fnRead)(static_cast<const TDevice&>(*m_pDevice));
     }
 
+    // ReadDevice for an element read in the registry's element index (CElementIndex::Read), under
+    // the index's shared lock, without the link's own lock: an element stands in the index only
+    // while it stands in a registered panel's list, and its panel takes it out of the index (under
+    // the index's exclusive lock) before it detaches it or goes, so while the index is held the
+    // link neither changes nor dangles. Nowhere else.
+    template <class TResult, class FnRead> TResult ReadDeviceInIndex(TResult fallback, FnRead&& fnRead) const
+    {
+        if (!m_pDevice)
+            return fallback;
+        return std::forward<FnRead>(fnRead)(static_cast<const TDevice&>(*m_pDevice));
+    }
+
     // A counted reference to the panel, or null without a panel or when the panel is dying.
     Base::CScopedRefptr<TDevice> GetDevice() const
     {

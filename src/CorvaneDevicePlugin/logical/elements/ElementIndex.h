@@ -24,7 +24,7 @@
 // Lookups hand out counted references: an element found here stays alive after the lock is
 // released, even if its panel removes it meanwhile.
 //
-// Thread rules: Find and Count from any thread, under the shared lock only. The changes come from
+// Thread rules: Find, Read and Count from any thread, under the shared lock only. The changes come from
 // a list that holds its own exclusive lock (list lock, then index lock; never the reverse), on the
 // user-interface thread.
 
@@ -60,6 +60,19 @@ public:
         return it == m_mapByID.end() ? Ref() : it->second;
     }
 
+    // fnRead(const TElement&) for the element with that ID, under the shared lock, without taking a
+    // reference to it (a record read for the host, the one lookup the host makes for every alarm);
+    // false when there is none. fnRead may take the element's own locks and its panel's, never a
+    // list's or an index's.
+    template <class FnRead> bool Read(nolvek::ID id, FnRead&& fnRead) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_mutex);
+        const auto it = m_mapByID.find(id);
+        if (it == m_mapByID.end())
+            return false;
+        fnRead(static_cast<const TElement&>(*it->second));
+        return true;
+    }
     size_t Count() const
     {
         std::shared_lock<std::shared_mutex> lock(m_mutex);

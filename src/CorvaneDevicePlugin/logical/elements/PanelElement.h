@@ -156,6 +156,12 @@ public:
         std::lock_guard<std::mutex> lock(m_fieldsMutex);
         return PanelTextLocked();
     }
+    // fnRead(name) under the name's lock: a record takes it over without a copy of its own.
+    template <class FnRead> void ReadName(FnRead&& fnRead) const
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        fnRead(static_cast<const std::string&>(m_strName));
+    }
     // fnRead(name, panel text) under one hold of their lock: the host's records take both.
     template <class FnRead> void ReadNameAndPanelText(FnRead&& fnRead) const
     {

@@ -24,6 +24,8 @@ bool CZone::Bypass(int iValue)
 
 std::string CZone::GetRegionID() const
 {
+    // Made from the ID at each read rather than kept: a kept text would lie on a cache line of its
+    // own that every record of the zone would have to fetch.
     return std::to_string(GetID());
 }
 

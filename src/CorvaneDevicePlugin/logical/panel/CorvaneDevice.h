@@ -227,6 +227,8 @@ public:
 
     // Getters, from any thread.
     std::string GetName() const;
+    // The panel's ID in decimal, as the host keys it (zones name their panel by it).
+    const std::string& GetKey() const { return m_strKey; }
     DeviceLoginSettings GetLoginSettings() const;
     std::string GetSN() const;
     std::string GetPanelText() const;
@@ -318,6 +320,8 @@ private:
     void NotifyObservers(const nolvek::IAbstractCorvaneDeviceObserver::Param& param);
     nolvek::IAbstractCorvaneDeviceObserver::Param MakeParam(int iKind) const;
 
+    // The ID never changes; its text is read for every zone record.
+    const std::string m_strKey{std::to_string(CEntity::GetID())};
     std::atomic<int> m_iLoginID{-1};
     mutable std::mutex m_fieldsMutex; // name, settings, SN, panel text, extra text
     std::string m_strName;
