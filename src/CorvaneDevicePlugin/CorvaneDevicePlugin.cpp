@@ -7,6 +7,7 @@
 #include "PluginContext.h"
 #include "WorkerThread.h"
 #include "logical/CorvaneDeviceManager.h"
+#include "logical/delegates/CorvaneDeviceManagerDelegate.h"
 
 #include <Base/Log.h>
 #include <Base/MessageLoopWorkThread.h>
@@ -86,14 +87,18 @@ bool CCorvaneDevicePlugin::Init()
     // them. A registry that could not read them has logged why; the plug-in runs on without them.
     CCorvaneDeviceManager::Instance()->Load();
 
-    // The device-manager and event-manager delegates are made here.
+    // The event-manager delegate is made here.
+    m_pDeviceManager = std::make_unique<CCorvaneDeviceManagerDelegate>();
 
     return true;
 }
 
 void CCorvaneDevicePlugin::Uninit()
 {
-    // The device-manager and event-manager delegates are deleted here.
+    // The host lets go of the delegates before it uninitialises the plug-in; the objects they
+    // handed out hold their panels and elements themselves and may outlive them.
+    m_pDeviceManager.reset();
+    // The event-manager delegate is deleted here.
 
     // Everything torn down below is used by worker tasks, so the worker stops first; after Stop()
     // returns none of its tasks runs any more. Stopping waits for the task in progress, which may be
@@ -111,8 +116,7 @@ void CCorvaneDevicePlugin::Uninit()
 
 nolvek::IAbstractCorvaneDeviceManager* CCorvaneDevicePlugin::GetDeviceManager()
 {
-    // The device-manager delegate, once it exists.
-    return nullptr;
+    return m_pDeviceManager.get();
 }
 
 nolvek::IAbstractEventManager* CCorvaneDevicePlugin::GetEventManager()

@@ -22,6 +22,7 @@ namespace CorvaneDevicePlugin
 {
 
 class CAbstractDBOperation;
+class CCorvaneDeviceManagerDelegate;
 class CGlobalTimer;
 
 // moc makes qt_metacast answer every public base by the name written in the base list, and the
@@ -78,8 +79,8 @@ private:
     std::unique_ptr<nolvek::IAbstractManagerUI> m_pManagerUI;
     // The event-manager delegate, made by Init, goes here (std::unique_ptr<CEventManagerDelegate>).
     // The network data hub, made by Init, goes here (std::unique_ptr<CNetworkDataHub>).
-    // The device-manager delegate, made by Init, goes here
-    // (std::unique_ptr<CCorvaneDeviceManagerDelegate>).
+    // The device-manager delegate, made by Init.
+    std::unique_ptr<CCorvaneDeviceManagerDelegate> m_pDeviceManager;
     // The global cycle timer, made by CreateManagerUI.
     std::unique_ptr<CGlobalTimer> m_pGlobalTimer;
     // The database operation: made by the first Init that passes the check, kept until the root

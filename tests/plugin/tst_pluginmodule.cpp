@@ -8,6 +8,7 @@
 #include <Sqlite3DO/SQLite3Conn.h>
 #include <UiDataController/DBCheckImplHelper.h>
 #include <UiDataController/DBTemplate.h>
+#include <nolvek/DeviceInfo.h>
 #include <nolvek/IAbstractCorvaneDeviceManager.h>
 #include <nolvek/IAbstractDBOperation.h>
 #include <nolvek/IAbstractEventManager.h>
@@ -326,8 +327,16 @@ void tst_PluginModule::initAndUninit()
     std::vector<std::string> vecNames{"left over"};
     pOperation->GetDBNames(vecNames);
     QCOMPARE(vecNames, std::vector<std::string>{"CorvaneDevice"});
+    // The device manager exists from Init to Uninit and answers for the empty registry.
+    nolvek::IAbstractCorvaneDeviceManager* pManager = pApi->GetDeviceManager();
+    QVERIFY(pManager);
+    QCOMPARE(pManager->GetPluginName(), std::string("CorvaneDevicePlugin"));
+    std::vector<nolvek::DeviceInfo> vecDevices(1);
+    QVERIFY(pManager->GetDeviceInfos(vecDevices));
+    QVERIFY(vecDevices.empty());
 
     pApi->Uninit();
+    QCOMPARE(pApi->GetDeviceManager(), nullptr);
     // The operation outlives Uninit (for an import with no panel loaded) until the root goes.
     QCOMPARE(pApi->GetDBOperation(), pOperation);
 

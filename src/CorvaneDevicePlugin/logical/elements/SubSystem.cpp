@@ -15,15 +15,18 @@ CSubSystem::CSubSystem(nolvek::ID id, const std::string& strName, int iNo, CCorv
 
 CSubSystem::~CSubSystem() = default;
 
-void CSubSystem::SetStatusBits(const std::vector<bool>& vecBits)
+bool CSubSystem::SetStatusBits(const std::vector<bool>& vecBits)
 {
+    if (!RefuseIfInvalid())
+        return false;
     {
         std::lock_guard<std::mutex> lock(m_statusBitsMutex);
         if (vecBits == m_vecStatusBits)
-            return;
+            return true;
         m_vecStatusBits = vecBits;
     }
     Post(InfoParam(IObserver::kStatusBitsChanged));
+    return true;
 }
 
 bool CSubSystem::SetVisible(bool bVisible)

@@ -50,8 +50,9 @@ public:
     // Invalidate, SetState, Modify (the SubSystem row, with the current visible flag), NotifyInfo,
     // SetPanelText, the getters and observer registration: CPanelElement.
 
-    // Kind 4 with the name and number when the sequence differs (in length or in a flag).
-    void SetStatusBits(const std::vector<bool>& vecBits);
+    // Kind 4 with the name and number when the sequence differs (in length or in a flag). False
+    // with last error (0, 2) for a removed area, which then keeps its bits.
+    bool SetStatusBits(const std::vector<bool>& vecBits);
     // Writes the row when the flag changes; tells nobody. False when the row could not be
     // written, and with last error (0, 2) for a removed area: the flag keeps its value then.
     bool SetVisible(bool bVisible);

@@ -210,12 +210,17 @@ public:
     int GetLoginID() const { return m_iLoginID.load(); }
     int GetReservedNo() const { return -1; }
     int GetDevicePortValue() const { return 0; }
+    uint16_t GetReservedPort() const { return m_uReserved; }
+    bool GetReservedFlag1() const { return m_bReserved1; }
+    bool GetReservedFlag2() const { return m_bReserved2; }
     int GetProgressState() const { return m_iProgress.load(); }
     bool IsSynchronised() const { return m_bSynchronised.load(); }
     bool IsEventStreamOpen() const { return m_bEventStreamOpen.load(); }
     bool IsImportToGroup() const { return m_bImportToGroup.load(); }
     bool IsLoggedOut() const { return m_bLoggedOut.load(); }
     bool IsLoginRunning() const { return m_bLoginRunning.load(); }
+    bool GetAutoGuard() const;
+    bool SetAutoGuard(bool bAutoGuard);
 
     // Part of the host's observer registration (offered through the panel's delegate), on the
     // caller's thread, never carried; on the user-interface thread RemoveObserverAndWait serves
