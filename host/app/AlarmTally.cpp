@@ -13,15 +13,17 @@ void CAlarmTally::Add()
     m_cvChanged.notify_all();
 }
 
-bool CAlarmTally::WaitFor(int iCount, std::chrono::milliseconds timeout, int& iSeen)
+CAlarmTally::EWait CAlarmTally::WaitFor(int iCount, std::chrono::milliseconds timeout, int& iSeen)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const bool bDone = m_cvChanged.wait_for(lock, timeout, [&] { return m_bCancelled || m_iUntaken >= iCount; });
     iSeen = m_iUntaken;
-    if (!bDone || m_bCancelled)
-        return false;
+    if (m_bCancelled)
+        return EWait::kCancelled;
+    if (!bDone)
+        return EWait::kTimeout;
     m_iUntaken -= iCount;
-    return true;
+    return EWait::kDone;
 }
 
 void CAlarmTally::Cancel()

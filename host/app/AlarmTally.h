@@ -6,7 +6,7 @@
 //   CAlarmTally tally;
 //   ...alarm callback, user-interface thread: write the line, then tally.Add();
 //   int iSeen = 0;
-//   if (tally.WaitFor(2, std::chrono::seconds(10), iSeen)) ...two alarms taken...
+//   if (tally.WaitFor(2, std::chrono::seconds(10), iSeen) == CAlarmTally::EWait::kDone) ...taken...
 //   tally.Cancel(); // shutdown: every wait, now or later, ends at once
 //
 // A successful wait takes the alarms it waited for: the next wait counts the ones after them.
@@ -24,14 +24,21 @@ namespace NolvekHost
 class CAlarmTally
 {
 public:
+    enum class EWait
+    {
+        kDone,
+        kTimeout,
+        kCancelled,
+    };
+
     CAlarmTally() = default;
     CAlarmTally(const CAlarmTally&) = delete;
     CAlarmTally& operator=(const CAlarmTally&) = delete;
 
     void Add();
-    // True when iCount alarms not yet taken were there within the timeout; they are then taken.
-    // False on the timeout or after Cancel, with iSeen the alarms there were (none are taken).
-    bool WaitFor(int iCount, std::chrono::milliseconds timeout, int& iSeen);
+    // kDone when iCount alarms not yet taken were there within the timeout; they are then taken.
+    // Otherwise none are taken. iSeen: the alarms not yet taken when the wait ended.
+    EWait WaitFor(int iCount, std::chrono::milliseconds timeout, int& iSeen);
     void Cancel();
     // Alarms received so far, taken or not.
     int GetTotal() const;

@@ -165,7 +165,8 @@ void CPanelWatcher::Sample(CPanel& panel, CPanelTimeline::ECause eCause)
     m_cvSampled.notify_all();
 }
 
-CPanelWatcher::EWait CPanelWatcher::WaitOnline(const QString& strPanelId, std::chrono::milliseconds timeout)
+CPanelWatcher::EWait CPanelWatcher::WaitOnline(const QString& strPanelId, std::chrono::milliseconds timeout,
+                                               bool bStream)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     CPanel* pPanel = nullptr;
@@ -179,7 +180,12 @@ CPanelWatcher::EWait CPanelWatcher::WaitOnline(const QString& strPanelId, std::c
     Sample(*pPanel, CPanelTimeline::ECause::kPoll);
     std::unique_lock<std::mutex> lock(m_mutex);
     const bool bDone = m_cvSampled.wait_until(
-        lock, deadline, [&] { return m_bCancelled || pPanel->m_timeline.LastSample().bOnline; });
+        lock, deadline,
+        [&]
+        {
+            const CPanelTimeline::SSample& sample = pPanel->m_timeline.LastSample();
+            return m_bCancelled || (sample.bOnline && (!bStream || sample.bStreamOpen));
+        });
     if (m_bCancelled)
         return EWait::kCancelled;
     return bDone ? EWait::kOnline : EWait::kTimeout;

@@ -6,7 +6,8 @@
 //   - writes "state <panelId> <progress>" whenever a panel's progress changes,
 //   - writes "log <panelId> <text>" for every event log a panel delivers,
 //   - keeps each panel's connection timeline (CPanelTimeline) for the "timeline" command,
-//   - lets a script thread wait until a panel is online, woken by the samples, never spinning.
+//   - lets a script thread wait until a panel is online (or its event stream open), woken by the
+//     samples, never spinning.
 //
 //   CPanelWatcher watcher(pManager, [&](const QStringList& lines) { writer.WriteLines(lines); });
 //   watcher.Start();                       // user-interface thread, after Init
@@ -69,7 +70,9 @@ public:
     // Removes the observers (waiting until none runs) and gives the delegates back.
     void Stop();
 
-    EWait WaitOnline(const QString& strPanelId, std::chrono::milliseconds timeout);
+    // With bStream, until the panel's event stream is open too: alarms (those of a command too)
+    // arrive only over the stream, which a panel opens a moment after it came online.
+    EWait WaitOnline(const QString& strPanelId, std::chrono::milliseconds timeout, bool bStream = false);
     // False for a panel the watcher does not know.
     bool GetTimeline(const QString& strPanelId, QStringList& listLines) const;
     // Every wait, now or later, ends at once (shutdown).

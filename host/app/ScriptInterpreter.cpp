@@ -152,7 +152,7 @@ CScriptInterpreter::EResult CScriptInterpreter::Execute(const QString& strLine)
 {
     static const SCommand s_commands[] = {
         {"list", "list", 0, 0, true, &CScriptInterpreter::List},
-        {"wait-online", "wait-online <panelId> <seconds>", 2, 2, true, &CScriptInterpreter::WaitOnline},
+        {"wait-online", "wait-online <panelId> <seconds> [stream]", 2, 3, true, &CScriptInterpreter::WaitOnline},
         {"arm", "arm <panelId> <areaNumber> <mode>", 3, 3, true, &CScriptInterpreter::Arm},
         {"disarm", "disarm <panelId> <areaNumber>", 2, 2, true, &CScriptInterpreter::Disarm},
         {"bypass", "bypass <panelId> <zoneNumber> <value>", 3, 3, true, &CScriptInterpreter::Bypass},
@@ -309,9 +309,10 @@ void CScriptInterpreter::List(const Words& /*words*/, QStringList& listOut)
 void CScriptInterpreter::WaitOnline(const Words& words, QStringList& listOut)
 {
     std::chrono::milliseconds timeout{};
-    if (!ParseSeconds(words.at(1), timeout))
+    const bool bStream = words.size() > 2;
+    if (!ParseSeconds(words.at(1), timeout) || (bStream && words.at(2) != QLatin1String("stream")))
     {
-        listOut << QStringLiteral("error usage wait-online <panelId> <seconds>");
+        listOut << QStringLiteral("error usage wait-online <panelId> <seconds> [stream]");
         return;
     }
     if (!m_pWatcher)
@@ -319,10 +320,10 @@ void CScriptInterpreter::WaitOnline(const Words& words, QStringList& listOut)
         listOut << QStringLiteral("error no-device-manager the plug-in offers no device manager");
         return;
     }
-    switch (m_pWatcher->WaitOnline(words.at(0), timeout))
+    switch (m_pWatcher->WaitOnline(words.at(0), timeout, bStream))
     {
     case CPanelWatcher::EWait::kOnline:
-        listOut << QStringLiteral("ok online");
+        listOut << (bStream ? QStringLiteral("ok online stream open") : QStringLiteral("ok online"));
         break;
     case CPanelWatcher::EWait::kTimeout:
         listOut << QStringLiteral("error timeout");
@@ -535,10 +536,18 @@ void CScriptInterpreter::WaitAlarms(const Words& words, QStringList& listOut)
         return;
     }
     int iSeen = 0;
-    if (m_tally.WaitFor(iCount, timeout, iSeen))
+    switch (m_tally.WaitFor(iCount, timeout, iSeen))
+    {
+    case CAlarmTally::EWait::kDone:
         listOut << QStringLiteral("ok %1 alarms").arg(iCount);
-    else
+        break;
+    case CAlarmTally::EWait::kTimeout:
         listOut << QStringLiteral("error timeout %1 of %2 alarms").arg(iSeen).arg(iCount);
+        break;
+    case CAlarmTally::EWait::kCancelled:
+        listOut << QStringLiteral("error cancelled");
+        break;
+    }
 }
 
 void CScriptInterpreter::Sleep(const Words& words, QStringList& listOut)
