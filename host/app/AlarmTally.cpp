@@ -16,7 +16,8 @@ void CAlarmTally::Add()
 CAlarmTally::EWait CAlarmTally::WaitFor(int iCount, std::chrono::milliseconds timeout, int& iSeen)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const bool bDone = m_cvChanged.wait_for(lock, timeout, [&] { return m_bCancelled || m_iUntaken >= iCount; });
+    const bool bDone =
+        m_cvChanged.wait_for(lock, timeout, [&] { return m_bCancelled || m_iUntaken >= iCount; });
     iSeen = m_iUntaken;
     if (m_bCancelled)
         return EWait::kCancelled;

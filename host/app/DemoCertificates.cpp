@@ -73,7 +73,8 @@ bool AddExtension(X509* pCert, X509* pIssuer, int iNid, const char* szValue)
 
 // A certificate for pKey with the common name strName, signed by pIssuerKey as pIssuer (itself
 // when pIssuer is null).
-CertPtr MakeCertificate(EVP_PKEY* pKey, const char* szName, X509* pIssuer, EVP_PKEY* pIssuerKey, bool bAuthority)
+CertPtr MakeCertificate(EVP_PKEY* pKey, const char* szName, X509* pIssuer, EVP_PKEY* pIssuerKey,
+                        bool bAuthority)
 {
     CertPtr pCert(X509_new());
     if (!pCert || X509_set_version(pCert.get(), 2) != 1)
@@ -100,15 +101,16 @@ CertPtr MakeCertificate(EVP_PKEY* pKey, const char* szName, X509* pIssuer, EVP_P
         X509_set_pubkey(pCert.get(), pKey) != 1)
         return nullptr;
     const bool bExtensions =
-        bAuthority ? AddExtension(pCert.get(), pSigner, NID_basic_constraints, "critical,CA:TRUE") &&
-                         AddExtension(pCert.get(), pSigner, NID_key_usage, "critical,keyCertSign,cRLSign") &&
-                         AddExtension(pCert.get(), pSigner, NID_subject_key_identifier, "hash")
-                   : AddExtension(pCert.get(), pSigner, NID_basic_constraints, "critical,CA:FALSE") &&
-                         AddExtension(pCert.get(), pSigner, NID_key_usage, "critical,digitalSignature") &&
-                         AddExtension(pCert.get(), pSigner, NID_ext_key_usage, "serverAuth") &&
-                         AddExtension(pCert.get(), pSigner, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1") &&
-                         AddExtension(pCert.get(), pSigner, NID_subject_key_identifier, "hash") &&
-                         AddExtension(pCert.get(), pSigner, NID_authority_key_identifier, "keyid,issuer");
+        bAuthority
+            ? AddExtension(pCert.get(), pSigner, NID_basic_constraints, "critical,CA:TRUE") &&
+                  AddExtension(pCert.get(), pSigner, NID_key_usage, "critical,keyCertSign,cRLSign") &&
+                  AddExtension(pCert.get(), pSigner, NID_subject_key_identifier, "hash")
+            : AddExtension(pCert.get(), pSigner, NID_basic_constraints, "critical,CA:FALSE") &&
+                  AddExtension(pCert.get(), pSigner, NID_key_usage, "critical,digitalSignature") &&
+                  AddExtension(pCert.get(), pSigner, NID_ext_key_usage, "serverAuth") &&
+                  AddExtension(pCert.get(), pSigner, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1") &&
+                  AddExtension(pCert.get(), pSigner, NID_subject_key_identifier, "hash") &&
+                  AddExtension(pCert.get(), pSigner, NID_authority_key_identifier, "keyid,issuer");
     if (!bExtensions || X509_sign(pCert.get(), pIssuerKey, EVP_sha256()) <= 0)
         return nullptr;
     return pCert;
@@ -129,21 +131,25 @@ template <class F> QByteArray Pem(F fnWrite)
 // moment.
 bool WriteFile(const QString& strPath, const QByteArray& content, mode_t mode, QString& strError)
 {
-    const int iFd = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int iFd =
+        ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     bool bWritten = iFd >= 0;
     for (qint64 iDone = 0; bWritten && iDone < content.size();)
     {
-        const ssize_t iStep = ::write(iFd, content.constData() + iDone, static_cast<size_t>(content.size() - iDone));
+        const ssize_t iStep =
+            ::write(iFd, content.constData() + iDone, static_cast<size_t>(content.size() - iDone));
         if (iStep < 0 && errno == EINTR)
             continue;
         bWritten = iStep > 0;
         iDone += iStep;
     }
     if (!bWritten)
-        strError = QStringLiteral("cannot write %1: %2").arg(strPath, QString::fromLocal8Bit(std::strerror(errno)));
+        strError =
+            QStringLiteral("cannot write %1: %2").arg(strPath, QString::fromLocal8Bit(std::strerror(errno)));
     if (iFd >= 0 && ::close(iFd) != 0 && bWritten)
     {
-        strError = QStringLiteral("cannot write %1: %2").arg(strPath, QString::fromLocal8Bit(std::strerror(errno)));
+        strError =
+            QStringLiteral("cannot write %1: %2").arg(strPath, QString::fromLocal8Bit(std::strerror(errno)));
         bWritten = false;
     }
     return bWritten;
@@ -176,17 +182,19 @@ bool CDemoCertificates::Make(QString& strError)
 
     const QByteArray caPem = Pem([&](BIO* pBio) { return PEM_write_bio_X509(pBio, pCaCert.get()); });
     const QByteArray certPem = Pem([&](BIO* pBio) { return PEM_write_bio_X509(pBio, pServerCert.get()); });
-    const QByteArray keyPem = Pem([&](BIO* pBio) {
-        return PEM_write_bio_PrivateKey(pBio, pServerKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    });
+    const QByteArray keyPem = Pem(
+        [&](BIO* pBio)
+        { return PEM_write_bio_PrivateKey(pBio, pServerKey.get(), nullptr, nullptr, 0, nullptr, nullptr); });
     if (caPem.isEmpty() || certPem.isEmpty() || keyPem.isEmpty())
         return Fail(strError, OpenSslError("PEM"));
 
     // QTemporaryDir makes its folder with mode 0700.
-    auto pFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/nolvek-host-tls-XXXXXX"));
+    auto pFolder =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/nolvek-host-tls-XXXXXX"));
     if (!pFolder->isValid())
-        return Fail(strError, QStringLiteral("cannot make a folder for the demo certificates: %1")
-                                  .arg(pFolder->errorString()));
+        return Fail(
+            strError,
+            QStringLiteral("cannot make a folder for the demo certificates: %1").arg(pFolder->errorString()));
     const QString strCa = pFolder->filePath(QStringLiteral("ca.pem"));
     const QString strCert = pFolder->filePath(QStringLiteral("server.pem"));
     const QString strKey = pFolder->filePath(QStringLiteral("server.key"));

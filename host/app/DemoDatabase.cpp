@@ -45,7 +45,9 @@ bool CDemoDatabase::ReadPanels(const QByteArray& scenario, std::vector<SPanel>& 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(scenario, &parseError);
     if (!document.isObject())
-        return Fail(strError, QStringLiteral("the demo scenario is not a JSON object: %1").arg(parseError.errorString()));
+        return Fail(
+            strError,
+            QStringLiteral("the demo scenario is not a JSON object: %1").arg(parseError.errorString()));
     const QJsonArray panels = document.object().value(QStringLiteral("panels")).toArray();
     for (int i = 0; i < panels.size(); ++i)
     {
@@ -68,8 +70,9 @@ bool CDemoDatabase::Write(const QString& strFolder, const std::string& strDBName
 {
     const UiDataController::CDBTemplate* pTemplate = UiDataController::FindDBTemplate(strDBName);
     if (!pTemplate)
-        return Fail(strError, QStringLiteral("the host knows no database template %1")
-                                  .arg(QString::fromStdString(strDBName)));
+        return Fail(
+            strError,
+            QStringLiteral("the host knows no database template %1").arg(QString::fromStdString(strDBName)));
     const QString strPath = QDir(strFolder).filePath(QString::fromStdString(strDBName));
     const std::string strKeyFile = QDir(strFolder).filePath(QLatin1String(kKeyFileName)).toStdString();
     try
@@ -93,22 +96,27 @@ bool CDemoDatabase::Write(const QString& strFolder, const std::string& strDBName
             std::string strUserName;
             std::string strUserCode;
             std::string strAppPassword;
-            if (!Base::Encrypt::Base64AndAESEncode(strUserName, panel.strUserName.toStdString(), strKeyFile) ||
-                !Base::Encrypt::Base64AndAESEncode(strUserCode, panel.strUserCode.toStdString(), strKeyFile) ||
-                !Base::Encrypt::Base64AndAESEncode(strAppPassword, panel.strAppPassword.toStdString(), strKeyFile))
+            if (!Base::Encrypt::Base64AndAESEncode(strUserName, panel.strUserName.toStdString(),
+                                                   strKeyFile) ||
+                !Base::Encrypt::Base64AndAESEncode(strUserCode, panel.strUserCode.toStdString(),
+                                                   strKeyFile) ||
+                !Base::Encrypt::Base64AndAESEncode(strAppPassword, panel.strAppPassword.toStdString(),
+                                                   strKeyFile))
             {
                 connection.Rollback();
                 return Fail(strError, QStringLiteral("cannot encode the demo panels' credentials with %1")
                                           .arg(QString::fromStdString(strKeyFile)));
             }
-            connection.Execute("INSERT INTO CorvaneDevice (ID, Name, LoginMode, LoginAddress, LoginPort, UserName, "
-                               "UserPwd, LoginServerID, SN) VALUES (?, ?, 0, ?, 0, ?, ?, ?, '')",
-                               {iID, panel.strNickname.toStdString(), panel.strPanelId.toStdString(), strUserName,
-                                strUserCode, strAppPassword});
-            connection.Execute("INSERT INTO DeviceEvent (ID, DeviceID, EventType, TriggerAlarmSound, TriggerSendEmail, "
-                               "AlarmSoundID, TriggerEMap, TriggerVideo, TriggerTVWall) VALUES (?, ?, ?, 1, 1, ?, 0, 1, "
-                               "0)",
-                               {iID, iID, int64_t(kPanelEventType), int64_t(kDefaultAlarmSound)});
+            connection.Execute(
+                "INSERT INTO CorvaneDevice (ID, Name, LoginMode, LoginAddress, LoginPort, UserName, "
+                "UserPwd, LoginServerID, SN) VALUES (?, ?, 0, ?, 0, ?, ?, ?, '')",
+                {iID, panel.strNickname.toStdString(), panel.strPanelId.toStdString(), strUserName,
+                 strUserCode, strAppPassword});
+            connection.Execute(
+                "INSERT INTO DeviceEvent (ID, DeviceID, EventType, TriggerAlarmSound, TriggerSendEmail, "
+                "AlarmSoundID, TriggerEMap, TriggerVideo, TriggerTVWall) VALUES (?, ?, ?, 1, 1, ?, 0, 1, "
+                "0)",
+                {iID, iID, int64_t(kPanelEventType), int64_t(kDefaultAlarmSound)});
             connection.Execute("INSERT INTO DeviceGuard (DeviceID, AutoGuard) VALUES (?, 0)", {iID});
         }
         connection.Commit();
@@ -149,7 +157,8 @@ CDemoDatabase::EOutcome CDemoDatabase::ProvideIfEmpty(nolvek::IClientManagerPlug
     QString strFile;
     if (!folder.isValid())
     {
-        strMessage = QStringLiteral("cannot make a folder for the demo database: %1").arg(folder.errorString());
+        strMessage =
+            QStringLiteral("cannot make a folder for the demo database: %1").arg(folder.errorString());
         return EOutcome::kFailed;
     }
     if (!Write(folder.path(), kDatabaseName, vecPanels, strFile, strMessage))
@@ -162,14 +171,16 @@ CDemoDatabase::EOutcome CDemoDatabase::ProvideIfEmpty(nolvek::IClientManagerPlug
     const bool bImported = pOperation && pOperation->ImportDB(strFile);
     if (!pApi->Init())
     {
-        strMessage = QStringLiteral("Init failed again after the import of the demo panels; the reason is in the "
-                                    "log entry above (tag \"vbk\")");
+        strMessage =
+            QStringLiteral("Init failed again after the import of the demo panels; the reason is in the "
+                           "log entry above (tag \"vbk\")");
         return EOutcome::kInitFailed;
     }
     if (!bImported)
     {
-        strMessage = QStringLiteral("the plug-in did not import the demo panels; its reason is in the log entry "
-                                    "above (tag \"vbk\")");
+        strMessage =
+            QStringLiteral("the plug-in did not import the demo panels; its reason is in the log entry "
+                           "above (tag \"vbk\")");
         return EOutcome::kFailed;
     }
     return EOutcome::kImported;

@@ -64,8 +64,8 @@ public:
     // (default: the panel ID) and "userName" (default "demo").
     static bool ReadPanels(const QByteArray& scenario, std::vector<SPanel>& vecPanels, QString& strError);
     // Writes the database file strFolder/<strDBName>, its credential.key beside it.
-    static bool Write(const QString& strFolder, const std::string& strDBName, const std::vector<SPanel>& vecPanels,
-                      QString& strFile, QString& strError);
+    static bool Write(const QString& strFolder, const std::string& strDBName,
+                      const std::vector<SPanel>& vecPanels, QString& strFile, QString& strError);
     // The whole step above, on an initialised plug-in.
     static EOutcome ProvideIfEmpty(nolvek::IClientManagerPluginAPI* pApi, const QByteArray& scenario,
                                    QString& strMessage);

@@ -29,8 +29,8 @@ QString CauseName(CPanelTimeline::ECause eCause)
 bool CPanelTimeline::Record(const SSample& sample, ECause eCause, const QDateTime& time)
 {
     const bool bProgressChanged = !m_bHasSample || sample.iProgress != m_last.iProgress;
-    const bool bChanged = bProgressChanged || sample.bOnline != m_last.bOnline ||
-                          sample.bStreamOpen != m_last.bStreamOpen;
+    const bool bChanged =
+        bProgressChanged || sample.bOnline != m_last.bOnline || sample.bStreamOpen != m_last.bStreamOpen;
     // A notification is worth a line even when the panel looks the same: an error that changed
     // nothing visible is still the answer to "why".
     if (bChanged || eCause != ECause::kPoll)

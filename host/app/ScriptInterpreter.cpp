@@ -80,12 +80,13 @@ QString LinkageLine(int iType, bool bSound, int iSoundID, bool bEmail, bool bEMa
 {
     return QStringLiteral("linkage %1 sound %2 email %3 emap %4 video %5 wall %6 cameras %7")
         .arg(iType)
-        .arg(bSound ? QString::number(iSoundID) : QStringLiteral("off"), Flag(bEmail), Flag(bEMap), Flag(bVideo),
-             Flag(bWall), CameraList(vecCameras));
+        .arg(bSound ? QString::number(iSoundID) : QStringLiteral("off"), Flag(bEmail), Flag(bEMap),
+             Flag(bVideo), Flag(bWall), CameraList(vecCameras));
 }
 
 // The ID of the element numbered iNo in a panel's records; false when none has that number.
-template <class TInfo, class FId> bool FindByNo(const std::vector<TInfo>& vecInfos, int iNo, FId fnId, nolvek::ID& id)
+template <class TInfo, class FId>
+bool FindByNo(const std::vector<TInfo>& vecInfos, int iNo, FId fnId, nolvek::ID& id)
 {
     const auto it =
         std::find_if(vecInfos.begin(), vecInfos.end(), [iNo](const TInfo& info) { return info.iNo == iNo; });
@@ -145,14 +146,16 @@ CScriptInterpreter::~CScriptInterpreter() = default;
 
 QString CScriptInterpreter::LineTooLongAnswer()
 {
-    return QStringLiteral("error usage a line holds at most %1 bytes; skipped").arg(CScriptReader::kMaxLineBytes);
+    return QStringLiteral("error usage a line holds at most %1 bytes; skipped")
+        .arg(CScriptReader::kMaxLineBytes);
 }
 
 CScriptInterpreter::EResult CScriptInterpreter::Execute(const QString& strLine)
 {
     static const SCommand s_commands[] = {
         {"list", "list", 0, 0, true, &CScriptInterpreter::List},
-        {"wait-online", "wait-online <panelId> <seconds> [stream]", 2, 3, true, &CScriptInterpreter::WaitOnline},
+        {"wait-online", "wait-online <panelId> <seconds> [stream]", 2, 3, true,
+         &CScriptInterpreter::WaitOnline},
         {"arm", "arm <panelId> <areaNumber> <mode>", 3, 3, true, &CScriptInterpreter::Arm},
         {"disarm", "disarm <panelId> <areaNumber>", 2, 2, true, &CScriptInterpreter::Disarm},
         {"bypass", "bypass <panelId> <zoneNumber> <value>", 3, 3, true, &CScriptInterpreter::Bypass},
@@ -181,8 +184,9 @@ CScriptInterpreter::EResult CScriptInterpreter::Execute(const QString& strLine)
 
     const QString strName = words.takeFirst();
     const auto itEnd = std::end(s_commands);
-    const auto it = std::find_if(std::begin(s_commands), itEnd, [&](const SCommand& command)
-                                 { return strName == QLatin1String(command.szName); });
+    const auto it =
+        std::find_if(std::begin(s_commands), itEnd,
+                     [&](const SCommand& command) { return strName == QLatin1String(command.szName); });
     if (it == itEnd)
     {
         QStringList listNames;
@@ -242,11 +246,12 @@ QString CScriptInterpreter::Answer(bool bDone)
     return QStringLiteral("error %1 %2 %3")
         .arg(error.first)
         .arg(error.second)
-        .arg(UiDataController::CPublicClientController::GetErrorInfoForOffLineByCode(error.first, error.second));
+        .arg(UiDataController::CPublicClientController::GetErrorInfoForOffLineByCode(error.first,
+                                                                                     error.second));
 }
 
 CHeldDelegate<nolvek::IAbstractCorvaneDevice> CScriptInterpreter::FindPanel(const QString& strPanelId,
-                                                                             QStringList& listOut)
+                                                                            QStringList& listOut)
 {
     std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
     m_pManager->GetDeviceDelegates(vecDevices);
@@ -358,34 +363,39 @@ CHeldDelegate<T> CScriptInterpreter::FindElement(const QString& strPanelId, int 
     if (FindByNo(vecInfos, iNo, fnId, id))
         element = CHeldDelegate<T>(m_pManager, fnGet(*m_pManager, id));
     if (!element)
-        listOut << QStringLiteral("error no-%1 %2 %3").arg(QLatin1String(szWhat), CScriptWords::Quote(strPanelId)).arg(iNo);
+        listOut << QStringLiteral("error no-%1 %2 %3")
+                       .arg(QLatin1String(szWhat), CScriptWords::Quote(strPanelId))
+                       .arg(iNo);
     return element;
 }
 
-CHeldDelegate<nolvek::IAbstractCorvaneSubSystem> CScriptInterpreter::FindArea(const QString& strPanelId, int iNo,
-                                                                               QStringList& listOut)
+CHeldDelegate<nolvek::IAbstractCorvaneSubSystem> CScriptInterpreter::FindArea(const QString& strPanelId,
+                                                                              int iNo, QStringList& listOut)
 {
     return FindElement<nolvek::IAbstractCorvaneSubSystem, nolvek::ElementInfo>(
         strPanelId, iNo, "area",
-        [](nolvek::IAbstractCorvaneDevice& device, std::vector<nolvek::ElementInfo>& vec) { return device.GetAreas(vec); },
+        [](nolvek::IAbstractCorvaneDevice& device, std::vector<nolvek::ElementInfo>& vec)
+        { return device.GetAreas(vec); },
         &ElementId, [](Manager& manager, nolvek::ID id) { return manager.GetAreaByID(id); }, listOut);
 }
 
 CHeldDelegate<nolvek::IAbstractCorvaneZone> CScriptInterpreter::FindZone(const QString& strPanelId, int iNo,
-                                                                          QStringList& listOut)
+                                                                         QStringList& listOut)
 {
     return FindElement<nolvek::IAbstractCorvaneZone, nolvek::RegionInfo>(
         strPanelId, iNo, "zone",
-        [](nolvek::IAbstractCorvaneDevice& device, std::vector<nolvek::RegionInfo>& vec) { return device.GetZones(vec); },
+        [](nolvek::IAbstractCorvaneDevice& device, std::vector<nolvek::RegionInfo>& vec)
+        { return device.GetZones(vec); },
         &ZoneId, [](Manager& manager, nolvek::ID id) { return manager.GetZoneByID(id); }, listOut);
 }
 
-CHeldDelegate<nolvek::IAbstractCorvaneOutput> CScriptInterpreter::FindOutput(const QString& strPanelId, int iNo,
-                                                                              QStringList& listOut)
+CHeldDelegate<nolvek::IAbstractCorvaneOutput> CScriptInterpreter::FindOutput(const QString& strPanelId,
+                                                                             int iNo, QStringList& listOut)
 {
     return FindElement<nolvek::IAbstractCorvaneOutput, nolvek::ElementInfo>(
         strPanelId, iNo, "output",
-        [](nolvek::IAbstractCorvaneDevice& device, std::vector<nolvek::ElementInfo>& vec) { return device.GetOutputs(vec); },
+        [](nolvek::IAbstractCorvaneDevice& device, std::vector<nolvek::ElementInfo>& vec)
+        { return device.GetOutputs(vec); },
         &ElementId, [](Manager& manager, nolvek::ID id) { return manager.GetOutputByID(id); }, listOut);
 }
 
@@ -481,7 +491,8 @@ void CScriptInterpreter::Linkage(const Words& words, QStringList& listOut)
 {
     int iZoneNo = -1;
     const bool bZone = words.size() > 1;
-    if (bZone && (words.size() != 3 || words.at(1) != QLatin1String("zone") || !ParseInt(words.at(2), iZoneNo)))
+    if (bZone &&
+        (words.size() != 3 || words.at(1) != QLatin1String("zone") || !ParseInt(words.at(2), iZoneNo)))
     {
         listOut << QStringLiteral("error usage linkage <panelId> [zone <zoneNumber>]");
         return;

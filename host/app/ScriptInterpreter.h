@@ -97,11 +97,12 @@ private:
     // none.
     CHeldDelegate<nolvek::IAbstractCorvaneDevice> FindPanel(const QString& strPanelId, QStringList& listOut);
     template <class T, class TInfo, class FList, class FId, class FGet>
-    CHeldDelegate<T> FindElement(const QString& strPanelId, int iNo, const char* szWhat, FList fnList, FId fnId,
-                                 FGet fnGet, QStringList& listOut);
+    CHeldDelegate<T> FindElement(const QString& strPanelId, int iNo, const char* szWhat, FList fnList,
+                                 FId fnId, FGet fnGet, QStringList& listOut);
     CHeldDelegate<nolvek::IAbstractCorvaneSubSystem> FindArea(const QString& strPanelId, int iNo,
                                                               QStringList& listOut);
-    CHeldDelegate<nolvek::IAbstractCorvaneZone> FindZone(const QString& strPanelId, int iNo, QStringList& listOut);
+    CHeldDelegate<nolvek::IAbstractCorvaneZone> FindZone(const QString& strPanelId, int iNo,
+                                                         QStringList& listOut);
     CHeldDelegate<nolvek::IAbstractCorvaneOutput> FindOutput(const QString& strPanelId, int iNo,
                                                              QStringList& listOut);
     // "ok", or the calling thread's last error as an answer.

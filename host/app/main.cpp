@@ -192,8 +192,8 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
         }
         else
         {
-            auto* pPlaceholder =
-                new QLabel(QCoreApplication::translate("nolvek-host", "The plug-in offers no management page."));
+            auto* pPlaceholder = new QLabel(
+                QCoreApplication::translate("nolvek-host", "The plug-in offers no management page."));
             pPlaceholder->setAlignment(Qt::AlignCenter);
             pWindow->setCentralWidget(pPlaceholder);
         }
@@ -201,11 +201,8 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
         pWindow->show();
     }
 
-    // Closing the window, the end of the script or Ctrl+C all end the loop, and the plug-in is then
-    // shut down in order.
-    NolvekHost::CTerminationSignal termination;
-    QObject::connect(&termination, &NolvekHost::CTerminationSignal::SignalTerminate, qApp,
-                     &QCoreApplication::quit);
+    // Closing the window, the end of the script or Ctrl+C (CTerminationSignal, set up by Run) all
+    // end the loop, and the plug-in is then shut down in order.
     std::unique_ptr<NolvekHost::CScriptRunner> pRunner;
     if (options.pScript)
     {
@@ -214,10 +211,10 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
             fnCloud = [pCloud](const QString& strLine) { return pCloud->ExecuteControlLine(strLine); };
         auto pInterpreter = std::make_unique<NolvekHost::CScriptInterpreter>(pManager, pWatcher.get(), tally,
                                                                              fnWriteLines, fnCloud);
-        pRunner = std::make_unique<NolvekHost::CScriptRunner>(std::move(options.pScript), std::move(pInterpreter),
-                                                              fnWriteLines);
-        QObject::connect(pRunner.get(), &NolvekHost::CScriptRunner::SignalFinished, qApp, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+        pRunner = std::make_unique<NolvekHost::CScriptRunner>(std::move(options.pScript),
+                                                              std::move(pInterpreter), fnWriteLines);
+        QObject::connect(pRunner.get(), &NolvekHost::CScriptRunner::SignalFinished, qApp,
+                         &QCoreApplication::quit, Qt::QueuedConnection);
         pRunner->Start();
     }
     if (pWindow)
@@ -260,6 +257,17 @@ QByteArray ReadDemoScenario()
 
 int Run(SOptions& options, const QString& strDataFolder)
 {
+    // Ctrl+C and SIGTERM end the session's event loop. Set up before anything is started, so that a
+    // signal during the start waits for the loop and then ends it, rather than killing the process
+    // with the plug-in's threads running. An import runs no loop and can be stopped as any program.
+    std::unique_ptr<NolvekHost::CTerminationSignal> pTermination;
+    if (options.strImport.isEmpty())
+    {
+        pTermination = std::make_unique<NolvekHost::CTerminationSignal>();
+        QObject::connect(pTermination.get(), &NolvekHost::CTerminationSignal::SignalTerminate, qApp,
+                         &QCoreApplication::quit);
+    }
+
     // The alarms of a script run are counted, so that it can wait for them.
     NolvekHost::CAlarmTally tally;
     const bool bScript = options.pScript != nullptr;
@@ -525,10 +533,12 @@ int main(int argc, char* argv[])
     QString strRequestedFolder = options.strDataDir;
     if (strRequestedFolder.isEmpty() && options.bEmbeddedCloud)
     {
-        pRunFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/nolvek-host-data-XXXXXX"));
+        pRunFolder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/nolvek-host-data-XXXXXX"));
         if (!pRunFolder->isValid())
         {
-            PrintError(QStringLiteral("cannot make a data folder for the run: %1").arg(pRunFolder->errorString()));
+            PrintError(
+                QStringLiteral("cannot make a data folder for the run: %1").arg(pRunFolder->errorString()));
             return kExitUsage;
         }
         strRequestedFolder = pRunFolder->path();

@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ struct SFakePanel
     QStringList listCalls;
     // Set: every command is refused with this last error.
     std::optional<Base::Error::ErrorCode> refusal;
+    // Every command is refused, and no last error set (as GetLog on a panel that is offline).
+    bool bRefuseWithoutReason = false;
+    // Run by every command on the calling thread, before it answers.
+    std::function<void()> fnDuringCommand;
     std::vector<nolvek::IAbstractCorvaneDeviceObserver*> vecObservers;
     int iRemovedAndWaited = 0;
 
@@ -84,6 +89,10 @@ struct SFakePanel
     bool Command(const QString& strCall)
     {
         listCalls << strCall;
+        if (fnDuringCommand)
+            fnDuringCommand();
+        if (bRefuseWithoutReason)
+            return false;
         if (!refusal)
             return true;
         Base::Error::SetLastError(*refusal);
@@ -276,7 +285,10 @@ public:
         info.bEventStreamOpen = m_panel.bStreamOpen.load();
         return true;
     }
-    bool GetAreas(std::vector<nolvek::ElementInfo>& vecAreas) override { return Fill(m_panel.vecAreas, vecAreas); }
+    bool GetAreas(std::vector<nolvek::ElementInfo>& vecAreas) override
+    {
+        return Fill(m_panel.vecAreas, vecAreas);
+    }
     bool GetArea(nolvek::ElementInfo&, nolvek::ID) override { return false; }
     bool GetZones(std::vector<nolvek::RegionInfo>& vecZones) override
     {
@@ -386,7 +398,10 @@ public:
     {
         return Find<CFakeArea>(&SFakePanel::vecAreas, id);
     }
-    bool GetAreasOfDevice(std::vector<nolvek::IAbstractCorvaneSubSystem*>&, nolvek::ID) override { return false; }
+    bool GetAreasOfDevice(std::vector<nolvek::IAbstractCorvaneSubSystem*>&, nolvek::ID) override
+    {
+        return false;
+    }
     bool ReleaseArea(nolvek::IAbstractCorvaneSubSystem* p) override { return GiveBack(p); }
 
     bool GetZoneInfoByID(nolvek::RegionInfo&, nolvek::ID) override { return false; }
@@ -408,7 +423,10 @@ public:
     {
         return Find<CFakeOutput>(&SFakePanel::vecOutputs, id);
     }
-    bool GetOutputsOfDevice(std::vector<nolvek::IAbstractCorvaneOutput*>&, nolvek::ID) override { return false; }
+    bool GetOutputsOfDevice(std::vector<nolvek::IAbstractCorvaneOutput*>&, nolvek::ID) override
+    {
+        return false;
+    }
     bool ReleaseOutput(nolvek::IAbstractCorvaneOutput* p) override { return GiveBack(p); }
 
     bool AddObserver(nolvek::IAbstractCorvaneDeviceManagerObserver*) override { return true; }

@@ -16,8 +16,7 @@ using NolvekHost::CEmbeddedCloud;
 namespace
 {
 
-const QByteArray kScenario =
-    R"({"panels": [{"panelId": "T1", "appPassword": "a", "userCode": "1"}]})";
+const QByteArray kScenario = R"({"panels": [{"panelId": "T1", "appPassword": "a", "userCode": "1"}]})";
 
 } // namespace
 
@@ -32,9 +31,11 @@ private slots:
         QString strError;
         QVERIFY2(certificates.Make(strError), qPrintable(strError));
         const QFileInfo key(certificates.ServerKeyFile());
-        QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QCOMPARE(key.permissions() &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                  QFile::Permissions());
-        QCOMPARE(QFileInfo(key.path()).permissions() & (QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
+        QCOMPARE(QFileInfo(key.path()).permissions() & (QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
 
         const QList<QSslCertificate> listCa = QSslCertificate::fromPath(certificates.CaFile());
         const QList<QSslCertificate> listServer = QSslCertificate::fromPath(certificates.ServerCertFile());
@@ -69,7 +70,8 @@ private slots:
         QVERIFY2(cloud.Start(kScenario, strError), qPrintable(strError));
         QCOMPARE(cloud.Url().scheme(), QStringLiteral("wss"));
         QCOMPARE(cloud.ExecuteControlLine(QStringLiteral("health T1 busy")), QStringLiteral("ok"));
-        QVERIFY(cloud.ExecuteControlLine(QStringLiteral("health T9 busy")).startsWith(QLatin1String("error")));
+        QVERIFY(
+            cloud.ExecuteControlLine(QStringLiteral("health T9 busy")).startsWith(QLatin1String("error")));
 
         QSslSocket socket;
         QSslConfiguration configuration = socket.sslConfiguration();
@@ -77,7 +79,8 @@ private slots:
         configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
         socket.setSslConfiguration(configuration);
         QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(cloud.Url().port()), peerName);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(cloud.Url().port()),
+                                      peerName);
         QTRY_VERIFY_WITH_TIMEOUT(encrypted.count() == 1 || !socket.sslHandshakeErrors().isEmpty(), 10000);
         QStringList listErrors;
         for (const QSslError& error : socket.sslHandshakeErrors())
@@ -97,7 +100,8 @@ private slots:
         CEmbeddedCloud cloud;
         QString strError;
         QVERIFY(!cloud.Start(R"({"panels": [{"panelId": "T1"}]})", strError));
-        QVERIFY2(strError.startsWith(QLatin1String("the embedded cloud's scenario does not load: ")), qPrintable(strError));
+        QVERIFY2(strError.startsWith(QLatin1String("the embedded cloud's scenario does not load: ")),
+                 qPrintable(strError));
         QVERIFY(cloud.Url().isEmpty());
         QVERIFY(cloud.CaFile().isEmpty());
     }

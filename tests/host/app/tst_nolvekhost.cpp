@@ -120,7 +120,8 @@ public:
     explicit CHostSession(const QStringList& listArguments)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* szName : {"NOLVEK_HOME", "NOLVEK_IMPORT_FROM", "CORVANE_CLOUD_URL", "CORVANE_CLOUD_CA"})
+        for (const char* szName :
+             {"NOLVEK_HOME", "NOLVEK_IMPORT_FROM", "CORVANE_CLOUD_URL", "CORVANE_CLOUD_CA"})
             environment.remove(QLatin1String(szName));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(environment);
@@ -170,6 +171,7 @@ public:
         m_strErrors += QString::fromLocal8Bit(m_process.readAllStandardError());
         return bFinished && m_process.exitStatus() == QProcess::NormalExit;
     }
+    void Terminate() { m_process.terminate(); }
     // The lines so far are no answer (the start-up report).
     void AnswersStartHere() { m_iAnswered = m_listLines.size(); }
     int ExitCode() const { return m_process.exitCode(); }
@@ -177,7 +179,8 @@ public:
     QString Errors() const { return m_strErrors; }
     QString Describe() const
     {
-        return QStringLiteral("--- stdout\n%1\n--- stderr\n%2").arg(m_listLines.join(QLatin1Char('\n')), m_strErrors);
+        return QStringLiteral("--- stdout\n%1\n--- stderr\n%2")
+            .arg(m_listLines.join(QLatin1Char('\n')), m_strErrors);
     }
 
 private:
@@ -252,6 +255,8 @@ private slots:
     void scriptDrivesTheDemoPanels();
     void scriptFileRunsAndTheDemoPanelsComeOnce();
     void scriptThatCannotBeReadIsAUsageError();
+    void terminateEndsAScriptInOrder_data();
+    void terminateEndsAScriptInOrder();
 };
 
 void tst_NolvekHost::headlessLoadsThePlugin()
@@ -459,19 +464,21 @@ void tst_NolvekHost::scriptDrivesTheDemoPanels()
     host.AnswersStartHere();
 
     // Alarms, a command's too, come over the event stream, which a panel opens once it is online.
-    QCOMPARE(host.Command(QStringLiteral("wait-online DEMO0001 60 stream")), QStringList{"ok online stream open"});
+    QCOMPARE(host.Command(QStringLiteral("wait-online DEMO0001 60 stream")),
+             QStringList{"ok online stream open"});
     const QStringList listPanels = host.Command(QStringLiteral("list"));
     QVERIFY2(listPanels.size() > 3 && listPanels.first() == QLatin1String("panel 1 DEMO0001 Home online"),
              qPrintable(listPanels.join(QLatin1Char('\n'))));
-    for (const char* szLine : {"area 1 1 House 1", "zone 3 3 'Kitchen window' 1", "output 2 2 'Porch light' 1",
-                               "panel 3 DEMO0003 Cabin offline"})
+    for (const char* szLine : {"area 1 1 House 1", "zone 3 3 'Kitchen window' 1",
+                               "output 2 2 'Porch light' 1", "panel 3 DEMO0003 Cabin offline"})
         QVERIFY2(listPanels.contains(QLatin1String(szLine)), szLine);
     QCOMPARE(listPanels.last(), QStringLiteral("ok"));
     QVERIFY(host.Lines().contains(QStringLiteral("state DEMO0001 7")));
 
     QCOMPARE(host.Command(QStringLiteral("arm DEMO0001 1 0")), QStringList{"ok"});
     // Panel 1's area 1 armed by the cloud session's user: the text the plug-in handed over.
-    QVERIFY2(!host.WaitForLine(QStringLiteral("alarm 1_0_-1#Armed_demo_")).isEmpty(), qPrintable(host.Describe()));
+    QVERIFY2(!host.WaitForLine(QStringLiteral("alarm 1_0_-1#Armed_demo_")).isEmpty(),
+             qPrintable(host.Describe()));
     QCOMPARE(host.Command(QStringLiteral("wait-alarms 1 60")), QStringList{"ok 1 alarms"});
 
     QCOMPARE(host.Command(QStringLiteral("log DEMO0001")), QStringList{"ok"});
@@ -487,13 +494,17 @@ void tst_NolvekHost::scriptDrivesTheDemoPanels()
     QCOMPARE(host.Command(QStringLiteral("bypass DEMO0001 9 1")), QStringList{"error no-zone DEMO0001 9"});
 
     const QStringList listTimeline = host.Command(QStringLiteral("timeline DEMO0001"));
-    QVERIFY2(listTimeline.size() >= 3 && listTimeline.first().contains(QLatin1String(" start progress 0 offline ")),
+    QVERIFY2(listTimeline.size() >= 3 &&
+                 listTimeline.first().contains(QLatin1String(" start progress 0 offline ")),
              qPrintable(listTimeline.join(QLatin1Char('\n'))));
-    QVERIFY(std::any_of(listTimeline.begin(), listTimeline.end(), [](const QString& strLine)
-                        { return strLine.contains(QLatin1String(" progress 7 online stream open error 0 0")); }));
+    QVERIFY(
+        std::any_of(listTimeline.begin(), listTimeline.end(),
+                    [](const QString& strLine)
+                    { return strLine.contains(QLatin1String(" progress 7 online stream open error 0 0")); }));
     // The panel that never comes online tells why.
     const QStringList listRefused = host.Command(QStringLiteral("timeline DEMO0003"));
-    QVERIFY2(listRefused.size() >= 2 && listRefused.at(listRefused.size() - 2).endsWith(QLatin1String(" offline stream closed error 18 11")),
+    QVERIFY2(listRefused.size() >= 2 && listRefused.at(listRefused.size() - 2)
+                                            .endsWith(QLatin1String(" offline stream closed error 18 11")),
              qPrintable(listRefused.join(QLatin1Char('\n'))));
 
     QCOMPARE(host.Command(QStringLiteral("quit")), QStringList{"ok"});
@@ -516,7 +527,8 @@ void tst_NolvekHost::scriptFileRunsAndTheDemoPanelsComeOnce()
     for (int iRun = 0; iRun < 2; ++iRun)
     {
         const SRun run = RunHost(listArguments);
-        QVERIFY2(run.bFinished && run.status == QProcess::NormalExit && run.iExitCode == 0, qPrintable(Describe(run)));
+        QVERIFY2(run.bFinished && run.status == QProcess::NormalExit && run.iExitCode == 0,
+                 qPrintable(Describe(run)));
         QCOMPARE(run.strOut.contains(QLatin1String("demo panels: imported")), iRun == 0);
         // The script ended at quit: one list, one "ok" for it and one for quit.
         QCOMPARE(run.strOut.count(QLatin1String("\npanel ")), 3);
@@ -537,6 +549,34 @@ void tst_NolvekHost::scriptThatCannotBeReadIsAUsageError()
     QCOMPARE(run.iExitCode, 4);
     QVERIFY2(run.strErr.contains(QLatin1String("cannot read the script ")), qPrintable(Describe(run)));
     QVERIFY(!run.strOut.contains(QLatin1String("init:")));
+}
+
+void tst_NolvekHost::terminateEndsAScriptInOrder_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("waiting for input") << QString();
+    QTest::newRow("in a wait") << "sleep 3600000";
+}
+
+// Ctrl+C or a polite kill while the script waits: the wait ends, and the plug-in goes down in order.
+void tst_NolvekHost::terminateEndsAScriptInOrder()
+{
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CHostSession host({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
+    QVERIFY2(!host.WaitForLine(QStringLiteral("event manager: ")).isEmpty(), qPrintable(host.Describe()));
+    host.AnswersStartHere();
+    if (!command.isEmpty())
+        QCOMPARE(host.Command(QStringLiteral("wait-online DEMO0002 60")), QStringList{"ok online"});
+    if (!command.isEmpty())
+        QVERIFY(host.Command(command, 500).isEmpty());
+    host.Terminate();
+    QVERIFY2(host.Finish(), qPrintable(host.Describe()));
+    QVERIFY2(host.ExitCode() == 0, qPrintable(host.Describe()));
+    QVERIFY2(!host.Errors().contains(QLatin1String("warning")), qPrintable(host.Errors()));
+    if (!command.isEmpty())
+        QVERIFY2(host.Lines().contains(QStringLiteral("error cancelled")), qPrintable(host.Describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_NolvekHost)

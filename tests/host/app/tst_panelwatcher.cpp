@@ -35,10 +35,7 @@ Param Notification(int iKind, int iErrorKind = 0, int iErrorCode = 0)
 
 struct SFixture
 {
-    SFixture() : panel(manager.AddPanel(20, "P2", "Shop"))
-    {
-        manager.AddPanel(10, "P1", "Home");
-    }
+    SFixture() : panel(manager.AddPanel(20, "P2", "Shop")) { manager.AddPanel(10, "P1", "Home"); }
 
     // The lines written so far, taken.
     QStringList Take()
@@ -95,7 +92,8 @@ private slots:
                             kTime.addSecs(static_cast<qint64>(i)));
         const QStringList listLines = timeline.Lines();
         QCOMPARE(static_cast<size_t>(listLines.size()), CPanelTimeline::kMaxEntries);
-        QVERIFY(listLines.last().contains(kTime.addSecs(CPanelTimeline::kMaxEntries + 4).toString(Qt::ISODateWithMs)));
+        QVERIFY(listLines.last().contains(
+            kTime.addSecs(CPanelTimeline::kMaxEntries + 4).toString(Qt::ISODateWithMs)));
     }
 
     void statesLogsAndTimeline()
@@ -125,7 +123,8 @@ private slots:
         QStringList listTimeline;
         QVERIFY(fixture.watcher.GetTimeline(QStringLiteral("P2"), listTimeline));
         QCOMPARE(listTimeline.size(), 3);
-        QVERIFY2(listTimeline.at(2).contains(QLatin1String(" error progress 11 offline stream closed error 18 11")),
+        QVERIFY2(listTimeline.at(2).contains(
+                     QLatin1String(" error progress 11 offline stream closed error 18 11")),
                  qPrintable(listTimeline.at(2)));
         QVERIFY(!fixture.watcher.GetTimeline(QStringLiteral("P9"), listTimeline));
 
@@ -151,11 +150,12 @@ private slots:
         QCOMPARE(fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::seconds(0)),
                  CPanelWatcher::EWait::kTimeout);
 
-        auto online = std::async(std::launch::async, [&]
-                                 { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1)); });
-        auto stream = std::async(std::launch::async, [&] {
-            return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1), true);
-        });
+        auto online =
+            std::async(std::launch::async, [&]
+                       { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1)); });
+        auto stream = std::async(
+            std::launch::async,
+            [&] { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1), true); });
         fixture.panel.bOnline = true;
         fixture.panel.iProgress = 7;
         fixture.watcher.SamplePanels();
@@ -167,8 +167,9 @@ private slots:
         QCOMPARE(stream.get(), CPanelWatcher::EWait::kOnline);
 
         fixture.panel.bOnline = false;
-        auto cancelled = std::async(std::launch::async, [&]
-                                    { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1)); });
+        auto cancelled =
+            std::async(std::launch::async, [&]
+                       { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1)); });
         fixture.watcher.Cancel();
         QCOMPARE(cancelled.get(), CPanelWatcher::EWait::kCancelled);
     }

@@ -64,16 +64,26 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("call");
-        QTest::newRow("arm") << "arm P2 3 1" << "arm 203 mode 1";
-        QTest::newRow("disarm") << "disarm P2 1" << "disarm 201";
-        QTest::newRow("bypass") << "bypass P2 5 1" << "bypass 205 1";
-        QTest::newRow("output") << "output P2 2 0" << "output 202 0";
-        QTest::newRow("log") << "log P2" << "log 20";
-        QTest::newRow("guard on") << "guard P2 on" << "guard 20 1";
-        QTest::newRow("guard off") << "guard P2 off" << "guard 20 0";
-        QTest::newRow("login") << "login P2" << "login 20";
-        QTest::newRow("logout") << "logout P2" << "logout 20";
-        QTest::newRow("quoted panel ID") << "arm 'P2' 3 0" << "arm 203 mode 0";
+        QTest::newRow("arm") << "arm P2 3 1"
+                             << "arm 203 mode 1";
+        QTest::newRow("disarm") << "disarm P2 1"
+                                << "disarm 201";
+        QTest::newRow("bypass") << "bypass P2 5 1"
+                                << "bypass 205 1";
+        QTest::newRow("output") << "output P2 2 0"
+                                << "output 202 0";
+        QTest::newRow("log") << "log P2"
+                             << "log 20";
+        QTest::newRow("guard on") << "guard P2 on"
+                                  << "guard 20 1";
+        QTest::newRow("guard off") << "guard P2 off"
+                                   << "guard 20 0";
+        QTest::newRow("login") << "login P2"
+                               << "login 20";
+        QTest::newRow("logout") << "logout P2"
+                                << "logout 20";
+        QTest::newRow("quoted panel ID") << "arm 'P2' 3 0"
+                                         << "arm 203 mode 0";
     }
     void commandsReachTheirObject()
     {
@@ -97,7 +107,7 @@ private slots:
                              "has no cloud session yet)."});
         Base::Error::SetLastError({0, 118});
         fixture.shop.refusal.reset();
-        fixture.home.refusal = Base::Error::ErrorCode{0, 0};
+        fixture.home.bRefuseWithoutReason = true;
         const QStringList listAnswer = fixture.Run(QStringLiteral("log P1"));
         QCOMPARE(listAnswer.size(), 1);
         QVERIFY2(listAnswer.first().startsWith(QLatin1String("error 0 0 ")), qPrintable(listAnswer.first()));
@@ -108,21 +118,34 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("unknown command") << "arn P2 3 0" << "error unknown-command arn (list, wait-online, ";
-        QTest::newRow("too few words") << "arm P2 3" << "error usage arm <panelId> <areaNumber> <mode>";
-        QTest::newRow("too many words") << "log P2 now" << "error usage log <panelId>";
-        QTest::newRow("not a number") << "bypass P2 five 1" << "error usage bypass <panelId> <zoneNumber> <value>";
-        QTest::newRow("guard value") << "guard P2 yes" << "error usage guard <panelId> on|off";
-        QTest::newRow("linkage zone word") << "linkage P2 area 3" << "error usage linkage <panelId> [zone <zoneNumber>]";
-        QTest::newRow("open quote") << "arm 'P2 3 0" << "error syntax a single quote is not closed";
+        QTest::newRow("unknown command") << "arn P2 3 0"
+                                         << "error unknown-command arn (list, wait-online, ";
+        QTest::newRow("too few words") << "arm P2 3"
+                                       << "error usage arm <panelId> <areaNumber> <mode>";
+        QTest::newRow("too many words") << "log P2 now"
+                                        << "error usage log <panelId>";
+        QTest::newRow("not a number") << "bypass P2 five 1"
+                                      << "error usage bypass <panelId> <zoneNumber> <value>";
+        QTest::newRow("guard value") << "guard P2 yes"
+                                     << "error usage guard <panelId> on|off";
+        QTest::newRow("linkage zone word") << "linkage P2 area 3"
+                                           << "error usage linkage <panelId> [zone <zoneNumber>]";
+        QTest::newRow("open quote") << "arm 'P2 3 0"
+                                    << "error syntax a single quote is not closed";
         // The row ID is not a panel ID.
-        QTest::newRow("row ID for panel ID") << "arm 20 3 0" << "error no-panel 20";
+        QTest::newRow("row ID for panel ID") << "arm 20 3 0"
+                                             << "error no-panel 20";
         // An element ID is not its number.
-        QTest::newRow("area ID for number") << "arm P2 203 0" << "error no-area P2 203";
-        QTest::newRow("zone number of another panel") << "bypass P1 5 1" << "error no-zone P1 5";
-        QTest::newRow("output number") << "output P2 7 1" << "error no-output P2 7";
-        QTest::newRow("negative wait") << "wait-alarms 1 -1" << "error usage wait-alarms <count> <seconds>";
-        QTest::newRow("no cloud to control") << "cloud drop P2" << "error no-cloud ";
+        QTest::newRow("area ID for number") << "arm P2 203 0"
+                                            << "error no-area P2 203";
+        QTest::newRow("zone number of another panel") << "bypass P1 5 1"
+                                                      << "error no-zone P1 5";
+        QTest::newRow("output number") << "output P2 7 1"
+                                       << "error no-output P2 7";
+        QTest::newRow("negative wait") << "wait-alarms 1 -1"
+                                       << "error usage wait-alarms <count> <seconds>";
+        QTest::newRow("no cloud to control") << "cloud drop P2"
+                                             << "error no-cloud ";
     }
     void scriptMistakes()
     {
@@ -232,7 +255,8 @@ private slots:
     {
         CAlarmTally tally;
         QStringList lines;
-        CScriptInterpreter interpreter(nullptr, nullptr, tally, [&](const QStringList& listLines) { lines << listLines; });
+        CScriptInterpreter interpreter(nullptr, nullptr, tally,
+                                       [&](const QStringList& listLines) { lines << listLines; });
         interpreter.Execute(QStringLiteral("list"));
         interpreter.Execute(QStringLiteral("sleep 0"));
         QCOMPARE(lines, (QStringList{"error no-device-manager the plug-in offers no device manager", "ok"}));

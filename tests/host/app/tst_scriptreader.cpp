@@ -57,11 +57,13 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QStringList{"<end>"};
         QTest::newRow("UTF-8") << QByteArray("arm 'T\xc3\xbcr' 1 0\n")
                                << QStringList{QString::fromUtf8("arm 'T\xc3\xbcr' 1 0"), "<end>"};
-        QTest::newRow("a line at the bound") << fullLine + "\nquit\n" << QStringList{QString(fullLine), "quit", "<end>"};
+        QTest::newRow("a line at the bound") << fullLine + "\nquit\n"
+                                             << QStringList{QString(fullLine), "quit", "<end>"};
         QTest::newRow("a line past the bound") << "list\n" + longLine + "\nquit\n"
                                                << QStringList{"list", "<too long>", "quit", "<end>"};
         // Longer than one read, and the last line of the file.
-        QTest::newRow("a much longer last line") << "list\n" + longLine + longLine << QStringList{"list", "<too long>", "<end>"};
+        QTest::newRow("a much longer last line")
+            << "list\n" + longLine + longLine << QStringList{"list", "<too long>", "<end>"};
     }
     void readsLines()
     {

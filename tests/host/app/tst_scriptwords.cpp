@@ -27,7 +27,8 @@ private slots:
         QTest::newRow("comment at a word's start") << "list # all of them" << QStringList{"list"};
         QTest::newRow("comment line") << "# nothing" << QStringList{};
         QTest::newRow("hash inside a word") << "a#b '#c'" << QStringList{"a#b", "#c"};
-        QTest::newRow("UTF-8") << QString::fromUtf8("arm 'T\xc3\xbcr 1'") << QStringList{"arm", QString::fromUtf8("T\xc3\xbcr 1")};
+        QTest::newRow("UTF-8") << QString::fromUtf8("arm 'T\xc3\xbcr 1'")
+                               << QStringList{"arm", QString::fromUtf8("T\xc3\xbcr 1")};
     }
     void split()
     {
@@ -43,9 +44,12 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("open single quote") << "arm 'DEMO" << "a single quote is not closed";
-        QTest::newRow("open double quote") << "arm \"DEMO \\\"" << "a double quote is not closed";
-        QTest::newRow("trailing backslash") << "arm DEMO\\" << "a backslash ends the line";
+        QTest::newRow("open single quote") << "arm 'DEMO"
+                                           << "a single quote is not closed";
+        QTest::newRow("open double quote") << "arm \"DEMO \\\""
+                                           << "a double quote is not closed";
+        QTest::newRow("trailing backslash") << "arm DEMO\\"
+                                            << "a backslash ends the line";
     }
     void splitRefuses()
     {
@@ -64,12 +68,18 @@ private slots:
     {
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain") << "Hall" << "Hall";
-        QTest::newRow("space") << "Front door" << "'Front door'";
-        QTest::newRow("single quote") << "Bob's shop" << "'Bob'\\''s shop'";
-        QTest::newRow("double quote and backslash") << "a\"b\\c" << "'a\"b\\c'";
-        QTest::newRow("leading hash") << "#1" << "'#1'";
-        QTest::newRow("empty") << "" << "''";
+        QTest::newRow("plain") << "Hall"
+                               << "Hall";
+        QTest::newRow("space") << "Front door"
+                               << "'Front door'";
+        QTest::newRow("single quote") << "Bob's shop"
+                                      << "'Bob'\\''s shop'";
+        QTest::newRow("double quote and backslash") << "a\"b\\c"
+                                                    << "'a\"b\\c'";
+        QTest::newRow("leading hash") << "#1"
+                                      << "'#1'";
+        QTest::newRow("empty") << ""
+                               << "''";
     }
     void quoteSplitsBack()
     {
@@ -78,7 +88,8 @@ private slots:
         QCOMPARE(CScriptWords::Quote(word), quoted);
         QStringList listWords;
         QString strError;
-        QVERIFY(CScriptWords::Split(QStringLiteral("x ") + quoted + QStringLiteral(" y"), listWords, strError));
+        QVERIFY(
+            CScriptWords::Split(QStringLiteral("x ") + quoted + QStringLiteral(" y"), listWords, strError));
         QCOMPARE(listWords, (QStringList{"x", word, "y"}));
     }
 };
