@@ -156,9 +156,24 @@ std::pair<int, int> CCorvaneDeviceDelegate::GetErrorInfo()
 
 bool CCorvaneDeviceDelegate::GetDeviceInfo(nolvek::DeviceInfo& info)
 {
-    info = CHostRecords::DeviceInfoOf(*m_srDevice);
+    CHostRecords::FillDeviceInfo(info, *m_srDevice);
     return true;
 }
+
+namespace
+{
+
+// The records of one of a panel's lists, in its order, each with the panel's part read once; the
+// records already in vecOut are filled again in place.
+template <class TRef, class TInfo, class FnFill>
+void FillList(std::vector<TInfo>& vecOut, const std::vector<TRef>& vecElements, FnFill&& fnFill)
+{
+    vecOut.resize(vecElements.size());
+    for (size_t i = 0; i < vecElements.size(); ++i)
+        fnFill(vecOut[i], *vecElements[i]);
+}
+
+} // namespace
 
 bool CCorvaneDeviceDelegate::AreaInfosOf(const CCorvaneDevice& device,
                                          std::vector<nolvek::ElementInfo>& vecOut)
@@ -166,11 +181,11 @@ bool CCorvaneDeviceDelegate::AreaInfosOf(const CCorvaneDevice& device,
     std::vector<CCorvaneDevice::AreaRef> vecAreas;
     if (!device.CopyAreas(vecAreas))
         return false;
-    const nolvek::DevicePart part = CHostRecords::DevicePartOf(device);
-    vecOut.clear();
-    vecOut.reserve(vecAreas.size());
-    for (const CCorvaneDevice::AreaRef& srArea : vecAreas)
-        vecOut.push_back(CHostRecords::ElementInfoOf(*srArea, part));
+    nolvek::DevicePart part;
+    CHostRecords::FillDevicePart(part, device);
+    FillList(vecOut, vecAreas,
+             [&part](nolvek::ElementInfo& info, const CSubSystem& area)
+             { CHostRecords::FillElementInfo(info, area, part); });
     return true;
 }
 
@@ -180,12 +195,12 @@ bool CCorvaneDeviceDelegate::ZoneInfosOf(const CCorvaneDevice& device,
     std::vector<CCorvaneDevice::ZoneRef> vecZones;
     if (!device.CopyZones(vecZones))
         return false;
-    const nolvek::DevicePart part = CHostRecords::ZoneDevicePartOf(device);
+    nolvek::DevicePart part;
+    CHostRecords::FillZoneDevicePart(part, device);
     const std::string strKey = std::to_string(device.GetID());
-    vecOut.clear();
-    vecOut.reserve(vecZones.size());
-    for (const CCorvaneDevice::ZoneRef& srZone : vecZones)
-        vecOut.push_back(CHostRecords::RegionInfoOf(*srZone, part, strKey));
+    FillList(vecOut, vecZones,
+             [&](nolvek::RegionInfo& info, const CZone& zone)
+             { CHostRecords::FillRegionInfo(info, zone, part, strKey); });
     return true;
 }
 
@@ -195,11 +210,11 @@ bool CCorvaneDeviceDelegate::OutputInfosOf(const CCorvaneDevice& device,
     std::vector<CCorvaneDevice::OutputRef> vecOutputs;
     if (!device.CopyOutputs(vecOutputs))
         return false;
-    const nolvek::DevicePart part = CHostRecords::DevicePartOf(device);
-    vecOut.clear();
-    vecOut.reserve(vecOutputs.size());
-    for (const CCorvaneDevice::OutputRef& srOutput : vecOutputs)
-        vecOut.push_back(CHostRecords::ElementInfoOf(*srOutput, part));
+    nolvek::DevicePart part;
+    CHostRecords::FillDevicePart(part, device);
+    FillList(vecOut, vecOutputs,
+             [&part](nolvek::ElementInfo& info, const CAlarmOutput& output)
+             { CHostRecords::FillElementInfo(info, output, part); });
     return true;
 }
 
@@ -213,7 +228,7 @@ bool CCorvaneDeviceDelegate::GetArea(nolvek::ElementInfo& info, nolvek::ID idAre
     const CCorvaneDevice::AreaRef srArea = m_srDevice->FindArea(idArea);
     if (!srArea)
         return false;
-    info = CHostRecords::ElementInfoOf(*srArea);
+    CHostRecords::FillElementInfo(info, *srArea);
     return true;
 }
 
@@ -227,7 +242,7 @@ bool CCorvaneDeviceDelegate::GetZone(nolvek::RegionInfo& info, nolvek::ID idZone
     const CCorvaneDevice::ZoneRef srZone = m_srDevice->FindZone(idZone);
     if (!srZone)
         return false;
-    info = CHostRecords::RegionInfoOf(*srZone);
+    CHostRecords::FillRegionInfo(info, *srZone);
     return true;
 }
 
@@ -241,7 +256,7 @@ bool CCorvaneDeviceDelegate::GetOutput(nolvek::ElementInfo& info, nolvek::ID idO
     const CCorvaneDevice::OutputRef srOutput = m_srDevice->FindOutput(idOutput);
     if (!srOutput)
         return false;
-    info = CHostRecords::ElementInfoOf(*srOutput);
+    CHostRecords::FillElementInfo(info, *srOutput);
     return true;
 }
 

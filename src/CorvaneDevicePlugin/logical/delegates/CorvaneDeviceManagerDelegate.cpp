@@ -7,6 +7,7 @@
 #include "logical/delegates/SubSystemDelegate.h"
 #include "logical/delegates/ZoneDelegate.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace CorvaneDevicePlugin
@@ -23,12 +24,16 @@ CCorvaneDeviceManager& Registry()
 }
 
 // The record of what was found; false, info untouched, when nothing was.
-template <class TInfo, class TRef, class FnRecord>
-bool FillFound(TInfo& info, const TRef& srFound, FnRecord&& fnRecord)
+template <class TInfo, class TRef> bool FillFound(TInfo& info, const TRef& srFound)
 {
     if (!srFound)
         return false;
-    info = fnRecord(*srFound);
+    if constexpr (std::is_same_v<TInfo, nolvek::DeviceInfo>)
+        CHostRecords::FillDeviceInfo(info, *srFound);
+    else if constexpr (std::is_same_v<TInfo, nolvek::RegionInfo>)
+        CHostRecords::FillRegionInfo(info, *srFound);
+    else
+        CHostRecords::FillElementInfo(info, *srFound);
     return true;
 }
 
@@ -111,13 +116,13 @@ bool CCorvaneDeviceManagerDelegate::GetDeviceInfos(std::vector<nolvek::DeviceInf
     Registry().GetDevices(vecDevices);
     vecInfos.reserve(vecDevices.size());
     for (const DeviceRef& srDevice : vecDevices)
-        vecInfos.push_back(CHostRecords::DeviceInfoOf(*srDevice));
+        CHostRecords::FillDeviceInfo(vecInfos.emplace_back(), *srDevice);
     return true;
 }
 
 bool CCorvaneDeviceManagerDelegate::GetDeviceInfoByID(nolvek::DeviceInfo& info, nolvek::ID idDevice)
 {
-    return FillFound(info, DeviceByID(idDevice), &CHostRecords::DeviceInfoOf);
+    return FillFound(info, DeviceByID(idDevice));
 }
 
 bool CCorvaneDeviceManagerDelegate::GetDeviceInfoBySerial(nolvek::DeviceInfo& info,
@@ -125,12 +130,12 @@ bool CCorvaneDeviceManagerDelegate::GetDeviceInfoBySerial(nolvek::DeviceInfo& in
 {
     DeviceRef srDevice;
     Registry().FindDeviceBySN(srDevice, strSerial);
-    return FillFound(info, srDevice, &CHostRecords::DeviceInfoOf);
+    return FillFound(info, srDevice);
 }
 
 bool CCorvaneDeviceManagerDelegate::GetDeviceInfoByLoginID(nolvek::DeviceInfo& info, int iLoginID)
 {
-    return FillFound(info, DeviceByLoginID(iLoginID), &CHostRecords::DeviceInfoOf);
+    return FillFound(info, DeviceByLoginID(iLoginID));
 }
 
 nolvek::IAbstractCorvaneDevice* CCorvaneDeviceManagerDelegate::GetDeviceByID(nolvek::ID idDevice)
@@ -160,14 +165,14 @@ bool CCorvaneDeviceManagerDelegate::GetAreaInfoByID(nolvek::ElementInfo& info, n
 {
     CCorvaneDevice::AreaRef srArea;
     Registry().FindArea(srArea, idArea);
-    return FillFound(info, srArea, [](const CSubSystem& area) { return CHostRecords::ElementInfoOf(area); });
+    return FillFound(info, srArea);
 }
 
 bool CCorvaneDeviceManagerDelegate::GetAreaInfoByNo(nolvek::ElementInfo& info, int iNo, int iLoginID)
 {
     CCorvaneDevice::AreaRef srArea;
     Registry().FindAreaByNo(srArea, iLoginID, iNo);
-    return FillFound(info, srArea, [](const CSubSystem& area) { return CHostRecords::ElementInfoOf(area); });
+    return FillFound(info, srArea);
 }
 
 bool CCorvaneDeviceManagerDelegate::GetAreaInfosOfDevice(std::vector<nolvek::ElementInfo>& vecInfos,
@@ -212,14 +217,14 @@ bool CCorvaneDeviceManagerDelegate::GetZoneInfoByID(nolvek::RegionInfo& info, no
 {
     CCorvaneDevice::ZoneRef srZone;
     Registry().FindZone(srZone, idZone);
-    return FillFound(info, srZone, [](const CZone& zone) { return CHostRecords::RegionInfoOf(zone); });
+    return FillFound(info, srZone);
 }
 
 bool CCorvaneDeviceManagerDelegate::GetZoneInfoByNo(nolvek::RegionInfo& info, int iNo, int iLoginID)
 {
     CCorvaneDevice::ZoneRef srZone;
     Registry().FindZoneByNo(srZone, iLoginID, iNo);
-    return FillFound(info, srZone, [](const CZone& zone) { return CHostRecords::RegionInfoOf(zone); });
+    return FillFound(info, srZone);
 }
 
 bool CCorvaneDeviceManagerDelegate::GetZoneInfosOfDevice(std::vector<nolvek::RegionInfo>& vecInfos,
@@ -264,16 +269,14 @@ bool CCorvaneDeviceManagerDelegate::GetOutputInfoByID(nolvek::ElementInfo& info,
 {
     CCorvaneDevice::OutputRef srOutput;
     Registry().FindOutput(srOutput, idOutput);
-    return FillFound(info, srOutput,
-                     [](const CAlarmOutput& output) { return CHostRecords::ElementInfoOf(output); });
+    return FillFound(info, srOutput);
 }
 
 bool CCorvaneDeviceManagerDelegate::GetOutputInfoByNo(nolvek::ElementInfo& info, int iNo, int iLoginID)
 {
     CCorvaneDevice::OutputRef srOutput;
     Registry().FindOutputByNo(srOutput, iLoginID, iNo);
-    return FillFound(info, srOutput,
-                     [](const CAlarmOutput& output) { return CHostRecords::ElementInfoOf(output); });
+    return FillFound(info, srOutput);
 }
 
 bool CCorvaneDeviceManagerDelegate::GetOutputInfosOfDevice(std::vector<nolvek::ElementInfo>& vecInfos,

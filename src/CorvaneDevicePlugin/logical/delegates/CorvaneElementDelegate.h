@@ -40,7 +40,7 @@ public:
     bool GetState() override { return this->Element()->GetState(); }
     bool GetElementInfo(nolvek::ElementInfo& info) override
     {
-        info = CHostRecords::ElementInfoOf(*this->Element());
+        CHostRecords::FillElementInfo(info, *this->Element());
         return true;
     }
     bool IsDeviceLogin() override { return this->IsPanelLogin(); }

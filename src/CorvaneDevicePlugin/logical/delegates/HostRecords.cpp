@@ -1,5 +1,8 @@
 #include "logical/delegates/HostRecords.h"
 
+#include "logical/elements/AlarmOutput.h"
+#include "logical/elements/SubSystem.h"
+#include "logical/elements/Zone.h"
 #include "logical/panel/CorvaneDevice.h"
 
 #include <string>
@@ -10,56 +13,101 @@ namespace CorvaneDevicePlugin
 namespace
 {
 
-// Area and output records share one shape.
-template <class TElement>
-nolvek::ElementInfo ElementRecord(const TElement& element, const nolvek::DevicePart& part)
+// The element's part of an area's or an output's record.
+template <class TElement> void FillElementPart(nolvek::ElementInfo& info, const TElement& element)
 {
-    nolvek::ElementInfo info;
-    info.device = part;
     info.idElement = element.GetID();
     info.iNo = element.GetNo();
-    info.strName = element.GetName();
     info.bState = element.GetState();
-    info.strPanelText = element.GetPanelText();
-    return info;
+    element.ReadNameAndPanelText(
+        [&info](const std::string& strName, const std::string& strPanelText)
+        {
+            info.strName = strName;
+            info.strPanelText = strPanelText;
+        });
+}
+
+// The record of an element with its own panel's part (the detached part without one).
+template <class TElement> void FillWithOwnPanel(nolvek::ElementInfo& info, const TElement& element)
+{
+    const bool bPanel = element.ReadDevice(false,
+                                           [&info](const CCorvaneDevice& device)
+                                           {
+                                               CHostRecords::FillDevicePart(info.device, device);
+                                               return true;
+                                           });
+    if (!bPanel)
+        CHostRecords::FillDetachedDevicePart(info.device);
+    FillElementPart(info, element);
+}
+
+// The zone's part of its record.
+void FillZonePart(nolvek::RegionInfo& info, const CZone& zone)
+{
+    info.strRegionKey = zone.GetRegionID();
+    info.iNo = zone.GetNo();
+    info.strName = zone.GetName();
+    info.bState = zone.GetState();
+    info.iRegionType = 0;
 }
 
 } // namespace
 
-nolvek::DevicePart CHostRecords::DetachedDevicePart()
+void CHostRecords::FillDetachedDevicePart(nolvek::DevicePart& part)
 {
-    nolvek::DevicePart part;
+    part = nolvek::DevicePart();
     part.strPluginName = kPluginName;
     part.iDeviceType = kDeviceType;
     part.iDeviceSubType = kDeviceSubType;
-    return part;
 }
 
-nolvek::DevicePart CHostRecords::DevicePartOf(const CCorvaneDevice& device)
+void CHostRecords::FillDevicePart(nolvek::DevicePart& part, const CCorvaneDevice& device)
 {
-    nolvek::DevicePart part = DetachedDevicePart();
+    part.strPluginName = kPluginName;
     part.iDeviceID = static_cast<int32_t>(device.GetID());
-    part.strDeviceName = device.GetName();
+    part.iLoginID = -1;
+    part.iDeviceType = kDeviceType;
+    part.iDeviceSubType = kDeviceSubType;
     part.iDeviceReserved = device.GetReservedNo();
-    part.strSerial = device.GetSN();
-    part.loginData = device.GetLoginSettings();
-    return part;
+    part.bLocalDevice = false;
+    part.uReservedPort = 0;
+    part.iReserved = 0;
+    device.ReadIdentity(
+        [&part](const std::string& strName, const DeviceLoginSettings& settings, const std::string& strSN,
+                const std::string&)
+        {
+            part.strDeviceName = strName;
+            part.loginData = settings;
+            part.strSerial = strSN;
+            part.strExtraText.clear();
+        });
 }
 
-nolvek::DevicePart CHostRecords::ZoneDevicePartOf(const CCorvaneDevice& device)
+void CHostRecords::FillZoneDevicePart(nolvek::DevicePart& part, const CCorvaneDevice& device)
 {
-    nolvek::DevicePart part = DevicePartOf(device);
+    part.strPluginName = kPluginName;
     part.iDeviceID = -1;
     part.iLoginID = device.GetLoginID();
-    part.strExtraText = device.GetExtraText();
+    part.iDeviceType = kDeviceType;
+    part.iDeviceSubType = kDeviceSubType;
+    part.iDeviceReserved = device.GetReservedNo();
+    part.bLocalDevice = false;
     part.uReservedPort = device.GetReservedPort();
-    return part;
+    part.iReserved = 0;
+    device.ReadIdentity(
+        [&part](const std::string& strName, const DeviceLoginSettings& settings, const std::string& strSN,
+                const std::string& strExtraText)
+        {
+            part.strDeviceName = strName;
+            part.loginData = settings;
+            part.strSerial = strSN;
+            part.strExtraText = strExtraText;
+        });
 }
 
-nolvek::DeviceInfo CHostRecords::DeviceInfoOf(const CCorvaneDevice& device)
+void CHostRecords::FillDeviceInfo(nolvek::DeviceInfo& info, const CCorvaneDevice& device)
 {
-    nolvek::DeviceInfo info;
-    info.device = DevicePartOf(device);
+    FillDevicePart(info.device, device);
     info.iProgressState = device.GetProgressState();
     info.bOnline = info.iProgressState == 7;
     info.bEventStreamOpen = device.IsEventStreamOpen();
@@ -67,57 +115,55 @@ nolvek::DeviceInfo CHostRecords::DeviceInfoOf(const CCorvaneDevice& device)
     info.bAutoGuard = device.GetAutoGuard();
     info.iPortValue = device.GetDevicePortValue();
     info.strPanelText = device.GetPanelText();
-    return info;
 }
 
-nolvek::ElementInfo CHostRecords::ElementInfoOf(const CSubSystem& area, const nolvek::DevicePart& part)
+void CHostRecords::FillElementInfo(nolvek::ElementInfo& info, const CSubSystem& area,
+                                   const nolvek::DevicePart& part)
 {
-    return ElementRecord(area, part);
+    info.device = part;
+    FillElementPart(info, area);
 }
 
-nolvek::ElementInfo CHostRecords::ElementInfoOf(const CAlarmOutput& output, const nolvek::DevicePart& part)
+void CHostRecords::FillElementInfo(nolvek::ElementInfo& info, const CAlarmOutput& output,
+                                   const nolvek::DevicePart& part)
 {
-    return ElementRecord(output, part);
+    info.device = part;
+    FillElementPart(info, output);
 }
 
-nolvek::RegionInfo CHostRecords::RegionInfoOf(const CZone& zone, const nolvek::DevicePart& part,
-                                              const std::string& strDeviceKey)
+void CHostRecords::FillRegionInfo(nolvek::RegionInfo& info, const CZone& zone, const nolvek::DevicePart& part,
+                                  const std::string& strDeviceKey)
 {
-    nolvek::RegionInfo info;
     info.device = part;
     info.strDeviceKey = strDeviceKey;
-    info.strRegionKey = zone.GetRegionID();
-    info.iNo = zone.GetNo();
-    info.strName = zone.GetName();
-    info.bState = zone.GetState();
-    info.iRegionType = 0;
-    return info;
+    FillZonePart(info, zone);
 }
 
-nolvek::ElementInfo CHostRecords::ElementInfoOf(const CSubSystem& area)
+void CHostRecords::FillElementInfo(nolvek::ElementInfo& info, const CSubSystem& area)
 {
-    return ElementInfoOf(area, DevicePartOfElement(area));
+    FillWithOwnPanel(info, area);
 }
 
-nolvek::ElementInfo CHostRecords::ElementInfoOf(const CAlarmOutput& output)
+void CHostRecords::FillElementInfo(nolvek::ElementInfo& info, const CAlarmOutput& output)
 {
-    return ElementInfoOf(output, DevicePartOfElement(output));
+    FillWithOwnPanel(info, output);
 }
 
-nolvek::RegionInfo CHostRecords::RegionInfoOf(const CZone& zone)
+void CHostRecords::FillRegionInfo(nolvek::RegionInfo& info, const CZone& zone)
 {
-    // Part and key of one panel, read under one hold of the zone's link.
-    struct CPanelOfZone
+    const bool bPanel = zone.ReadDevice(false,
+                                        [&info](const CCorvaneDevice& device)
+                                        {
+                                            FillZoneDevicePart(info.device, device);
+                                            info.strDeviceKey = std::to_string(device.GetID());
+                                            return true;
+                                        });
+    if (!bPanel)
     {
-        nolvek::DevicePart part = DetachedDevicePart();
-        std::string strKey;
-    };
-    const CPanelOfZone panel =
-        zone.ReadDevice(CPanelOfZone(),
-                        [](const CCorvaneDevice& device) {
-                            return CPanelOfZone{ZoneDevicePartOf(device), std::to_string(device.GetID())};
-                        });
-    return RegionInfoOf(zone, panel.part, panel.strKey);
+        FillDetachedDevicePart(info.device);
+        info.strDeviceKey.clear();
+    }
+    FillZonePart(info, zone);
 }
 
 } // namespace CorvaneDevicePlugin

@@ -31,7 +31,7 @@ bool CZoneDelegate::GetState()
 
 bool CZoneDelegate::GetRegionInfo(nolvek::RegionInfo& info)
 {
-    info = CHostRecords::RegionInfoOf(*Element());
+    CHostRecords::FillRegionInfo(info, *Element());
     return true;
 }
 

@@ -154,12 +154,13 @@ public:
     std::string GetPanelText() const
     {
         std::lock_guard<std::mutex> lock(m_fieldsMutex);
-        if (m_bTextOfItem && !m_bTextBuilt)
-        {
-            m_strPanelText = CPanelDataMessage::ItemText(m_panelItem);
-            m_bTextBuilt = true;
-        }
-        return m_strPanelText;
+        return PanelTextLocked();
+    }
+    // fnRead(name, panel text) under one hold of their lock: the host's records take both.
+    template <class FnRead> void ReadNameAndPanelText(FnRead&& fnRead) const
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        fnRead(m_strName, PanelTextLocked());
     }
 
     bool AddObserver(IObserver* pObserver) { return m_observers.AddObserver(pObserver); }
@@ -223,6 +224,16 @@ protected:
     }
 
 private:
+    const std::string& PanelTextLocked() const
+    {
+        if (m_bTextOfItem && !m_bTextBuilt)
+        {
+            m_strPanelText = CPanelDataMessage::ItemText(m_panelItem);
+            m_bTextBuilt = true;
+        }
+        return m_strPanelText;
+    }
+
     // What the Zone, SubSystem and AlarmOutput rows keep of a name.
     static constexpr std::size_t kNameBytes = 63;
 

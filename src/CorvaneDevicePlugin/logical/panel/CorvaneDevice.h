@@ -207,6 +207,13 @@ public:
     std::string GetSN() const;
     std::string GetPanelText() const;
     std::string GetExtraText() const;
+    // fnRead(name, settings, SN, extra text) under one hold of their lock: the host's records take
+    // all four at once.
+    template <class FnRead> void ReadIdentity(FnRead&& fnRead) const
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        fnRead(m_strName, m_settings, m_strSN, m_strExtraText);
+    }
     int GetLoginID() const { return m_iLoginID.load(); }
     int GetReservedNo() const { return -1; }
     int GetDevicePortValue() const { return 0; }
