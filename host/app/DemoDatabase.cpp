@@ -1,7 +1,9 @@
 #include "DemoDatabase.h"
 
 #include <Base/Encrypt.h>
+#include <Base/FileUtil.h>
 #include <Sqlite3DO/SQLite3Conn.h>
+#include <Sqlite3DO/SQLite3Row.h>
 #include <UiDataController/DBTemplate.h>
 #include <nolvek/DeviceInfo.h>
 #include <nolvek/IAbstractCorvaneDeviceManager.h>
@@ -35,6 +37,30 @@ bool Fail(QString& strError, const QString& strReason)
 {
     strError = strReason;
     return false;
+}
+
+// The panel rows of the plug-in's database in the host's data folder, as stored.
+bool CountStoredPanels(int64_t& iCount, QString& strError)
+{
+    const std::string strPath = Base::FileUtil::GetCurExeDirUtf8() + kDatabaseName;
+    try
+    {
+        Sqlite3DO::CSQLite3Conn connection;
+        connection.Open(strPath, false, "");
+        connection.Query("SELECT COUNT(*) FROM CorvaneDevice", {},
+                         [&](const Sqlite3DO::CSQLite3Row& row)
+                         {
+                             iCount = row.GetInt64(0);
+                             return false;
+                         });
+    }
+    catch (const std::exception& error)
+    {
+        return Fail(strError,
+                    QStringLiteral("cannot read the panels of %1: %2")
+                        .arg(QString::fromStdString(strPath), QString::fromLocal8Bit(error.what())));
+    }
+    return true;
 }
 
 } // namespace
@@ -140,6 +166,19 @@ CDemoDatabase::EOutcome CDemoDatabase::ProvideIfEmpty(nolvek::IClientManagerPlug
     std::vector<nolvek::DeviceInfo> vecInfos;
     if (!pManager->GetDeviceInfos(vecInfos) || !vecInfos.empty())
         return EOutcome::kNotNeeded;
+    // The import replaces the rows it imports: a panel the plug-in stored but could not load (a
+    // credential that does not decode) would be lost. Only a database without panel rows gets them.
+    int64_t iStoredPanels = 0;
+    if (!CountStoredPanels(iStoredPanels, strMessage))
+        return EOutcome::kFailed;
+    if (iStoredPanels > 0)
+    {
+        strMessage =
+            QStringLiteral("the plug-in loaded none of the %1 panel(s) its database holds (the log says "
+                           "why); the demo panels are not given, as they would replace them")
+                .arg(iStoredPanels);
+        return EOutcome::kFailed;
+    }
 
     std::vector<std::string> vecNames;
     pOperation->GetDBNames(vecNames);

@@ -56,7 +56,7 @@ QStringList CPanelTimeline::Lines() const
     for (const SEntry& entry : m_entries)
     {
         listLines << QStringLiteral("timeline %1 %2 progress %3 %4 stream %5 error %6 %7")
-                         .arg(entry.time.toString(Qt::ISODateWithMs), CauseName(entry.eCause))
+                         .arg(entry.time.toUTC().toString(Qt::ISODateWithMs), CauseName(entry.eCause))
                          .arg(entry.sample.iProgress)
                          .arg(entry.sample.bOnline ? QStringLiteral("online") : QStringLiteral("offline"),
                               entry.sample.bStreamOpen ? QStringLiteral("open") : QStringLiteral("closed"))

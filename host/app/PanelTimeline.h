@@ -47,11 +47,16 @@ public:
 
     static constexpr size_t kMaxEntries = 256;
 
-    // True when the progress differs from the last sample (or there was none).
-    bool Record(const SSample& sample, ECause eCause, const QDateTime& time = QDateTime::currentDateTime());
+    // True when the progress differs from the last sample (or there was none). The time is kept and
+    // shown in UTC: taking or showing local time reads the time zone, which the C library guards
+    // by a lock of its own that the thread sanitizer cannot see, and the plug-in reads it on the
+    // user-interface thread meanwhile.
+    bool Record(const SSample& sample, ECause eCause,
+                const QDateTime& time = QDateTime::currentDateTimeUtc());
     void SetLastError(int32_t iKind, int32_t iCode);
 
-    // "timeline <time> <cause> progress <n> online|offline stream open|closed error <kind> <code>".
+    // "timeline <UTC time> <cause> progress <n> online|offline stream open|closed error <kind> <code>",
+    // the time as 2024-05-17T10:11:12.345Z.
     QStringList Lines() const;
     bool HasSample() const { return m_bHasSample; }
     const SSample& LastSample() const { return m_last; }

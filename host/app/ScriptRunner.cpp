@@ -15,6 +15,7 @@ CScriptRunner::CScriptRunner(std::unique_ptr<CScriptReader> pReader,
     : QObject(pParent), m_pReader(std::move(pReader)), m_pInterpreter(std::move(pInterpreter)),
       m_fnWrite(std::move(fnWrite))
 {
+    connect(&m_waker, &CThreadWaker::SignalWoken, this, &CScriptRunner::OnScriptEnded);
 }
 
 CScriptRunner::~CScriptRunner()
@@ -46,9 +47,23 @@ void CScriptRunner::Run()
         if (m_pInterpreter->Execute(strLine) == CScriptInterpreter::EResult::kQuit)
             break;
     }
-    // Before the signal: whoever sees the signal sees the flag.
+    // Before the wake: whoever is woken sees the flag. The signal itself is emitted on the
+    // runner's own thread, so that what it sets off (the host's shutdown) runs there.
     m_bFinished.store(true);
-    emit SignalFinished();
+    if (m_waker.IsValid())
+        m_waker.Wake();
+    else
+        QMetaObject::invokeMethod(this, "OnScriptEnded", Qt::QueuedConnection);
+}
+
+void CScriptRunner::OnScriptEnded()
+{
+    // Once: the wake may come again, or after StopAndWait emitted already.
+    if (m_bFinished.load() && !m_bSignalled)
+    {
+        m_bSignalled = true;
+        emit SignalFinished();
+    }
 }
 
 void CScriptRunner::StopAndWait()
@@ -60,11 +75,14 @@ void CScriptRunner::StopAndWait()
     if (!m_bFinished.load())
     {
         // A call of the script in progress may be carried to this thread: serve events until the
-        // script thread has ended. The connection comes before the look at the flag, so that an
-        // end between the two still quits the loop.
+        // script thread has ended, which it tells through the waker. The connection comes before
+        // the look at the flag, so that an end between the two still quits the loop.
+        // QCoreApplication::quit (a second Ctrl+C) ends every loop of this thread, this one too:
+        // it is run again until the script has ended, or the join below would wait for a call
+        // that only this loop can serve.
         QEventLoop loop;
-        connect(this, &CScriptRunner::SignalFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        if (!m_bFinished.load())
+        connect(this, &CScriptRunner::SignalFinished, &loop, &QEventLoop::quit);
+        while (!m_bFinished.load())
             loop.exec();
     }
     m_thread.join();

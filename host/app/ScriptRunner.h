@@ -15,7 +15,9 @@
 // can still carry that call to the user-interface thread and answer it.
 //
 // Thread rules: construct, Start, StopAndWait and destroy on the user-interface thread;
-// SignalFinished is emitted on the script thread (connect it queued, or let Qt choose).
+// SignalFinished is emitted there too, from its event loop (or from StopAndWait's).
+
+#include "ThreadWaker.h"
 
 #include <QObject>
 
@@ -52,6 +54,9 @@ signals:
     // The script ended: "quit", the end of its input, a failed read, or StopAndWait.
     void SignalFinished();
 
+private slots:
+    void OnScriptEnded();
+
 private:
     void Run();
 
@@ -60,6 +65,9 @@ private:
     const LinesWriter m_fnWrite;
     std::thread m_thread;
     std::atomic<bool> m_bFinished{false};
+    // The script thread tells its end through it; on this object's thread.
+    CThreadWaker m_waker;
+    bool m_bSignalled = false;
 };
 
 } // namespace NolvekHost

@@ -322,8 +322,9 @@ int Run(SOptions& options, const QString& strDataFolder)
         Print(QStringLiteral("plugin name: %1").arg(QString::fromStdString(pApi->GetPluginName())));
         Print(QStringLiteral("interface: %1").arg(pluginHost.GetInterfaceID()));
         Print(QStringLiteral("data folder: %1").arg(strDataFolder));
+        const QString strCloud = qEnvironmentVariable("CORVANE_CLOUD_URL");
         Print(QStringLiteral("cloud: %1%2")
-                  .arg(qEnvironmentVariable("CORVANE_CLOUD_URL"),
+                  .arg(strCloud.isEmpty() ? QStringLiteral("none") : strCloud,
                        pCloud ? QStringLiteral(" (embedded)") : QString()));
     }
 
@@ -490,11 +491,6 @@ int main(int argc, char* argv[])
     options.bHeadless = parser.isSet(headlessOption);
     const bool bImport = !options.strImport.isEmpty();
 
-    if (parser.isSet(caOption) && !parser.isSet(cloudOption))
-    {
-        PrintError(QStringLiteral("--ca goes with --cloud: the embedded cloud brings its own authority"));
-        return kExitUsage;
-    }
     if (parser.isSet(cloudOption))
     {
         if (options.strCloud.trimmed().isEmpty())
@@ -502,17 +498,24 @@ int main(int argc, char* argv[])
             PrintError(QStringLiteral("--cloud needs the cloud's address"));
             return kExitUsage;
         }
-        if (parser.isSet(caOption) && !QFileInfo(options.strCa).isFile())
+        qputenv("CORVANE_CLOUD_URL", options.strCloud.trimmed().toUtf8());
+    }
+    // An import talks to no cloud.
+    options.bEmbeddedCloud = !bImport && qEnvironmentVariable("CORVANE_CLOUD_URL").trimmed().isEmpty();
+    if (parser.isSet(caOption))
+    {
+        if (options.bEmbeddedCloud)
+        {
+            PrintError(QStringLiteral("--ca goes with --cloud: the embedded cloud brings its own authority"));
+            return kExitUsage;
+        }
+        if (!QFileInfo(options.strCa).isFile())
         {
             PrintError(QStringLiteral("--ca %1 is not a file").arg(options.strCa));
             return kExitUsage;
         }
-        qputenv("CORVANE_CLOUD_URL", options.strCloud.trimmed().toUtf8());
-        if (parser.isSet(caOption))
-            qputenv("CORVANE_CLOUD_CA", QFile::encodeName(QFileInfo(options.strCa).absoluteFilePath()));
+        qputenv("CORVANE_CLOUD_CA", QFile::encodeName(QFileInfo(options.strCa).absoluteFilePath()));
     }
-    // An import talks to no cloud.
-    options.bEmbeddedCloud = !bImport && qEnvironmentVariable("CORVANE_CLOUD_URL").trimmed().isEmpty();
 
     // Read before anything is loaded: a script that cannot be read is a usage error.
     if (!bImport && (options.bHeadless || parser.isSet(scriptOption)))

@@ -255,6 +255,7 @@ private slots:
     void scriptDrivesTheDemoPanels();
     void scriptFileRunsAndTheDemoPanelsComeOnce();
     void scriptThatCannotBeReadIsAUsageError();
+    void demoPanelsNeverReplaceStoredOnes();
     void terminateEndsAScriptInOrder_data();
     void terminateEndsAScriptInOrder();
 };
@@ -549,6 +550,42 @@ void tst_NolvekHost::scriptThatCannotBeReadIsAUsageError()
     QCOMPARE(run.iExitCode, 4);
     QVERIFY2(run.strErr.contains(QLatin1String("cannot read the script ")), qPrintable(Describe(run)));
     QVERIFY(!run.strOut.contains(QLatin1String("init:")));
+}
+
+// A panel the plug-in stored but could not load (its credentials are sealed under another key) is
+// still the user's: the demo's import would replace it, so the demo gives no panels then.
+void tst_NolvekHost::demoPanelsNeverReplaceStoredOnes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SRun run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path(),
+                        QStringLiteral("--cloud"), QStringLiteral("wss://127.0.0.1:9")});
+    QVERIFY2(run.iExitCode == 0, qPrintable(Describe(run)));
+    QTemporaryDir otherDir;
+    QVERIFY(otherDir.isValid());
+    std::string strSealed;
+    std::string strOwnKey;
+    QVERIFY(Base::Encrypt::Base64AndAESEncode(
+        strSealed, "alice", otherDir.filePath(QStringLiteral("credential.key")).toStdString()));
+    // The data folder's own key exists, so the plug-in starts and only this row fails to decode.
+    QVERIFY(Base::Encrypt::Base64AndAESEncode(strOwnKey, "x",
+                                              dir.filePath(QStringLiteral("credential.key")).toStdString()));
+    const QString strDatabase = dir.filePath(QStringLiteral("CorvaneDevice"));
+    QCOMPARE(
+        Execute(strDatabase, QStringLiteral("INSERT INTO CorvaneDevice (ID, Name, LoginMode, LoginAddress, "
+                                            "LoginPort, UserName, UserPwd, LoginServerID, SN) VALUES (4, "
+                                            "'Office', 0, 'PANEL-0004', 0, '%1', '', '', '')")
+                                 .arg(QString::fromStdString(strSealed))),
+        QString());
+
+    run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
+    QVERIFY2(run.bFinished && run.status == QProcess::NormalExit && run.iExitCode == 0,
+             qPrintable(Describe(run)));
+    QVERIFY2(run.strErr.contains(
+                 QLatin1String("warning: the plug-in loaded none of the 1 panel(s) its database holds")),
+             qPrintable(Describe(run)));
+    QVERIFY(!run.strOut.contains(QLatin1String("demo panels: imported")));
+    QCOMPARE(PanelRows(strDatabase), QStringList{QStringLiteral("4|Office|PANEL-0004")});
 }
 
 void tst_NolvekHost::terminateEndsAScriptInOrder_data()

@@ -22,7 +22,7 @@ using Param = Observer::Param;
 namespace
 {
 
-const QDateTime kTime(QDate(2024, 5, 17), QTime(10, 11, 12, 345));
+const QDateTime kTime(QDate(2024, 5, 17), QTime(10, 11, 12, 345), Qt::UTC);
 
 Param Notification(int iKind, int iErrorKind = 0, int iErrorCode = 0)
 {
@@ -77,10 +77,10 @@ private slots:
         QVERIFY(!timeline.Record({7, true, true}, CPanelTimeline::ECause::kPoll, kTime.addSecs(3)));
         QCOMPARE(timeline.Lines(),
                  (QStringList{
-                     "timeline 2024-05-17T10:11:12.345 start progress 0 offline stream closed error 0 0",
-                     "timeline 2024-05-17T10:11:13.345 error progress 0 offline stream closed error 18 11",
-                     "timeline 2024-05-17T10:11:14.345 poll progress 7 online stream closed error 18 11",
-                     "timeline 2024-05-17T10:11:15.345 poll progress 7 online stream open error 18 11",
+                     "timeline 2024-05-17T10:11:12.345Z start progress 0 offline stream closed error 0 0",
+                     "timeline 2024-05-17T10:11:13.345Z error progress 0 offline stream closed error 18 11",
+                     "timeline 2024-05-17T10:11:14.345Z poll progress 7 online stream closed error 18 11",
+                     "timeline 2024-05-17T10:11:15.345Z poll progress 7 online stream open error 18 11",
                  }));
     }
 

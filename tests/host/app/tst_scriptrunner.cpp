@@ -89,9 +89,15 @@ private slots:
         SFixture fixture;
         std::unique_ptr<CScriptRunner> pRunner = fixture.Runner(script);
         QVERIFY(pRunner);
-        QSignalSpy finished(pRunner.get(), &CScriptRunner::SignalFinished);
+        // Counted on this thread, as the host's application object hears of it: the signal is
+        // emitted on the script's thread.
+        int iFinished = 0;
+        QObject receiver;
+        connect(
+            pRunner.get(), &CScriptRunner::SignalFinished, &receiver, [&] { ++iFinished; },
+            Qt::QueuedConnection);
         pRunner->Start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(iFinished, 1, 30000);
         QVERIFY(pRunner->IsFinished());
         pRunner->StopAndWait();
         QCOMPARE(fixture.Lines(), lines);
