@@ -97,7 +97,7 @@ std::vector<CLoadedPanel> LoadPerRow()
             DeviceEventTriggerCameraSession::Query(event.ID, camera);
             panel.vecEvents.emplace_back(event, camera.CameraID);
         }
-        if (!DeviceGuardSession::Query(iPanel, panel.bAutoGuard))
+        if (DeviceGuardSession::Query(iPanel, panel.bAutoGuard) == EQueryResult::kNotFound)
             DeviceGuardSession::Insert(false, iPanel);
         SubSystemSession::Query(iPanel, panel.vecAreas);
         std::vector<ZoneInfo> vecZones;

@@ -12,6 +12,11 @@
 //   (the rows read are not kept beside the elements built from them). Counted by this program's
 //   own operator new, so SQLite's page cache and Qt's own buffers (which do not allocate through
 //   it) are not part of it; counting is on for that one Load only.
+// - registry_find_zone: FindZone of every zone of the 256 loaded panels (131,072 lookups, in a
+//   shuffled order, as alarms name zones), against a lookup of each in a plain hash map of the same
+//   counted references with the reference copied out. No target of its own (the delegates' figure
+//   carries one): it shows that a lookup is one hash lookup under a shared lock, whatever the
+//   number of panels (a walk over the panels' lists measured about 300x here).
 // - registry_create: CreateDevice of one panel into a registry of 255 (leftover clean-up, the
 //   row, the default linkage and the guard row in one transaction, and the panel object), against
 //   raw inserts of the same rows in one transaction. Target: within 3x.
@@ -25,6 +30,7 @@
 //   RESULT registry_load <ms> ms bare <ms> ms ratio <r>
 //   RESULT registry_load_full <ms> ms bare <ms> ms ratio <r>
 //   RESULT registry_load_memory <peak MB> MB bare <held MB> MB ratio <peak / held>
+//   RESULT registry_find_zone <ms> ms bare <ms> ms ratio <r>
 //   RESULT registry_create <ms> ms bare <ms> ms ratio <r>
 //   RESULT cycle_ui_stall <ms> ms
 //
@@ -57,12 +63,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace CorvaneDevicePlugin;
@@ -194,6 +203,60 @@ int main(int argc, char** argv)
         HeapOf([&] { StoredElements::QueryAll(mapRows); }, &nRowsPeak, &nRowsBytes);
     }
 
+    // registry_find_zone: every zone of every loaded panel, looked up by ID in a shuffled order.
+    double dFindMs = 1e300, dBareFindMs = 1e300;
+    {
+        std::vector<CCorvaneDeviceManager::DeviceRef> vecLoaded;
+        Manager().GetDevices(vecLoaded);
+        std::unordered_map<nolvek::ID, CCorvaneDevice::ZoneRef> mapBare;
+        std::vector<nolvek::ID> vecIDs;
+        for (const auto& srPanel : vecLoaded)
+        {
+            std::vector<CCorvaneDevice::ZoneRef> vecZones;
+            srPanel->CopyZones(vecZones);
+            for (const auto& srZone : vecZones)
+            {
+                mapBare.emplace(srZone->GetID(), srZone);
+                vecIDs.push_back(srZone->GetID());
+            }
+        }
+        std::shuffle(vecIDs.begin(), vecIDs.end(), std::mt19937(42));
+        for (int i = 0; i <= iRepetitions; ++i)
+        {
+            uint64_t iFound = 0;
+            const double dFind = Milliseconds(
+                [&]
+                {
+                    for (nolvek::ID id : vecIDs)
+                    {
+                        CCorvaneDevice::ZoneRef srZone;
+                        Manager().FindZone(srZone, id);
+                        iFound += srZone ? 1 : 0;
+                    }
+                });
+            const double dBare = Milliseconds(
+                [&]
+                {
+                    for (nolvek::ID id : vecIDs)
+                    {
+                        const auto it = mapBare.find(id);
+                        const CCorvaneDevice::ZoneRef srZone = it == mapBare.end() ? nullptr : it->second;
+                        iFound += srZone ? 1 : 0;
+                    }
+                });
+            if (iFound != 2 * vecIDs.size())
+            {
+                std::fprintf(stderr, "FindZone missed a zone\n");
+                return 1;
+            }
+            g_iSink = iFound;
+            if (i == 0)
+                continue;
+            dFindMs = std::min(dFindMs, dFind);
+            dBareFindMs = std::min(dBareFindMs, dBare);
+        }
+    }
+
     // registry_create: the highest panel goes, and is created again, into the other 255.
     double dCreateMs = 1e300, dBareCreateMs = 1e300;
     if (!Manager().DeleteDevice(static_cast<nolvek::ID>(iPanels)))
@@ -301,6 +364,8 @@ int main(int argc, char** argv)
     std::printf("  %-44s %9.2f MB\n", "heap still held after Load", dHeldMB);
     std::printf("  %-44s %9.2f MB   %6.2fx the held heap        target 1.5x: %s\n",
                 "peak extra heap during Load", dPeakMB, dMemoryRatio, dMemoryRatio <= 1.5 ? "met" : "MISSED");
+    std::printf("  %-44s %9.2f ms\n", "bare limit: every zone in a plain hash map", dBareFindMs);
+    PrintRatio("FindZone of every zone", dFindMs, dBareFindMs, 0);
     std::printf("  %-44s %9.2f ms\n", "bare limit: raw inserts of a new panel's rows", dBareCreateMs);
     PrintRatio("CreateDevice into a registry of 255", dCreateMs, dBareCreateMs, 3);
     std::printf("  %-44s %9.2f ms   target 16 ms: %s (from %.0f ms after the cycle began)\n",
@@ -310,6 +375,7 @@ int main(int argc, char** argv)
     PrintResult("registry_load_full", dLoadMs, dScanMs);
     std::printf("RESULT registry_load_memory %.2f MB bare %.2f MB ratio %.2f\n", dPeakMB, dHeldMB,
                 dMemoryRatio);
+    PrintResult("registry_find_zone", dFindMs, dBareFindMs);
     PrintResult("registry_create", dCreateMs, dBareCreateMs);
     std::printf("RESULT cycle_ui_stall %.2f ms\n", dStallMs);
 

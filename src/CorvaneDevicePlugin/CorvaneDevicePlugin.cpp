@@ -4,10 +4,12 @@
 #include "CarriedCalls.h"
 #include "DBCheckImpl.h"
 #include "GlobalTimer.h"
+#include "NetworkDataHub.h"
 #include "PluginContext.h"
 #include "WorkerThread.h"
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/delegates/CorvaneDeviceManagerDelegate.h"
+#include "logical/delegates/EventManagerDelegate.h"
 
 #include <Base/Log.h>
 #include <Base/MessageLoopWorkThread.h>
@@ -79,6 +81,9 @@ bool CCorvaneDevicePlugin::Init()
 
     // The network data hub is made here, as a Qt child of this object, and its interface stored in
     // the context, before the worker starts: worker tasks emit through it.
+    if (!m_pNetworkDataHub)
+        m_pNetworkDataHub = std::make_unique<CNetworkDataHub>(this);
+    CPluginContext::Instance()->SetNetworkDataHub(m_pNetworkDataHub.get());
 
     // A worker that cannot start only disables the alarm guard; Init goes on.
     CWorkerThread::Instance()->Start();
@@ -87,8 +92,10 @@ bool CCorvaneDevicePlugin::Init()
     // them. A registry that could not read them has logged why; the plug-in runs on without them.
     CCorvaneDeviceManager::Instance()->Load();
 
-    // The event-manager delegate is made here.
+    // The delegates the host takes.
     m_pDeviceManager = std::make_unique<CCorvaneDeviceManagerDelegate>();
+    if (!m_pEventManager)
+        m_pEventManager = std::make_unique<CEventManagerDelegate>();
 
     return true;
 }
@@ -98,7 +105,7 @@ void CCorvaneDevicePlugin::Uninit()
     // The host lets go of the delegates before it uninitialises the plug-in; the objects they
     // handed out hold their panels and elements themselves and may outlive them.
     m_pDeviceManager.reset();
-    // The event-manager delegate is deleted here.
+    m_pEventManager.reset();
 
     // Everything torn down below is used by worker tasks, so the worker stops first; after Stop()
     // returns none of its tasks runs any more. Stopping waits for the task in progress, which may be
@@ -108,7 +115,10 @@ void CCorvaneDevicePlugin::Uninit()
     // No panel is loaded after this.
     CCorvaneDeviceManager::Instance()->Unload();
 
-    // The network data hub is deleted here.
+    // The network data hub is deleted here: no task can emit any more, and results still queued
+    // for it are dropped with it (their panels are gone).
+    CPluginContext::Instance()->SetNetworkDataHub(nullptr);
+    m_pNetworkDataHub.reset();
 
     // The database operation stays: the host may import now that no panel is loaded. It goes
     // with the root object.
@@ -121,8 +131,7 @@ nolvek::IAbstractCorvaneDeviceManager* CCorvaneDevicePlugin::GetDeviceManager()
 
 nolvek::IAbstractEventManager* CCorvaneDevicePlugin::GetEventManager()
 {
-    // The event-manager delegate, once it exists.
-    return nullptr;
+    return m_pEventManager.get();
 }
 
 nolvek::IAbstractDBOperation* CCorvaneDevicePlugin::GetDBOperation()

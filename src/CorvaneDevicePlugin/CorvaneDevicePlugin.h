@@ -23,7 +23,9 @@ namespace CorvaneDevicePlugin
 
 class CAbstractDBOperation;
 class CCorvaneDeviceManagerDelegate;
+class CEventManagerDelegate;
 class CGlobalTimer;
+class CNetworkDataHub;
 
 // moc makes qt_metacast answer every public base by the name written in the base list, and the
 // host asks for this interface by its bare name as well as by its interface ID.
@@ -77,8 +79,11 @@ private:
     // interfaces have no public destructor), in the order of the plug-in's fields:
     // The page wrapper, built by CreateManagerUI.
     std::unique_ptr<nolvek::IAbstractManagerUI> m_pManagerUI;
-    // The event-manager delegate, made by Init, goes here (std::unique_ptr<CEventManagerDelegate>).
-    // The network data hub, made by Init, goes here (std::unique_ptr<CNetworkDataHub>).
+    // The event-manager delegate, from Init to Uninit.
+    std::unique_ptr<CEventManagerDelegate> m_pEventManager;
+    // The network data hub, from Init to Uninit. It is a Qt child of this object too, so that it
+    // lives on this thread; when Uninit did not delete it, this pointer does, before Qt would.
+    std::unique_ptr<CNetworkDataHub> m_pNetworkDataHub;
     // The device-manager delegate, made by Init.
     std::unique_ptr<CCorvaneDeviceManagerDelegate> m_pDeviceManager;
     // The global cycle timer, made by CreateManagerUI.

@@ -4,8 +4,9 @@
 //
 //   nolvek::IHostGroupManager* pGroups = CPluginContext::Instance()->GetGroupManager();
 //
-// It points at what others own and never clears what it was given; it lives until process exit
-// (or until the module is unloaded).
+// It points at what others own and never clears the host's services; the hub's pointer is set by
+// Init and cleared by Uninit once the worker has stopped (the hub is deleted then). It lives until
+// process exit (or until the module is unloaded).
 //
 // Thread rules: Instance() from any thread; concurrent first calls make one record. The pointer
 // fields are written on the user-interface thread before Init (host services) or inside it (the

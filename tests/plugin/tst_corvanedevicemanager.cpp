@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(settings.LoginServerID, std::string("password"));
         // Panel 2 had no guard row: it gets one, off.
         bool bAutoGuard = true;
-        QVERIFY(DeviceGuardSession::Query(2, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(2, bAutoGuard), EQueryResult::kFound);
         QVERIFY(!bAutoGuard);
 
         QVERIFY(InsertPanelRow(9, "PANEL-9"));
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(srAgain);
         QCOMPARE(srAgain->GetID(), nolvek::ID(2));
         bool bAutoGuard = true;
-        QVERIFY(DeviceGuardSession::Query(2, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(2, bAutoGuard), EQueryResult::kFound);
         QVERIFY(!bAutoGuard);
         QCOMPARE(RowsOf("DeviceEvent", "DeviceID", 2), 1);
         QCOMPARE(QueryNumber("SELECT TriggerAlarmSound FROM DeviceEvent WHERE DeviceID = 2"), 1);

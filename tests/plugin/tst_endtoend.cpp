@@ -17,10 +17,27 @@
 #include "logical/elements/Zone.h"
 #include "logical/panel/CorvaneDevice.h"
 
+#include <Base/Error.h>
+
+#include <nolvek/IAbstractCorvaneDevice.h>
+#include <nolvek/IAbstractCorvaneDeviceManager.h>
+#include <nolvek/IAbstractCorvaneDeviceObserver.h>
+#include <nolvek/IAbstractCorvaneOutput.h>
+#include <nolvek/IAbstractCorvaneSubSystem.h>
+#include <nolvek/IAbstractCorvaneZone.h>
+
 #include <QDateTime>
+#include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace CorvaneDevicePlugin;
 using DeviceRef = CCorvaneDeviceManager::DeviceRef;
@@ -47,6 +64,57 @@ QByteArray ScenarioWithoutZone5()
         return {};
     return scenario.replace(zone5, "");
 }
+
+// Runs fn on a thread of its own, as a host thread does, while this thread serves its event loop
+// (which runs the calls the delegates carry here); answers fn's result.
+template <class R> R OnHostThread(const std::function<R()>& fn)
+{
+    std::packaged_task<R()> task(fn);
+    std::future<R> future = task.get_future();
+    std::thread host(std::move(task));
+    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    host.join();
+    return future.get();
+}
+
+// The host's observer of the panel: what it was told, and, on the notification loop, a switch of
+// the panel's output the first time an event log arrives (a host reacting in its observer).
+class CHostPanelObserver : public nolvek::IAbstractCorvaneDeviceObserver
+{
+public:
+    explicit CHostPanelObserver(nolvek::IAbstractCorvaneOutput* pOutput) : m_pOutput(pOutput) {}
+    void UpdateCorvaneDeviceState(const Param& param) override
+    {
+        bool bSwitch = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_vecTold.push_back(param);
+            bSwitch = param.iKind == kEventLog && !m_bSwitched;
+            m_bSwitched = m_bSwitched || bSwitch;
+        }
+        if (bSwitch)
+            m_iSwitchAnswer = m_pOutput->SwitchOutput(1) ? 1 : 0;
+    }
+    std::vector<Param> Told(int iKind)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Param> vecOfKind;
+        for (const Param& param : m_vecTold)
+            if (param.iKind == iKind)
+                vecOfKind.push_back(param);
+        return vecOfKind;
+    }
+    // -1 until the switch was made from the notification loop, then its answer.
+    int SwitchAnswer() const { return m_iSwitchAnswer.load(); }
+
+private:
+    nolvek::IAbstractCorvaneOutput* const m_pOutput;
+    std::mutex m_mutex;
+    std::vector<Param> m_vecTold;
+    bool m_bSwitched = false;
+    std::atomic<int> m_iSwitchAnswer{-1};
+};
 
 } // namespace
 
@@ -197,6 +265,106 @@ private slots:
         pPlugin->Uninit();
         pPlugin.reset();
         QVERIFY(!Manager().IsLoaded());
+    }
+
+    // A host that knows the plug-in only through its device manager: from a host thread it
+    // reads the panel's records, arms, bypasses, asks for the event log and switches the guard on;
+    // from its observer on the notification loop it switches an output; the alarms of the arming
+    // reach its callback.
+    void hostThroughTheDelegates()
+    {
+        QString strError;
+        QVERIFY2(m_suite.Cloud().LoadScenario(CloudFixture::Scenario(), &strError), qPrintable(strError));
+        CAlarmRecorder alarms;
+        alarms.Register();
+        auto pPlugin = std::make_unique<CCorvaneDevicePlugin>();
+        pPlugin->SetGroupManager(&m_groups);
+        pPlugin->SetGroupImporter(&m_importer);
+        QVERIFY(pPlugin->Init());
+        pPlugin->CreateManagerUI();
+        nolvek::IAbstractCorvaneDeviceManager* pManager = pPlugin->GetDeviceManager();
+        QVERIFY(pManager);
+        DeviceLoginSettings settings;
+        settings.LoginAddress = CloudFixture::kPanel;
+        settings.UserName = "tester";
+        settings.UserPwd = CloudFixture::kUserCode;
+        settings.LoginServerID = CloudFixture::kAppPassword;
+        DeviceRef srPanel;
+        QVERIFY(Manager().CreateDevice(srPanel, "Home", settings));
+        QVERIFY(srPanel->Connect(true));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        FireNow(srPanel->GetFirstPassDelay());
+        FireNow(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+
+        // The records, read on a host thread.
+        nolvek::IAbstractCorvaneDevice* pDevice = pManager->GetDeviceByID(srPanel->GetID());
+        QVERIFY(pDevice);
+        std::vector<nolvek::ElementInfo> vecAreas;
+        std::vector<nolvek::RegionInfo> vecZones;
+        std::vector<nolvek::ElementInfo> vecOutputs;
+        QVERIFY(OnHostThread<bool>(
+            [&]
+            {
+                return pDevice->IsOnline() && pDevice->IsEventStreamOpen() && pDevice->GetAreas(vecAreas) &&
+                       pDevice->GetZones(vecZones) && pDevice->GetOutputs(vecOutputs);
+            }));
+        QCOMPARE(vecAreas.size(), size_t(2));
+        QCOMPARE(vecAreas[0].strName, std::string("House"));
+        QCOMPARE(vecZones.size(), size_t(3));
+        QCOMPARE(vecZones[2].strName, std::string("Kitchen"));
+        QCOMPARE(vecOutputs.size(), size_t(1));
+        std::vector<nolvek::DeviceInfo> vecDevices;
+        QVERIFY(pManager->GetDeviceInfos(vecDevices));
+        QCOMPARE(vecDevices.size(), size_t(1));
+        QVERIFY(vecDevices[0].bOnline);
+        QCOMPARE(vecDevices[0].device.strDeviceName, std::string("Home"));
+
+        nolvek::IAbstractCorvaneSubSystem* pHouse = pManager->GetAreaByID(vecAreas[0].idElement);
+        nolvek::IAbstractCorvaneZone* pKitchen = pManager->GetZoneByID(std::stoul(vecZones[2].strRegionKey));
+        nolvek::IAbstractCorvaneOutput* pSiren = pManager->GetOutputByID(vecOutputs[0].idElement);
+        QVERIFY(pHouse && pKitchen && pSiren);
+        CHostPanelObserver observer(pSiren);
+        QVERIFY(pDevice->AddObserver(&observer));
+        QSignalSpy spyCommands(&m_suite.Cloud(), &CloudSim::CCloudServer::SignalCommand);
+
+        // Arming from the host thread: the answer, the area's record after the cloud's answer,
+        // and the arming's event at the host's alarm callback.
+        QVERIFY(OnHostThread<bool>([&] { return pHouse->Arm(true, 0); }));
+        QTRY_VERIFY(QString::fromStdString(pHouse->GetPanelText()).contains(QLatin1String(R"("S": "Set")")));
+        QTRY_VERIFY(!alarms.Texts().isEmpty());
+        QVERIFY(alarms.Texts().last().startsWith("1_0_-1#Armed_tester_"));
+        QVERIFY(OnHostThread<bool>([&] { return pKitchen->Bypass(1); }));
+
+        // The log from the host thread; its arrival makes the observer switch the siren.
+        QVERIFY(OnHostThread<bool>([&] { return pDevice->GetLog(); }));
+        QTRY_COMPARE(observer.Told(nolvek::IAbstractCorvaneDeviceObserver::kEventLog).size(), size_t(1));
+        QTRY_COMPARE(observer.SwitchAnswer(), 1);
+        QTRY_COMPARE(spyCommands.count(), 4);
+        QStringList listCommands;
+        for (const QList<QVariant>& command : spyCommands)
+            listCommands << command.at(1).toJsonObject().value("command").toString();
+        QCOMPARE(listCommands, (QStringList{"arm", "omit", "log", "output"}));
+
+        // The guard: stored, and a cloud panel has no alarm channel to open (the device library
+        // refuses its login), which the observer is told with the library's error.
+        QVERIFY(OnHostThread<bool>([&] { return pDevice->SetAutoGuard(true); }));
+        QVERIFY(pDevice->GetAutoGuard());
+        QTRY_COMPARE(observer.Told(nolvek::IAbstractCorvaneDeviceObserver::kAlarmChannelFailed).size(),
+                     size_t(1));
+        QCOMPARE(observer.Told(nolvek::IAbstractCorvaneDeviceObserver::kAlarmChannelFailed)[0].iErrorKind, 1);
+        QVERIFY(observer.Told(nolvek::IAbstractCorvaneDeviceObserver::kAlarmChannelFailed)[0].iErrorCode !=
+                0);
+
+        QVERIFY(pDevice->RemoveObserverAndWait(&observer));
+        pManager->ReleaseArea(pHouse);
+        pManager->ReleaseZone(pKitchen);
+        pManager->ReleaseOutput(pSiren);
+        pManager->ReleaseDevice(pDevice);
+        srPanel.reset();
+        pPlugin->DestroyManagerUI();
+        pPlugin->Uninit();
+        pPlugin.reset();
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "CorvaneDevicePlugin.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
+#include "NetworkDataHub.h"
 #include "PluginContext.h"
 #include "TestHome.h"
 #include "WorkerThread.h"
@@ -180,11 +181,21 @@ void tst_PluginLifecycle::workerRunsOnlyBetweenInitAndUninit()
     QVERIFY(WorkerRunsTasks());
     // Panels are loaded from Init's load step to Uninit's unload step: no import meanwhile.
     QVERIFY(CPluginContext::Instance()->ArePanelsLoaded());
+    // The worker's tasks reach the hub, a child of the root (so it lives on this thread); the
+    // host reaches the event manager.
+    auto* pHub =
+        dynamic_cast<CorvaneDevicePlugin::CNetworkDataHub*>(CPluginContext::Instance()->GetNetworkDataHub());
+    QVERIFY(pHub);
+    QCOMPARE(pHub->parent(), &plugin);
+    QVERIFY(plugin.GetEventManager());
 
     plugin.Uninit();
     QVERIFY(!CWorkerThread::Instance()->IsRunning());
     QVERIFY(!WorkerRunsTasks());
     QVERIFY(!CPluginContext::Instance()->ArePanelsLoaded());
+    QCOMPARE(CPluginContext::Instance()->GetNetworkDataHub(), nullptr);
+    QVERIFY(plugin.children().isEmpty());
+    QCOMPARE(plugin.GetEventManager(), nullptr);
 
     // Set up again, the worker starts again.
     QVERIFY(plugin.Init());
@@ -208,6 +219,8 @@ void tst_PluginLifecycle::failedInitStartsNoWorker()
     QVERIFY(!CWorkerThread::Instance()->IsRunning());
     QVERIFY(!CPluginContext::Instance()->ArePanelsLoaded());
     QCOMPARE(plugin.GetDBOperation(), nullptr);
+    QCOMPARE(CPluginContext::Instance()->GetNetworkDataHub(), nullptr);
+    QCOMPARE(plugin.GetEventManager(), nullptr);
 }
 
 // Uninit stops the worker, which waits for the task in progress; that task carries a call to

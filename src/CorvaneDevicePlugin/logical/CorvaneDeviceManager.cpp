@@ -49,8 +49,21 @@ CCorvaneDeviceManager::CCorvaneDeviceManager() : m_factory(this) {}
 
 CCorvaneDeviceManager::~CCorvaneDeviceManager()
 {
-    // Queued notifications become no-ops; the panels still held go with the map.
+    // Queued notifications become no-ops; the panels still held go with the map, and none of them
+    // may keep pointing to the indexes (a panel may outlive the registry in another holder).
     m_factory.RevokeAll();
+    for (auto& entry : m_mapDevices)
+        UnindexElementsOf(*entry.second);
+}
+
+void CCorvaneDeviceManager::IndexElementsOf(CCorvaneDevice& device)
+{
+    device.SetElementIndexes(&m_areaIndex, &m_zoneIndex, &m_outputIndex);
+}
+
+void CCorvaneDeviceManager::UnindexElementsOf(CCorvaneDevice& device)
+{
+    device.SetElementIndexes(nullptr, nullptr, nullptr);
 }
 
 bool CCorvaneDeviceManager::Load()
@@ -67,6 +80,14 @@ bool CCorvaneDeviceManager::Load()
     {
         LogError("Load: the stored panels could not be read; none is loaded");
         return false;
+    }
+    // Room in the indexes for every stored element, counted before the panels take their rows.
+    size_t nAreas = 0, nZones = 0, nOutputs = 0;
+    for (const auto& entry : mapElements)
+    {
+        nAreas += entry.second.vecAreas.size();
+        nZones += entry.second.vecZones.size();
+        nOutputs += entry.second.vecOutputs.size();
     }
     // The panels are built outside the lock: each one calls the host's groups while it is made.
     // Each takes its rows out of the maps, so the rows of the panels built are freed as loading
@@ -92,10 +113,22 @@ bool CCorvaneDeviceManager::Load()
         mapLoaded.emplace(id, DeviceRef(new CCorvaneDevice(id, row.Name, CCorvaneDevice::LoginSettingsOf(row),
                                                            mapSettings, row.SN, std::move(elements))));
     }
+    // Panels registered before Load (CreateDevice does not wait for it) are let go by the swap:
+    // out of the indexes first, so that no element is found whose panel the registry does not
+    // hold.
+    std::vector<DeviceRef> vecReplaced;
+    GetDevices(vecReplaced);
+    for (const DeviceRef& srReplaced : vecReplaced)
+        UnindexElementsOf(*srReplaced);
     {
         ExclusiveLock lock(m_mutex);
         m_mapDevices.swap(mapLoaded);
     }
+    m_areaIndex.Reserve(nAreas);
+    m_zoneIndex.Reserve(nZones);
+    m_outputIndex.Reserve(nOutputs);
+    for (auto& entry : m_mapDevices)
+        IndexElementsOf(*entry.second);
     m_bLoaded.store(true);
     CPluginContext::Instance()->SetPanelsLoaded(true);
     return true;
@@ -105,6 +138,13 @@ void CCorvaneDeviceManager::Unload()
 {
     if (!m_bLoaded.load())
         return;
+    // Out of the indexes while still registered: an element is never found whose panel the
+    // registry does not hold.
+    std::vector<DeviceRef> vecRegistered;
+    GetDevices(vecRegistered);
+    for (const DeviceRef& srRegistered : vecRegistered)
+        UnindexElementsOf(*srRegistered);
+    vecRegistered.clear();
     std::map<nolvek::ID, DeviceRef> mapTaken;
     {
         ExclusiveLock lock(m_mutex);
@@ -148,6 +188,7 @@ bool CCorvaneDeviceManager::CreateDevice(DeviceRef& srOut, const std::string& st
         ExclusiveLock lock(m_mutex);
         m_mapDevices.emplace(id, srPanel);
     }
+    IndexElementsOf(*srPanel);
     PostNotification(kKindAdded, id);
     srOut = std::move(srPanel);
     return true;
@@ -214,6 +255,9 @@ bool CCorvaneDeviceManager::DeleteDevice(nolvek::ID id)
             return WriteFailed();
         }
     }
+    // Its elements are not found from here on (before the map lets it go, so that no element is
+    // found whose panel the registry does not hold, and before their removal is told).
+    UnindexElementsOf(*srPanel);
     {
         ExclusiveLock lock(m_mutex);
         m_mapDevices.erase(id);
@@ -287,33 +331,19 @@ bool CCorvaneDeviceManager::IsDuplicate(const DeviceLoginSettings& settings, nol
     return false;
 }
 
-template <class TRef, class FnFind>
-void CCorvaneDeviceManager::FindInPanels(TRef& srOut, FnFind&& fnFind) const
-{
-    srOut = nullptr;
-    std::vector<DeviceRef> vecDevices;
-    GetDevices(vecDevices);
-    for (const DeviceRef& srDevice : vecDevices)
-    {
-        srOut = fnFind(*srDevice);
-        if (srOut)
-            return;
-    }
-}
-
 void CCorvaneDeviceManager::FindArea(CCorvaneDevice::AreaRef& srOut, nolvek::ID idArea) const
 {
-    FindInPanels(srOut, [idArea](const CCorvaneDevice& device) { return device.FindArea(idArea); });
+    srOut = m_areaIndex.Find(idArea);
 }
 
 void CCorvaneDeviceManager::FindZone(CCorvaneDevice::ZoneRef& srOut, nolvek::ID idZone) const
 {
-    FindInPanels(srOut, [idZone](const CCorvaneDevice& device) { return device.FindZone(idZone); });
+    srOut = m_zoneIndex.Find(idZone);
 }
 
 void CCorvaneDeviceManager::FindOutput(CCorvaneDevice::OutputRef& srOut, nolvek::ID idOutput) const
 {
-    FindInPanels(srOut, [idOutput](const CCorvaneDevice& device) { return device.FindOutput(idOutput); });
+    srOut = m_outputIndex.Find(idOutput);
 }
 
 void CCorvaneDeviceManager::FindAreaByNo(CCorvaneDevice::AreaRef& srOut, int iLoginID, int iNo) const

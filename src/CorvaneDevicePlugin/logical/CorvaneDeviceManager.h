@@ -23,6 +23,15 @@
 // panel deletes all its rows, linkage and guard included, so a new panel that reuses the ID
 // inherits nothing.
 //
+// Elements are found by ID across panels through the registry's own indexes, one per kind
+// (CElementIndex): a lookup is one hash lookup under the index's shared lock, whatever the number
+// of panels. A panel's elements are in them exactly while the registry holds the panel: it hands
+// its indexes to a panel when it registers it (Load, CreateDevice) and takes them back before it
+// lets the panel go (DeleteDevice, Unload), and meanwhile the panel's lists keep them in step with
+// every element added or removed. So a deleted or unloaded panel's elements, and those of a panel
+// built outside the registry, are never found, and an element leaves the index when it leaves its
+// list, before its removal is told.
+//
 // Thread rules: Load, Unload, CreateDevice and DeleteDevice on the user-interface thread (they make
 // and tear down the panels' Qt objects). Lookups, the duplicate check and the observer registration
 // from any thread. The registry lock guards the map only: it is held shared while references are
@@ -96,10 +105,11 @@ public:
     bool IsDuplicate(const DeviceLoginSettings& settings, nolvek::ID idSkip) const;
     size_t Count() const;
 
-    // Elements across panels. By element ID: the first panel in ID order that has it. By login
-    // ID and number: that panel's first element with the number. The elements of one panel:
-    // false when the panel is unknown. The registry lock is released before a panel's own lists
-    // are read.
+    // Elements across panels. By element ID: the element of a registered panel with that ID
+    // (element IDs are unique per kind across panels), from the index without the registry lock.
+    // By login ID and number: that panel's first element with the number. The elements of one
+    // panel: false when the panel is unknown. The registry lock is released before a panel's own
+    // lists are read.
     void FindArea(CCorvaneDevice::AreaRef& srOut, nolvek::ID idArea) const;
     void FindZone(CCorvaneDevice::ZoneRef& srOut, nolvek::ID idZone) const;
     void FindOutput(CCorvaneDevice::OutputRef& srOut, nolvek::ID idOutput) const;
@@ -128,9 +138,16 @@ private:
     // max(MAX(ID) of the table, highest ID in memory) + 1; false when the table cannot be read.
     bool NextDeviceID(nolvek::ID& idOut) const;
     void PostNotification(int iKind, nolvek::ID id);
-    // The first non-null answer of fnFind over the panels in ID order, asked outside the lock.
-    template <class TRef, class FnFind> void FindInPanels(TRef& srOut, FnFind&& fnFind) const;
+    // The panel's elements into the indexes (a panel just registered) and out of them (before the
+    // registry lets it go). Outside the registry lock: they take the panel's list locks.
+    void IndexElementsOf(CCorvaneDevice& device);
+    static void UnindexElementsOf(CCorvaneDevice& device);
 
+    // The registered panels' elements by ID (declared before the map: the panels are let go, and
+    // taken out of the indexes, while the indexes still exist).
+    CElementIndex<CSubSystem> m_areaIndex;
+    CElementIndex<CZone> m_zoneIndex;
+    CElementIndex<CAlarmOutput> m_outputIndex;
     mutable boost::shared_mutex m_mutex; // the map only
     std::map<nolvek::ID, DeviceRef> m_mapDevices;
     CObserverList<nolvek::IAbstractCorvaneDeviceManagerObserver> m_observers;

@@ -317,18 +317,18 @@ private slots:
     void deviceTriggerCamera()
     {
         DeviceEventTriggerCameraInfo info;
-        QVERIFY(!DeviceEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(DeviceEventTriggerCameraSession::Query(5, info), EQueryResult::kNotFound);
         QCOMPARE(info.CameraID, -1);
         QCOMPARE(info.DeviceEventID, -1);
 
         QVERIFY(DeviceEventTriggerCameraSession::Insert(DeviceEventTriggerCameraInfo{5, 17}));
         QVERIFY(DeviceEventTriggerCameraSession::Insert(DeviceEventTriggerCameraInfo{6, 18}));
-        QVERIFY(DeviceEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(DeviceEventTriggerCameraSession::Query(5, info), EQueryResult::kFound);
         QCOMPARE(info.DeviceEventID, 5);
         QCOMPARE(info.CameraID, 17);
 
         QVERIFY(DeviceEventTriggerCameraSession::Update(DeviceEventTriggerCameraInfo{5, 23}));
-        QVERIFY(DeviceEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(DeviceEventTriggerCameraSession::Query(5, info), EQueryResult::kFound);
         QCOMPARE(info.CameraID, 23);
 
         QVERIFY(DeviceEventTriggerCameraSession::DeleteByEvent(5));
@@ -336,22 +336,22 @@ private slots:
         QVERIFY(!DeviceEventTriggerCameraSession::Update(DeviceEventTriggerCameraInfo{5, 24}));
         QVERIFY(!DeviceEventTriggerCameraSession::DeleteByEvent(5));
         DeviceEventTriggerCameraInfo after;
-        QVERIFY(!DeviceEventTriggerCameraSession::Query(5, after));
+        QCOMPARE(DeviceEventTriggerCameraSession::Query(5, after), EQueryResult::kNotFound);
         QCOMPARE(after.CameraID, -1);
-        QVERIFY(DeviceEventTriggerCameraSession::Query(6, after));
+        QCOMPARE(DeviceEventTriggerCameraSession::Query(6, after), EQueryResult::kFound);
         QCOMPARE(after.CameraID, 18);
     }
 
     void zoneTriggerCameras()
     {
         ZoneEventTriggerCameraInfo info = ZoneCameras(-1, {99});
-        QVERIFY(!ZoneEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(ZoneEventTriggerCameraSession::Query(5, info), EQueryResult::kNotFound);
         QCOMPARE(info.CameraIDs, std::vector<int>{99});
 
         QVERIFY(ZoneEventTriggerCameraSession::Insert(ZoneCameras(5, {12, 5, 40})));
         QCOMPARE(QueryText("SELECT CameraIDs FROM ZoneEventTriggerCamera WHERE ZoneEventID = 5"),
                  std::string("12,5,40"));
-        QVERIFY(ZoneEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(ZoneEventTriggerCameraSession::Query(5, info), EQueryResult::kFound);
         QCOMPARE(info.ZoneEventID, 5);
         QCOMPARE(info.CameraIDs, (std::vector<int>{12, 5, 40})); // replaced, not appended
 
@@ -360,41 +360,70 @@ private slots:
                  std::string("7"));
 
         QVERIFY(ZoneEventTriggerCameraSession::DeleteByEvent(5));
-        QVERIFY(!ZoneEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(ZoneEventTriggerCameraSession::Query(5, info), EQueryResult::kNotFound);
         QVERIFY(!ZoneEventTriggerCameraSession::Update(ZoneCameras(5, {8})));
         QVERIFY(!ZoneEventTriggerCameraSession::DeleteByEvent(5));
-        QVERIFY(!ZoneEventTriggerCameraSession::Query(5, info));
+        QCOMPARE(ZoneEventTriggerCameraSession::Query(5, info), EQueryResult::kNotFound);
     }
 
     void deviceGuardOneRowPerPanel()
     {
         bool bAutoGuard = true;
-        QVERIFY(!DeviceGuardSession::Query(3, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(3, bAutoGuard), EQueryResult::kNotFound);
         QCOMPARE(bAutoGuard, true);
 
         QVERIFY(DeviceGuardSession::Insert(false, 3));
         QVERIFY(DeviceGuardSession::Insert(true, 4));
-        QVERIFY(DeviceGuardSession::Query(3, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(3, bAutoGuard), EQueryResult::kFound);
         QCOMPARE(bAutoGuard, false);
 
         QVERIFY(!DeviceGuardSession::Insert(true, 3));
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM DeviceGuard WHERE DeviceID = 3"), 1);
 
         QVERIFY(DeviceGuardSession::Update(true, 3));
-        QVERIFY(DeviceGuardSession::Query(3, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(3, bAutoGuard), EQueryResult::kFound);
         QCOMPARE(bAutoGuard, true);
         QVERIFY(DeviceGuardSession::Update(false, 4));
-        QVERIFY(DeviceGuardSession::Query(4, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(4, bAutoGuard), EQueryResult::kFound);
         QCOMPARE(bAutoGuard, false);
 
         QVERIFY(DeviceGuardSession::Delete(3));
-        QVERIFY(!DeviceGuardSession::Query(3, bAutoGuard));
-        QVERIFY(DeviceGuardSession::Query(4, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(3, bAutoGuard), EQueryResult::kNotFound);
+        QCOMPARE(DeviceGuardSession::Query(4, bAutoGuard), EQueryResult::kFound);
         // The switch of a panel without a row is not stored; deleting the row it lacks is no
         // failure, so that such a panel can still be deleted.
         QVERIFY(!DeviceGuardSession::Update(true, 3));
-        QVERIFY(!DeviceGuardSession::Query(3, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(3, bAutoGuard), EQueryResult::kNotFound);
         QVERIFY(DeviceGuardSession::Delete(3));
+    }
+
+    // A single-row read that fails is not "no row": its caller must not write a fresh row over
+    // what it could not read. The record is untouched either way.
+    void singleRowReadFails_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("guard") << "DeviceGuard";
+        QTest::newRow("panel camera") << "DeviceEventTriggerCamera";
+        QTest::newRow("zone cameras") << "ZoneEventTriggerCamera";
+    }
+    void singleRowReadFails()
+    {
+        QFETCH(QString, table);
+        QVERIFY(CDatabaseConnection::ExecuteSql("DROP TABLE " + table.toStdString()));
+        bool bAutoGuard = true;
+        DeviceEventTriggerCameraInfo camera{5, 17};
+        ZoneEventTriggerCameraInfo cameras = ZoneCameras(5, {99});
+        EQueryResult eRead = EQueryResult::kFound;
+        if (table == QLatin1String("DeviceGuard"))
+            eRead = DeviceGuardSession::Query(3, bAutoGuard);
+        else if (table == QLatin1String("DeviceEventTriggerCamera"))
+            eRead = DeviceEventTriggerCameraSession::Query(5, camera);
+        else
+            eRead = ZoneEventTriggerCameraSession::Query(5, cameras);
+        QCOMPARE(eRead, EQueryResult::kFailed);
+        QVERIFY(bAutoGuard);
+        QCOMPARE(camera.CameraID, 17);
+        QCOMPARE(cameras.CameraIDs, std::vector<int>{99});
     }
 
     // A zone's linkage goes with it; the panel's other zones and the other panel keep theirs.
@@ -408,10 +437,10 @@ private slots:
         ZoneEventSession::Query(11, vecEvents);
         QVERIFY(vecEvents.empty());
         ZoneEventTriggerCameraInfo cameras;
-        QVERIFY(!ZoneEventTriggerCameraSession::Query(111, cameras));
+        QCOMPARE(ZoneEventTriggerCameraSession::Query(111, cameras), EQueryResult::kNotFound);
         QCOMPARE(Count("ZoneEvent"), 3);
         QCOMPARE(Count("ZoneEventTriggerCamera"), 3);
-        QVERIFY(ZoneEventTriggerCameraSession::Query(112, cameras));
+        QCOMPARE(ZoneEventTriggerCameraSession::Query(112, cameras), EQueryResult::kFound);
         QCOMPARE(cameras.CameraIDs, (std::vector<int>{12, 1}));
     }
 
@@ -457,7 +486,7 @@ private slots:
         QCOMPARE(QueryNumber("SELECT CameraID FROM DeviceEventTriggerCamera WHERE DeviceEventID = 12"), 72);
         QCOMPARE(QueryNumber("SELECT ID FROM CorvaneDevice"), 2);
         bool bAutoGuard = false;
-        QVERIFY(DeviceGuardSession::Query(2, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(2, bAutoGuard), EQueryResult::kFound);
         QVERIFY(bAutoGuard);
 
         QVERIFY(CorvaneDeviceSession::DeleteDeviceRows(1));
@@ -538,7 +567,8 @@ private slots:
             {
                 QCOMPARE(FromEvent(mapDeviceEvents[iPanel][i]), FromEvent(vecEvents[i]));
                 DeviceEventTriggerCameraInfo camera;
-                const bool bHasCamera = DeviceEventTriggerCameraSession::Query(vecEvents[i].ID, camera);
+                const bool bHasCamera =
+                    DeviceEventTriggerCameraSession::Query(vecEvents[i].ID, camera) == EQueryResult::kFound;
                 QCOMPARE(mapDeviceCameras.count(vecEvents[i].ID) == 1, bHasCamera);
                 if (bHasCamera)
                     QCOMPARE(mapDeviceCameras[vecEvents[i].ID].CameraID, camera.CameraID);
@@ -560,7 +590,8 @@ private slots:
             {
                 QCOMPARE(FromEvent(mapZoneEvents[iZone][i]), FromEvent(vecEvents[i]));
                 ZoneEventTriggerCameraInfo cameras;
-                const bool bHasCameras = ZoneEventTriggerCameraSession::Query(vecEvents[i].ID, cameras);
+                const bool bHasCameras =
+                    ZoneEventTriggerCameraSession::Query(vecEvents[i].ID, cameras) == EQueryResult::kFound;
                 QCOMPARE(mapZoneCameras.count(vecEvents[i].ID) == 1, bHasCameras);
                 if (bHasCameras)
                     QCOMPARE(mapZoneCameras[vecEvents[i].ID].CameraIDs, cameras.CameraIDs);

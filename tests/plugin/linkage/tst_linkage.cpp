@@ -66,7 +66,7 @@ bool SameZone(const ZoneConfig& a, const ZoneConfig& b)
 std::vector<int> StoredCameras(int iZoneEventID)
 {
     ZoneEventTriggerCameraInfo info;
-    if (!ZoneEventTriggerCameraSession::Query(iZoneEventID, info))
+    if (ZoneEventTriggerCameraSession::Query(iZoneEventID, info) != EQueryResult::kFound)
         return {-1};
     return info.CameraIDs;
 }
@@ -153,11 +153,11 @@ private slots:
         DeviceEventTriggerCameraInfo camera;
         config.TriggerCameraID = 7;
         QVERIFY(linkage.SetEventConfig(2613, config));
-        QVERIFY(DeviceEventTriggerCameraSession::Query(1, camera));
+        QCOMPARE(DeviceEventTriggerCameraSession::Query(1, camera), EQueryResult::kFound);
         QCOMPARE(camera.CameraID, 7);
         config.TriggerCameraID = 9;
         QVERIFY(linkage.SetEventConfig(2613, config));
-        QVERIFY(DeviceEventTriggerCameraSession::Query(1, camera));
+        QCOMPARE(DeviceEventTriggerCameraSession::Query(1, camera), EQueryResult::kFound);
         QCOMPARE(camera.CameraID, 9);
         QCOMPARE(Count("DeviceEventTriggerCamera"), 1);
 
@@ -286,6 +286,23 @@ private slots:
         CZoneEvent::SettingMap mapLoaded;
         QVERIFY(CZoneEvent::Load(kZoneID, mapLoaded));
         QVERIFY(SameZone(mapLoaded.at(6500).Config, config));
+    }
+
+    // A setting whose camera row cannot be read does not load as a setting without camera (its
+    // next change would write a second camera row): the whole load fails.
+    void unreadableCamerasFailLoad()
+    {
+        QVERIFY(DeviceEventSession::Insert({DeviceRow(1, kPanelID, 2613)}));
+        CZoneEvent::SettingMap mapZone;
+        QVERIFY(CZoneEvent::CreateDefault(kZoneID, 1, mapZone));
+        QVERIFY(CDatabaseConnection::ExecuteSql("DROP TABLE DeviceEventTriggerCamera"));
+        QVERIFY(CDatabaseConnection::ExecuteSql("DROP TABLE ZoneEventTriggerCamera"));
+        CDeviceEvent::SettingMap mapDevice{{1, {}}};
+        QVERIFY(!CDeviceEvent::Load(kPanelID, mapDevice));
+        QCOMPARE(mapDevice.size(), size_t(1)); // untouched
+        CZoneEvent::SettingMap mapLoaded;
+        QVERIFY(!CZoneEvent::Load(kZoneID, mapLoaded));
+        QVERIFY(mapLoaded.empty());
     }
 
     // Zones know one type; a zone without a setting keeps a change in memory only.

@@ -168,7 +168,7 @@ private slots:
         QVERIFY(!srPanel->FindZone(1));
         QVERIFY(!srPanel->GetCommandTimer()->isActive());
         bool bAutoGuard = true;
-        QVERIFY(DeviceGuardSession::Query(3, bAutoGuard));
+        QCOMPARE(DeviceGuardSession::Query(3, bAutoGuard), EQueryResult::kFound);
         QVERIFY(!bAutoGuard);
         QCOMPARE(srPanel->GetCloudClient()->parent(), srPanel.get());
     }

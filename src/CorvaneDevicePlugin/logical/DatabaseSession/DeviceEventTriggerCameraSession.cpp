@@ -18,7 +18,7 @@ void ReadRow(const Sqlite3DO::CSQLite3Row& row, DeviceEventTriggerCameraInfo& in
 
 } // namespace
 
-bool DeviceEventTriggerCameraSession::Query(int iDeviceEventID, DeviceEventTriggerCameraInfo& info)
+EQueryResult DeviceEventTriggerCameraSession::Query(int iDeviceEventID, DeviceEventTriggerCameraInfo& info)
 {
     return SessionRows::QueryFirst("SELECT * FROM DeviceEventTriggerCamera WHERE DeviceEventID = ?",
                                    {SqlValue::Int(iDeviceEventID)}, info, ReadRow);

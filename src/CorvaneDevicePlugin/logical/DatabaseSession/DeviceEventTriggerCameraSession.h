@@ -9,6 +9,7 @@
 // Thread rules: static operations on the shared connection, callable from any thread.
 
 #include "logical/DatabaseSession/DeviceEventTriggerCameraInfo.h"
+#include "logical/DatabaseSession/QueryResult.h"
 
 #include <map>
 
@@ -20,10 +21,9 @@ class DeviceEventTriggerCameraSession
 public:
     DeviceEventTriggerCameraSession() = delete;
 
-    // Fills info from the event row's camera row and answers true; without one, info stays as
-    // it was and the answer is false. A read that fails also answers false (and is logged): the
-    // linkage then shows no camera, which the next change of the setting writes again.
-    static bool Query(int iDeviceEventID, DeviceEventTriggerCameraInfo& info);
+    // Fills info from the event row's camera row (kFound); without one (kNotFound) or when the
+    // read failed (kFailed, logged), info stays as it was.
+    static EQueryResult Query(int iDeviceEventID, DeviceEventTriggerCameraInfo& info);
     // Every camera row in one query, under its DeviceEvent row's ID. False when the read failed;
     // mapOut is then as it was.
     [[nodiscard]] static bool QueryAll(std::map<int, DeviceEventTriggerCameraInfo>& mapOut);

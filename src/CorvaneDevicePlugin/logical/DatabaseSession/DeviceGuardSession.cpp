@@ -17,7 +17,7 @@ void ReadAutoGuard(const Sqlite3DO::CSQLite3Row& row, bool& bAutoGuard)
 
 } // namespace
 
-bool DeviceGuardSession::Query(int iDeviceID, bool& bAutoGuard)
+EQueryResult DeviceGuardSession::Query(int iDeviceID, bool& bAutoGuard)
 {
     return SessionRows::QueryFirst("SELECT * FROM DeviceGuard WHERE DeviceID = ?", {SqlValue::Int(iDeviceID)},
                                    bAutoGuard, ReadAutoGuard);

@@ -5,6 +5,8 @@
 //
 // Thread rules: static operations on the shared connection, callable from any thread.
 
+#include "logical/DatabaseSession/QueryResult.h"
+
 #include <map>
 
 namespace CorvaneDevicePlugin
@@ -15,9 +17,10 @@ class DeviceGuardSession
 public:
     DeviceGuardSession() = delete;
 
-    // bAutoGuard from the panel's row and true; false (bAutoGuard untouched) without a row, and
-    // when the read failed (logged).
-    static bool Query(int iDeviceID, bool& bAutoGuard);
+    // bAutoGuard from the panel's row (kFound); without a row (kNotFound) or when the read failed
+    // (kFailed, logged), bAutoGuard is untouched. A failed read is not "no row": writing a fresh
+    // row then would switch the panel's guard off for good.
+    static EQueryResult Query(int iDeviceID, bool& bAutoGuard);
     // Every panel's switch in one query, under the panel's ID. False when the read failed; mapOut
     // is then as it was.
     [[nodiscard]] static bool QueryAll(std::map<int, bool>& mapOut);

@@ -1,6 +1,6 @@
 #pragma once
 // How the sessions turn a query's rows into records: one list in row order, lists grouped by an
-// owner's ID for the bulk reads of the loading path, or the first row of each key. Each record is
+// owner's ID for the bulk reads of the loading path, the first row of each key, or one row. Each record is
 // read straight from the row SQLite is stepping, so a result is never held twice (the loading
 // path reads tables of a hundred thousand rows and more).
 //
@@ -13,6 +13,7 @@
 // Thread rules: works on the caller's containers only.
 
 #include "logical/DatabaseSession/DatabaseConnection.h"
+#include "logical/DatabaseSession/QueryResult.h"
 
 #include <map>
 #include <string>
@@ -103,21 +104,24 @@ bool QueryKeyed(const std::string& strSql, int iKeyColumn, std::map<int, TInfo>&
     return true;
 }
 
-// Reads the first row into record with readRow(row, record) and answers whether there was one;
-// false as well when the query failed (the record is then untouched).
+// Reads the first row into record with readRow(row, record): kFound when there was one, kNotFound
+// when there was none, kFailed when the query failed (the record is untouched then, as without a
+// row).
 template <class TInfo, class FRead>
-bool QueryFirst(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params, TInfo& record,
-                FRead readRow)
+EQueryResult QueryFirst(const std::string& strSql, const Sqlite3DO::CSQLite3Params& params, TInfo& record,
+                        FRead readRow)
 {
     bool bFound = false;
-    CDatabaseConnection::QueryRows(strSql, params,
-                                   [&](const Sqlite3DO::CSQLite3Row& row)
-                                   {
-                                       readRow(row, record);
-                                       bFound = true;
-                                       return false;
-                                   });
-    return bFound;
+    const bool bDone = CDatabaseConnection::QueryRows(strSql, params,
+                                                      [&](const Sqlite3DO::CSQLite3Row& row)
+                                                      {
+                                                          readRow(row, record);
+                                                          bFound = true;
+                                                          return false;
+                                                      });
+    if (!bDone)
+        return EQueryResult::kFailed;
+    return bFound ? EQueryResult::kFound : EQueryResult::kNotFound;
 }
 
 // MAX(ID) of a table into iMaxID (0 when the table is empty); false, iMaxID untouched, when the

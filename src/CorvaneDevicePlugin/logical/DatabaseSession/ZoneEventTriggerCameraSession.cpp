@@ -19,7 +19,7 @@ void ReadRow(const Sqlite3DO::CSQLite3Row& row, ZoneEventTriggerCameraInfo& info
 
 } // namespace
 
-bool ZoneEventTriggerCameraSession::Query(int iZoneEventID, ZoneEventTriggerCameraInfo& info)
+EQueryResult ZoneEventTriggerCameraSession::Query(int iZoneEventID, ZoneEventTriggerCameraInfo& info)
 {
     return SessionRows::QueryFirst("SELECT * FROM ZoneEventTriggerCamera WHERE ZoneEventID = ?",
                                    {SqlValue::Int(iZoneEventID)}, info, ReadRow);

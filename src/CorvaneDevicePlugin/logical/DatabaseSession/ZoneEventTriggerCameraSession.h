@@ -11,6 +11,7 @@
 //
 // Thread rules: static operations on the shared connection, callable from any thread.
 
+#include "logical/DatabaseSession/QueryResult.h"
 #include "logical/DatabaseSession/ZoneEventTriggerCameraInfo.h"
 
 #include <map>
@@ -23,10 +24,9 @@ class ZoneEventTriggerCameraSession
 public:
     ZoneEventTriggerCameraSession() = delete;
 
-    // Fills info from the event row's camera row (its list replaces info's) and answers true;
-    // without one, info stays as it was and the answer is false. A read that fails also answers
-    // false (and is logged): the linkage then shows no camera.
-    static bool Query(int iZoneEventID, ZoneEventTriggerCameraInfo& info);
+    // Fills info from the event row's camera row, its list replacing info's (kFound); without one
+    // (kNotFound) or when the read failed (kFailed, logged), info stays as it was.
+    static EQueryResult Query(int iZoneEventID, ZoneEventTriggerCameraInfo& info);
     // Every camera row in one query, under its ZoneEvent row's ID. False when the read failed;
     // mapOut is then as it was.
     [[nodiscard]] static bool QueryAll(std::map<int, ZoneEventTriggerCameraInfo>& mapOut);

@@ -77,7 +77,12 @@ bool CDeviceEvent::Load(int iDeviceID, SettingMap& mapOut)
     for (const DeviceEventInfo& row : vecRows)
     {
         DeviceEventTriggerCameraInfo camera;
-        if (DeviceEventTriggerCameraSession::Query(row.ID, camera))
+        // A camera that could not be read is not "no camera": the setting would show none, and
+        // its next change would write a second camera row.
+        const EQueryResult eCamera = DeviceEventTriggerCameraSession::Query(row.ID, camera);
+        if (eCamera == EQueryResult::kFailed)
+            return false;
+        if (eCamera == EQueryResult::kFound)
             mapCameras.emplace(row.ID, camera);
     }
     mapOut = FromRows(vecRows, mapCameras);

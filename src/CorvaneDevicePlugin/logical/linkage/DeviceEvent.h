@@ -51,8 +51,8 @@ public:
     // (mapOut is then untouched).
     static bool CreateDefault(int iDeviceID, SettingMap& mapOut);
     // The panel's settings from its rows (ordered by event type; of two rows with one type the
-    // later wins), each with its trigger camera (-1 without one). False when the rows could not
-    // be read (mapOut is then untouched).
+    // later wins), each with its trigger camera (-1 without one). False when the rows or a camera
+    // row could not be read (mapOut is then untouched).
     static bool Load(int iDeviceID, SettingMap& mapOut);
     // Every panel's settings in two queries (one per table), under the panel's ID: the loading
     // path of all panels. False when a table could not be read (mapOut is then untouched).

@@ -92,7 +92,11 @@ bool CZoneEvent::Load(int iZoneID, SettingMap& mapOut)
     for (const ZoneEventInfo& row : vecRows)
     {
         ZoneEventTriggerCameraInfo cameras;
-        if (ZoneEventTriggerCameraSession::Query(row.ID, cameras))
+        // Cameras that could not be read are not "no cameras" (see CDeviceEvent::Load).
+        const EQueryResult eCameras = ZoneEventTriggerCameraSession::Query(row.ID, cameras);
+        if (eCameras == EQueryResult::kFailed)
+            return false;
+        if (eCameras == EQueryResult::kFound)
             mapCameras.emplace(row.ID, std::move(cameras));
     }
     mapOut = FromRows(vecRows, mapCameras);

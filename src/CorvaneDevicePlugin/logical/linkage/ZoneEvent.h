@@ -54,8 +54,8 @@ public:
     // counts up for further zones) and puts the setting into mapOut. False when the row could not
     // be written (mapOut is then untouched).
     static bool CreateDefault(int iZoneID, int iRowID, SettingMap& mapOut);
-    // The zone's settings from its rows, each with its camera list. False when the rows could not
-    // be read (mapOut is then untouched).
+    // The zone's settings from its rows, each with its camera list. False when the rows or a
+    // camera row could not be read (mapOut is then untouched).
     static bool Load(int iZoneID, SettingMap& mapOut);
     // The settings of one zone's rows (in the order given; of two rows with one type the later
     // wins) and the camera lists by ZoneEvent row ID.

@@ -19,6 +19,7 @@
 #include "logical/messages/PanelEventMessage.h"
 
 #include <Base/Error.h>
+#include <Base/Log.h>
 #include <Base/MessageLoopForNotify.h>
 #include <Base/Singleton.h>
 
@@ -33,7 +34,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <type_traits>
 #include <utility>
 
 namespace CorvaneDevicePlugin
@@ -50,6 +50,9 @@ constexpr int kFirstPassDelayMs = 200;
 constexpr int kErrorKindClient = 18;
 const char* const kPluginName = "CorvaneDevicePlugin";
 constexpr int kDeviceType = 104;
+const char kLogTag[] = "vbk";
+// The error kind of an alarm channel that failed to open (kind 15), beside the library's code.
+constexpr int kErrorKindAlarmChannel = 1;
 
 QString Reversed(QString str)
 {
@@ -112,15 +115,27 @@ void CCorvaneDevice::Construct(const StoredElements* pElements)
     // The guard row: a panel without one (new, or stored by an older version) starts with the
     // automatic guard off. A stored panel's row was read with every other panel's.
     const int iID = static_cast<int>(GetID());
-    const bool bHasGuardRow =
-        pElements ? pElements->bHasGuardRow : DeviceGuardSession::Query(iID, m_bAutoGuard);
-    if (pElements && bHasGuardRow)
-        m_bAutoGuard = pElements->bAutoGuard;
-    if (!bHasGuardRow)
+    bool bAutoGuard = false;
+    const EQueryResult eGuardRow =
+        pElements ? pElements->eGuardRow : DeviceGuardSession::Query(iID, bAutoGuard);
+    if (pElements && eGuardRow == EQueryResult::kFound)
+        bAutoGuard = pElements->bAutoGuard;
+    if (eGuardRow == EQueryResult::kNotFound)
     {
-        m_bAutoGuard = false;
+        bAutoGuard = false;
         DeviceGuardSession::Insert(false, iID);
     }
+    else if (eGuardRow == EQueryResult::kFailed)
+    {
+        // A row that could not be read may still hold the switch: a fresh row would overwrite it
+        // with "off" for good. The guard starts off in memory only.
+        bAutoGuard = false;
+        Base::CSingleton<Base::details::CLog>::Instance()->Error(
+            kLogTag,
+            "DeviceGuard row of panel " + std::to_string(iID) + " unreadable, the automatic guard starts off",
+            LOG4CXX_LOCATION);
+    }
+    m_pGuard = std::make_unique<CDeviceAlarmGuard>(GetID(), bAutoGuard);
 
     m_pPass = std::make_unique<CPanelPass>(*this);
     if (pElements)
@@ -183,42 +198,30 @@ void CCorvaneDevice::LoadElements(const StoredElements& elements)
 {
     // Rows come ordered by ID, the order in which the panel's data created them, so positional
     // removal of areas keeps working across restarts.
-    m_areas.With(
-        [&](CElementList<CSubSystem>::Content& content)
-        {
-            for (const SubSystemInfo& row : elements.vecAreas)
-            {
-                AreaRef srArea(new CSubSystem(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name),
-                                              row.No, this, row.Visible));
-                content.mapByID[srArea->GetID()] = srArea;
-                content.vecOrdered.push_back(srArea);
-            }
-        });
-    m_zones.With(
-        [&](CElementList<CZone>::Content& content)
-        {
-            for (const ZoneInfo& row : elements.vecZones)
-            {
-                const auto itLinkage = elements.mapZoneLinkage.find(row.ID);
-                ZoneRef srZone(new CZone(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No,
-                                         this,
-                                         itLinkage == elements.mapZoneLinkage.end() ? CZoneEvent::SettingMap()
-                                                                                    : itLinkage->second));
-                content.mapByID[srZone->GetID()] = srZone;
-                content.vecOrdered.push_back(srZone);
-            }
-        });
-    m_outputs.With(
-        [&](CElementList<CAlarmOutput>::Content& content)
-        {
-            for (const AlarmOutputInfo& row : elements.vecOutputs)
-            {
-                OutputRef srOutput(
-                    new CAlarmOutput(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No, this));
-                content.mapByID[srOutput->GetID()] = srOutput;
-                content.vecOrdered.push_back(srOutput);
-            }
-        });
+    std::vector<AreaRef> vecAreas;
+    vecAreas.reserve(elements.vecAreas.size());
+    for (const SubSystemInfo& row : elements.vecAreas)
+        vecAreas.emplace_back(new CSubSystem(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No,
+                                             this, row.Visible));
+    m_areas.Append(vecAreas);
+
+    std::vector<ZoneRef> vecZones;
+    vecZones.reserve(elements.vecZones.size());
+    for (const ZoneInfo& row : elements.vecZones)
+    {
+        const auto itLinkage = elements.mapZoneLinkage.find(row.ID);
+        vecZones.emplace_back(new CZone(
+            static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No, this,
+            itLinkage == elements.mapZoneLinkage.end() ? CZoneEvent::SettingMap() : itLinkage->second));
+    }
+    m_zones.Append(vecZones);
+
+    std::vector<OutputRef> vecOutputs;
+    vecOutputs.reserve(elements.vecOutputs.size());
+    for (const AlarmOutputInfo& row : elements.vecOutputs)
+        vecOutputs.emplace_back(
+            new CAlarmOutput(static_cast<nolvek::ID>(row.ID), FieldToString(row.Name), row.No, this));
+    m_outputs.Append(vecOutputs);
 }
 
 void CCorvaneDevice::CreateCloudClient()
@@ -463,6 +466,8 @@ void CCorvaneDevice::CloseConnections()
         m_pClient->closeCloud();
         m_pClient->closeEvents();
     }
+    // Nothing opens or closes the channel of a panel let go: it is closed now.
+    m_pGuard->CloseChannel();
     LeaveGroups();
 }
 
@@ -491,7 +496,8 @@ void CCorvaneDevice::Disconnect()
 {
     if (!IsValid())
         return;
-    // The alarm channel is closed here once the alarm guard exists.
+    // A logged-out panel keeps no alarm channel (the switch stays as the host set it).
+    m_pGuard->CloseChannel();
     ClearElementStates(true);
     // Logged out: no timer, pause or cycle opens anything again until Connect or Login.
     m_bLoggedOut.store(true);
@@ -561,6 +567,38 @@ bool CCorvaneDevice::Modify(const std::string& strName, const DeviceLoginSetting
     return true;
 }
 
+bool CCorvaneDevice::SetAutoGuard(bool bAutoGuard)
+{
+    return RefuseIfInvalid() && m_pGuard->SetAutoGuard(bAutoGuard, GetLoginID());
+}
+
+void CCorvaneDevice::OnGuard(const DeviceGuard& result)
+{
+    // A deleted panel's ID may belong to a new panel by now: it tells nobody.
+    if (!IsValid())
+    {
+        m_pGuard->Drop(result);
+        return;
+    }
+    // A channel opened for a login that has ended (Disconnect) is not kept.
+    switch (m_pGuard->OnGuard(result, !m_bLoggedOut.load()))
+    {
+    case CDeviceAlarmGuard::ETell::kOpened:
+        PostDeviceNotification(MakeParam(IObserver::kAlarmChannelOpened));
+        break;
+    case CDeviceAlarmGuard::ETell::kFailed:
+    {
+        IObserver::Param param = MakeParam(IObserver::kAlarmChannelFailed);
+        param.iErrorKind = kErrorKindAlarmChannel;
+        param.iErrorCode = result.iErrorCode;
+        PostDeviceNotification(param);
+        break;
+    }
+    case CDeviceAlarmGuard::ETell::kNothing:
+        break;
+    }
+}
+
 bool CCorvaneDevice::SetEventConfig(int iEventType, const nolvek::DeviceEventConfig& record)
 {
     return RefuseIfInvalid() && m_linkage.SetEventConfig(iEventType, record);
@@ -572,16 +610,17 @@ void CCorvaneDevice::TakeAllElements(std::vector<AreaRef>& vecAreas, std::vector
     // Each list is emptied under its exclusive lock and its elements removed after the lock is
     // released: host threads reading the lists are not held up by the removal, and they see the
     // panel without elements from the first moment.
-    auto takeAll = [](auto& list)
-    {
-        using Content = typename std::remove_reference_t<decltype(list)>::Content;
-        Content taken;
-        list.With([&](Content& content) { std::swap(taken, content); });
-        return std::move(taken.vecOrdered);
-    };
-    vecAreas = takeAll(m_areas);
-    vecZones = takeAll(m_zones);
-    vecOutputs = takeAll(m_outputs);
+    vecAreas = m_areas.TakeAll();
+    vecZones = m_zones.TakeAll();
+    vecOutputs = m_outputs.TakeAll();
+}
+
+void CCorvaneDevice::SetElementIndexes(CElementIndex<CSubSystem>* pAreas, CElementIndex<CZone>* pZones,
+                                       CElementIndex<CAlarmOutput>* pOutputs)
+{
+    m_areas.SetIndex(pAreas);
+    m_zones.SetIndex(pZones);
+    m_outputs.SetIndex(pOutputs);
 }
 
 void CCorvaneDevice::RemoveAllElements()

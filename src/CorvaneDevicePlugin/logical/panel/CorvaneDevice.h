@@ -39,20 +39,24 @@
 // logged in again by the client (refusals are still reported).
 //
 // Thread rules: construction, the slots, Connect, Login, Reconnect, Disconnect, Modify, SetEventConfig,
-// RestartCommandTimer, GetLog, MarkOnline, RemoveAllElements, ImportToGroups and destruction on the
-// user-interface thread. The getters, the element lookups and observer registration from any thread: names,
-// settings and texts are copied out under a small lock, numbers and flags are atomics.
+// SetAutoGuard, OnGuard, RestartCommandTimer, GetLog, MarkOnline, RemoveAllElements, ImportToGroups
+// and destruction on the user-interface thread. The getters, the element lookups and observer
+// registration from any thread: names, settings and texts are copied out under a small lock,
+// numbers and flags are atomics.
 
+#include "DeviceGuard.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/Entity.h"
 #include "logical/ObserverList.h"
 #include "logical/elements/AlarmOutput.h"
+#include "logical/elements/ElementIndex.h"
 #include "logical/elements/ElementList.h"
 #include "logical/elements/SubSystem.h"
 #include "logical/elements/Zone.h"
 #include "logical/linkage/DeviceEvent.h"
 #include "logical/messages/PanelDataMessage.h"
+#include "logical/panel/DeviceAlarmGuard.h"
 #include "logical/panel/DeviceLoginSettings.h"
 #include "logical/panel/PanelPass.h"
 #include "logical/panel/StoredElements.h"
@@ -167,6 +171,12 @@ public:
     // The same for a panel whose rows are gone already (the registry deleted them all in one
     // transaction): the elements go, no statement runs.
     void DropAllElements();
+    // The registry's indexes of elements by ID, while it holds the panel; all null when it lets
+    // the panel go. The panel's elements are in them from now on, with every change of its lists
+    // (CElementList), so a panel the registry does not hold is never found through them. On the
+    // user-interface thread.
+    void SetElementIndexes(CElementIndex<CSubSystem>* pAreas, CElementIndex<CZone>* pZones,
+                           CElementIndex<CAlarmOutput>* pOutputs);
     // Asks the host to put the panel into its device groups.
     bool ImportToGroups();
 
@@ -201,6 +211,20 @@ public:
     const CDeviceEvent& GetLinkage() const { return m_linkage; }
     bool SetEventConfig(int iEventType, const nolvek::DeviceEventConfig& record);
 
+    // The automatic alarm guard's switch (the panel delegate's SetAutoGuard, carried to the
+    // user-interface thread): stored, then the channel opened on the worker thread or closed.
+    // False with last error (0, 2) for an invalidated panel, (0, 1) when the row could not be
+    // written (the switch is then as before); nothing is written in either case.
+    bool SetAutoGuard(bool bAutoGuard);
+    bool GetAutoGuard() const { return m_pGuard->GetAutoGuard(); }
+    // The result of an attempt to open the alarm channel (the network data hub, on the
+    // user-interface thread): kept, or closed, and told (kind 14 opened, kind 15 failed with error
+    // kind 1 and the library's code). An invalidated panel only closes a channel it was handed,
+    // and tells nobody; a logged-out one closes it too.
+    void OnGuard(const DeviceGuard& result);
+    // The guard's channel, attempts and last error, for reading.
+    const CDeviceAlarmGuard& GetAlarmGuard() const { return *m_pGuard; }
+
     // Getters, from any thread.
     std::string GetName() const;
     DeviceLoginSettings GetLoginSettings() const;
@@ -226,8 +250,6 @@ public:
     bool IsImportToGroup() const { return m_bImportToGroup.load(); }
     bool IsLoggedOut() const { return m_bLoggedOut.load(); }
     bool IsLoginRunning() const { return m_bLoginRunning.load(); }
-    bool GetAutoGuard() const;
-    bool SetAutoGuard(bool bAutoGuard);
 
     // Part of the host's observer registration (offered through the panel's delegate), on the
     // caller's thread, never carried; on the user-interface thread RemoveObserverAndWait serves
@@ -322,8 +344,9 @@ private:
     QTimer* m_pEventDelay = nullptr;     // child: the 500 ms pause before the event stream opens
     QTimer* m_pFirstPassDelay = nullptr; // child: the 200 ms pause at the end of the first pass
     CDeviceEvent m_linkage;
-    bool m_bAutoGuard = false; // the guard row's switch
-    bool m_bInGroups = false;  // observing the host's groups
+    // The automatic alarm guard and its channel (owned; made with the switch the guard row holds).
+    std::unique_ptr<CDeviceAlarmGuard> m_pGuard;
+    bool m_bInGroups = false; // observing the host's groups
     // Takes the panel's data in (owned; it reaches the lists and the notifications above).
     std::unique_ptr<CPanelPass> m_pPass;
     CObserverList<nolvek::IAbstractCorvaneDeviceObserver> m_observers;

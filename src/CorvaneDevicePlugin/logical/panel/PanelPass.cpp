@@ -106,54 +106,11 @@ std::vector<const Item*> TakeReported(const CElementList<TElement>& list, const 
 
 template <class TElement> void NoteNumbers(CElementList<TElement>& list, const std::vector<Item>& vecItems)
 {
-    list.With(
-        [&](typename CElementList<TElement>::Content& content)
+    list.ChangeNumbersSeen(
+        [&](std::vector<int>& vecSeen)
         {
             for (const Item& item : vecItems)
-                content.vecNumbersSeen.push_back(item.iNo);
-        });
-}
-
-// Takes out of the list every element whose number this pass did not report, keeping the order of
-// the others; the caller removes them (rows, destroy task, notification) outside the lock.
-template <class TElement>
-std::vector<Base::CScopedRefptr<TElement>> TakeUnreported(CElementList<TElement>& list)
-{
-    std::vector<Base::CScopedRefptr<TElement>> vecGone;
-    list.With(
-        [&](typename CElementList<TElement>::Content& content)
-        {
-            // Sorted rather than hashed: one allocation, not one per number.
-            std::vector<int> vecSeen = content.vecNumbersSeen;
-            std::sort(vecSeen.begin(), vecSeen.end());
-            std::vector<Base::CScopedRefptr<TElement>> vecKept;
-            vecKept.reserve(content.vecOrdered.size());
-            for (Base::CScopedRefptr<TElement>& sr : content.vecOrdered)
-            {
-                if (std::binary_search(vecSeen.begin(), vecSeen.end(), sr->GetNo()))
-                {
-                    vecKept.push_back(std::move(sr));
-                    continue;
-                }
-                content.mapByID.erase(sr->GetID());
-                vecGone.push_back(std::move(sr));
-            }
-            content.vecOrdered = std::move(vecKept);
-        });
-    return vecGone;
-}
-
-template <class TElement>
-void Append(CElementList<TElement>& list, const std::vector<Base::CScopedRefptr<TElement>>& vecCreated)
-{
-    list.With(
-        [&](typename CElementList<TElement>::Content& content)
-        {
-            for (const Base::CScopedRefptr<TElement>& sr : vecCreated)
-            {
-                content.mapByID[sr->GetID()] = sr;
-                content.vecOrdered.push_back(sr);
-            }
+                vecSeen.push_back(item.iNo);
         });
 }
 
@@ -294,17 +251,7 @@ void CPanelPass::DropCreated(CElementList<TElement>& list,
 {
     if (vecGone.empty())
         return;
-    list.With(
-        [&](typename CElementList<TElement>::Content& content)
-        {
-            for (const Base::CScopedRefptr<TElement>& sr : vecGone)
-            {
-                content.mapByID.erase(sr->GetID());
-                content.vecOrdered.erase(
-                    std::remove(content.vecOrdered.begin(), content.vecOrdered.end(), sr),
-                    content.vecOrdered.end());
-            }
-        });
+    list.Remove(vecGone);
     for (const Base::CScopedRefptr<TElement>& sr : vecGone)
         m_panel.DropElement(sr, iKind);
 }
@@ -320,28 +267,15 @@ void CPanelPass::TakePanel(const CPanelDataMessage& message)
     // restarts). Only a count that is a number counts: a malformed one removes nothing.
     if (const std::optional<int> iCount = message.GetAreaCount())
     {
-        std::vector<AreaRef> vecGone;
-        m_panel.m_areas.With(
-            [&](CElementList<CSubSystem>::Content& content)
-            {
-                const size_t uCount = static_cast<size_t>(*iCount);
-                if (content.vecOrdered.size() <= uCount)
-                    return;
-                vecGone.assign(content.vecOrdered.begin() + static_cast<std::ptrdiff_t>(uCount),
-                               content.vecOrdered.end());
-                content.vecOrdered.resize(uCount);
-                for (const AreaRef& srArea : vecGone)
-                    content.mapByID.erase(srArea->GetID());
-            });
+        const std::vector<AreaRef> vecGone = m_panel.m_areas.TakeBeyond(static_cast<size_t>(*iCount));
         if (!vecGone.empty())
             BeginMessageWrites();
         for (const AreaRef& srArea : vecGone)
             m_panel.RemoveArea(srArea);
     }
     // A new pass: nothing reported yet.
-    m_panel.m_zones.With([](CElementList<CZone>::Content& content) { content.vecNumbersSeen.clear(); });
-    m_panel.m_outputs.With([](CElementList<CAlarmOutput>::Content& content)
-                           { content.vecNumbersSeen.clear(); });
+    m_panel.m_zones.ChangeNumbersSeen([](std::vector<int>& vecSeen) { vecSeen.clear(); });
+    m_panel.m_outputs.ChangeNumbersSeen([](std::vector<int>& vecSeen) { vecSeen.clear(); });
     m_eZonePass = EPassList::kAwaited;
     m_eOutputPass = EPassList::kAwaited;
     m_panel.PostDeviceNotification(m_panel.MakeParam(IObserver::kPanelData));
@@ -379,7 +313,7 @@ void CPanelPass::TakeOutputs(const CPanelDataMessage& message)
     // The zones this pass's full "input" list left out; a pass without one removes none.
     if (m_eZonePass == EPassList::kArrived)
     {
-        const std::vector<ZoneRef> vecGone = TakeUnreported(m_panel.m_zones);
+        const std::vector<ZoneRef> vecGone = m_panel.m_zones.TakeUnreported();
         if (!vecGone.empty())
             BeginMessageWrites();
         for (const ZoneRef& srZone : vecGone)
@@ -424,7 +358,7 @@ void CPanelPass::TakeUser(const CPanelDataMessage& message)
     // The outputs this pass's full "output" list left out; a pass without one removes none.
     if (m_eOutputPass == EPassList::kArrived)
     {
-        const std::vector<OutputRef> vecGone = TakeUnreported(m_panel.m_outputs);
+        const std::vector<OutputRef> vecGone = m_panel.m_outputs.TakeUnreported();
         if (!vecGone.empty())
             BeginMessageWrites();
         for (const OutputRef& srOutput : vecGone)
@@ -463,7 +397,7 @@ void CPanelPass::CreateAreas(const NewItems& vecNew)
         vecCreated.emplace_back(new CSubSystem(idNext, strName, pItem->iNo, &m_panel, true, std::string()));
         vecCreated.back()->SetPanelItem(pItem->object);
     }
-    Append(m_panel.m_areas, vecCreated);
+    m_panel.m_areas.Append(vecCreated);
     m_created.vecAreas.insert(m_created.vecAreas.end(), vecCreated.begin(), vecCreated.end());
     for (const AreaRef& srArea : vecCreated)
     {
@@ -520,7 +454,7 @@ void CPanelPass::CreateZones(const NewItems& vecNew)
             new CZone(idNext, strName, pItem->iNo, &m_panel, std::move(mapLinkage), std::string()));
         vecCreated.back()->SetPanelItem(pItem->object);
     }
-    Append(m_panel.m_zones, vecCreated);
+    m_panel.m_zones.Append(vecCreated);
     m_created.vecZones.insert(m_created.vecZones.end(), vecCreated.begin(), vecCreated.end());
     for (const ZoneRef& srZone : vecCreated)
     {
@@ -556,7 +490,7 @@ void CPanelPass::CreateOutputs(const NewItems& vecNew)
         vecCreated.emplace_back(new CAlarmOutput(idNext, strName, pItem->iNo, &m_panel, std::string()));
         vecCreated.back()->SetPanelItem(pItem->object);
     }
-    Append(m_panel.m_outputs, vecCreated);
+    m_panel.m_outputs.Append(vecCreated);
     m_created.vecOutputs.insert(m_created.vecOutputs.end(), vecCreated.begin(), vecCreated.end());
     for (const OutputRef& srOutput : vecCreated)
     {

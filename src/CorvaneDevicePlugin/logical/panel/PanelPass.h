@@ -16,8 +16,9 @@
 // it again. The end of a pass ("user") hands over to the panel's lifecycle (CCorvaneDevice's
 // OnPassEnded: online, the end of a login, the switch to the event stream or the command timer).
 //
-// The element lists are the panel's (host threads read them there); this class holds what the
-// pass under way knows: how far each list is, the message's transaction and what it created.
+// The element lists are the panel's (host threads read them there, and the lists keep the
+// registry's index by ID in step with what the pass puts in and takes out); this class holds what
+// the pass under way knows: how far each list is, the message's transaction and what it created.
 //
 // Thread rules: the user-interface thread only, like the panel's slots.
 

@@ -15,8 +15,9 @@ namespace CorvaneDevicePlugin
 bool StoredElements::Query(int iDeviceID, StoredElements& out)
 {
     out = StoredElements();
-    out.bHasGuardRow = DeviceGuardSession::Query(iDeviceID, out.bAutoGuard);
-    bool bAll = SubSystemSession::Query(iDeviceID, out.vecAreas);
+    out.eGuardRow = DeviceGuardSession::Query(iDeviceID, out.bAutoGuard);
+    bool bAll = out.eGuardRow != EQueryResult::kFailed;
+    bAll = SubSystemSession::Query(iDeviceID, out.vecAreas) && bAll;
     bAll = ZoneSession::Query(iDeviceID, out.vecZones) && bAll;
     bAll = AlarmOutputSession::Query(iDeviceID, out.vecOutputs) && bAll;
     for (const ZoneInfo& zone : out.vecZones)
@@ -53,7 +54,7 @@ bool StoredElements::QueryAll(std::map<int, StoredElements>& mapOut)
     for (const auto& [iDeviceID, bAutoGuard] : mapGuards)
     {
         StoredElements& elements = mapRead[iDeviceID];
-        elements.bHasGuardRow = true;
+        elements.eGuardRow = EQueryResult::kFound;
         elements.bAutoGuard = bAutoGuard;
     }
     for (auto& [iDeviceID, vecAreas] : mapAreas)

@@ -17,6 +17,7 @@
 // Thread rules: a value type; the static reads from any thread.
 
 #include "logical/DatabaseSession/AlarmOutputInfo.h"
+#include "logical/DatabaseSession/QueryResult.h"
 #include "logical/DatabaseSession/SubSystemInfo.h"
 #include "logical/DatabaseSession/ZoneInfo.h"
 #include "logical/linkage/ZoneEvent.h"
@@ -29,8 +30,9 @@ namespace CorvaneDevicePlugin
 
 struct StoredElements
 {
-    // The panel's DeviceGuard row; a panel without one writes it (guard off) when it is built.
-    bool bHasGuardRow = false;
+    // The panel's DeviceGuard row (bAutoGuard read when kFound); a panel without one writes it
+    // (guard off) when it is built, one whose row could not be read starts off and writes nothing.
+    EQueryResult eGuardRow = EQueryResult::kNotFound;
     bool bAutoGuard = false;
     std::vector<SubSystemInfo> vecAreas;
     std::vector<ZoneInfo> vecZones;
