@@ -17,7 +17,7 @@ constexpr qint64 kUnknownTime = 4294967295;
 
 } // namespace
 
-CAlarmReceiver::CAlarmReceiver(LineWriter fnWriteLine) : m_fnWriteLine(std::move(fnWriteLine))
+CAlarmReceiver::CAlarmReceiver(AlarmHandler fnHandle) : m_fnHandle(std::move(fnHandle))
 {
     dal::SetCorvaneAlarmCallBack(&CAlarmReceiver::OnAlarm, this);
 }
@@ -49,7 +49,8 @@ int CAlarmReceiver::OnAlarm(long lCommand, void* /*pAlarmer*/, char* pBuffer, un
     if (lCommand != kAlarmCommand || !pBuffer || !pUser)
         return 0;
     const auto* pReceiver = static_cast<const CAlarmReceiver*>(pUser);
-    pReceiver->m_fnWriteLine(FormatLine(QByteArray(pBuffer, static_cast<int>(uLength))));
+    // A deep copy: the plug-in frees the buffer once this returns, and a handler may keep the text.
+    pReceiver->m_fnHandle(QByteArray(pBuffer, static_cast<int>(uLength)));
     return 1;
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 // CAlarmReceiver is the reference host's alarm handling for alarm panels: while it exists it is the
-// registered alarm callback of the process (DeviceAccessLayer), and it writes every alarm that the
-// plug-in hands over as one readable line, "alarm: <text> (<local time of the event>)".
+// registered alarm callback of the process (DeviceAccessLayer), and it hands every alarm text that
+// the plug-in passes to its handler, copied: the plug-in frees its buffer once the callback
+// returns. FormatLine makes the readable line the window shows, "alarm: <text> (<local time>)".
 //
-//   NolvekHost::CAlarmReceiver receiver([](const QString& strLine) { print(strLine); });
-//   ...load and Init the plug-in; alarms arrive as lines...
+//   NolvekHost::CAlarmReceiver receiver(
+//       [](const QByteArray& text) { print(NolvekHost::CAlarmReceiver::FormatLine(text)); });
+//   ...load and Init the plug-in; alarms arrive...
 //   ...Uninit the plug-in, then let the receiver go (it clears the registration)...
 //
 // One receiver at a time: a second one replaces the first's registration.
 //
 // Thread rules: construct and destroy on the thread that the plug-in calls the callback on (the
 // user-interface thread), and destroy only once the plug-in no longer calls it (after Uninit). The
-// line writer is called on the callback's thread, while the callback runs.
+// handler is called on the callback's thread, while the callback runs.
 
 #include <QByteArray>
 #include <QString>
@@ -24,9 +26,9 @@ namespace NolvekHost
 class CAlarmReceiver final
 {
 public:
-    using LineWriter = std::function<void(const QString& strLine)>;
+    using AlarmHandler = std::function<void(const QByteArray& text)>;
 
-    explicit CAlarmReceiver(LineWriter fnWriteLine);
+    explicit CAlarmReceiver(AlarmHandler fnHandle);
     ~CAlarmReceiver();
     CAlarmReceiver(const CAlarmReceiver&) = delete;
     CAlarmReceiver& operator=(const CAlarmReceiver&) = delete;
@@ -38,7 +40,7 @@ public:
 private:
     static int OnAlarm(long lCommand, void* pAlarmer, char* pBuffer, unsigned long uLength, void* pUser);
 
-    const LineWriter m_fnWriteLine;
+    const AlarmHandler m_fnHandle;
 };
 
 } // namespace NolvekHost

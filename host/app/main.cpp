@@ -1,14 +1,26 @@
 // nolvek-host, the reference host: loads a device-family plug-in the way the desktop client does,
 // hands it the host's group services, initialises it and shows its management page, or, headless,
-// reports what it loaded. It also imports an older installation's plug-in database.
+// reports what it loaded and runs a script of commands against it through the host interfaces.
+// Without an outside cloud it brings its own (the embedded cloud simulator with demo panels). It
+// also imports an older installation's plug-in database.
 //
 // Exit codes: 0 done; 1 the plug-in could not be loaded; 2 the plug-in's Init failed; 3 an import
-// failed; 4 the command line or the environment does not allow a run.
+// failed; 4 the command line or the environment does not allow a run (also: the script cannot be
+// read, the embedded cloud cannot start). A command of a script that fails is answered on standard
+// output and is no failure of the process.
 
 #include "AlarmReceiver.h"
+#include "AlarmTally.h"
+#include "DemoDatabase.h"
+#include "EmbeddedCloud.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
+#include "OutputWriter.h"
+#include "PanelWatcher.h"
 #include "PluginHost.h"
+#include "ScriptInterpreter.h"
+#include "ScriptReader.h"
+#include "ScriptRunner.h"
 #include "TerminationSignal.h"
 
 #include <Base/Log.h>
@@ -28,9 +40,9 @@
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +60,7 @@ enum EExitCode
 };
 
 const char kPluginFileName[] = "libCorvaneDevicePlugin.so";
+const char kDemoScenario[] = ":/nolvek-host/demo-scenario.json";
 // How long the exit waits for what Uninit left to the notification loop.
 const int kDrainTimeoutMs = 10000;
 
@@ -56,22 +69,26 @@ struct SOptions
     QString strDataDir;
     QString strPlugin;
     QString strImport;
+    QString strCloud;
+    QString strCa;
     bool bHeadless = false;
+    // The script's input: a file, or standard input (headless without --script).
+    std::unique_ptr<NolvekHost::CScriptReader> pScript;
+    // No outside cloud given: the host runs its own.
+    bool bEmbeddedCloud = false;
 };
+
+// Every line the host prints goes through here, whole.
+NolvekHost::COutputWriter g_writer;
 
 void Print(const QString& strLine)
 {
-    std::fputs(strLine.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    g_writer.WriteLine(strLine);
 }
 
 void PrintError(const QString& strLine)
 {
-    std::fflush(stdout);
-    std::fputs(("nolvek-host: " + strLine).toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    g_writer.WriteError(strLine);
 }
 
 QString YesNo(bool bValue)
@@ -136,39 +153,88 @@ int Import(nolvek::IClientManagerPluginAPI* pApi, const QString& strFile, const 
     return kExitOk;
 }
 
-int RunWindow(nolvek::IClientManagerPluginAPI* pApi)
+// The host running with its page: a window, or (headless) the page offscreen, and a script when
+// there is one. Ends when the window closes, the script ends, or on Ctrl+C / SIGTERM; then takes
+// the page and the script down, ready for Uninit.
+int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekHost::CAlarmTally& tally,
+               NolvekHost::CEmbeddedCloud* pCloud)
 {
-    auto pWindow = std::make_unique<QMainWindow>();
-    pWindow->setWindowTitle(QStringLiteral("Nolvek"));
+    nolvek::IAbstractCorvaneDeviceManager* pManager = pApi->GetDeviceManager();
+    const auto fnWriteLines = [](const QStringList& listLines) { g_writer.WriteLines(listLines); };
+
+    // Before the page: its first cycle starts the stored panels connecting, and the watcher sees
+    // every step of that.
+    std::unique_ptr<NolvekHost::CPanelWatcher> pWatcher;
+    if (options.pScript && pManager)
+    {
+        pWatcher = std::make_unique<NolvekHost::CPanelWatcher>(pManager, fnWriteLines);
+        pWatcher->Start();
+    }
+
+    std::unique_ptr<QMainWindow> pWindow;
+    // Headless, the page exists offscreen and belongs to the host, as it would inside a window.
+    std::unique_ptr<QWidget> pHiddenPage;
     pApi->CreateManagerUI();
     nolvek::IAbstractManagerUI* pManagerUI = pApi->GetManagerUI();
     QWidget* pPage = pManagerUI ? pManagerUI->GetWidget() : nullptr;
-    if (pPage)
+    if (options.bHeadless)
     {
-        // The window owns the page from here on.
-        pWindow->setCentralWidget(pPage);
+        pHiddenPage.reset(pPage);
     }
     else
     {
-        auto* pPlaceholder =
-            new QLabel(QCoreApplication::translate("nolvek-host", "The plug-in offers no management page."));
-        pPlaceholder->setAlignment(Qt::AlignCenter);
-        pWindow->setCentralWidget(pPlaceholder);
+        pWindow = std::make_unique<QMainWindow>();
+        pWindow->setWindowTitle(QStringLiteral("Nolvek"));
+        if (pPage)
+        {
+            // The window owns the page from here on.
+            pWindow->setCentralWidget(pPage);
+        }
+        else
+        {
+            auto* pPlaceholder = new QLabel(
+                QCoreApplication::translate("nolvek-host", "The plug-in offers no management page."));
+            pPlaceholder->setAlignment(Qt::AlignCenter);
+            pWindow->setCentralWidget(pPlaceholder);
+        }
+        pWindow->resize(1100, 640);
+        pWindow->show();
     }
-    pWindow->resize(1100, 640);
-    pWindow->show();
 
-    // Closing the window or Ctrl+C both end the loop, and the plug-in is then shut down in order.
-    NolvekHost::CTerminationSignal termination;
-    QObject::connect(&termination, &NolvekHost::CTerminationSignal::SignalTerminate, qApp,
-                     &QCoreApplication::quit);
-    // Scripts and tests wait for this line before they act on the window.
-    Print(QStringLiteral("window shown"));
+    // Closing the window, the end of the script or Ctrl+C (CTerminationSignal, set up by Run) all
+    // end the loop, and the plug-in is then shut down in order.
+    std::unique_ptr<NolvekHost::CScriptRunner> pRunner;
+    if (options.pScript)
+    {
+        NolvekHost::CScriptInterpreter::CloudControl fnCloud;
+        if (pCloud)
+            fnCloud = [pCloud](const QString& strLine) { return pCloud->ExecuteControlLine(strLine); };
+        auto pInterpreter = std::make_unique<NolvekHost::CScriptInterpreter>(pManager, pWatcher.get(), tally,
+                                                                             fnWriteLines, fnCloud);
+        pRunner = std::make_unique<NolvekHost::CScriptRunner>(std::move(options.pScript),
+                                                              std::move(pInterpreter), fnWriteLines);
+        QObject::connect(pRunner.get(), &NolvekHost::CScriptRunner::SignalFinished, qApp,
+                         &QCoreApplication::quit, Qt::QueuedConnection);
+        pRunner->Start();
+    }
+    if (pWindow)
+    {
+        // Scripts and tests wait for this line before they act on the window.
+        Print(QStringLiteral("window shown"));
+    }
     const int iResult = QApplication::exec();
+
+    // The script first: it may be in a call into the plug-in. Then the observers, while the
+    // plug-in's objects are all there.
+    if (pRunner)
+        pRunner->StopAndWait();
+    if (pWatcher)
+        pWatcher->Stop();
     pApi->DestroyManagerUI();
     // The page goes before Uninit, so that it lets go of the plug-in's objects while the plug-in
     // is still set up.
     pWindow.reset();
+    pHiddenPage.reset();
     return iResult == 0 ? kExitOk : iResult;
 }
 
@@ -183,11 +249,59 @@ void ReportGroupBalance(const NolvekHost::CHostGroupManager& groupManager)
             QStringLiteral("warning: %1 group observer(s) still registered after Uninit").arg(iObservers));
 }
 
-int Run(const SOptions& options, const QString& strDataFolder)
+QByteArray ReadDemoScenario()
 {
+    QFile file(QString::fromLatin1(kDemoScenario));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int Run(SOptions& options, const QString& strDataFolder)
+{
+    // Ctrl+C and SIGTERM end the session's event loop. Set up before anything is started, so that a
+    // signal during the start waits for the loop and then ends it, rather than killing the process
+    // with the plug-in's threads running. An import runs no loop and can be stopped as any program.
+    std::unique_ptr<NolvekHost::CTerminationSignal> pTermination;
+    if (options.strImport.isEmpty())
+    {
+        pTermination = std::make_unique<NolvekHost::CTerminationSignal>();
+        QObject::connect(pTermination.get(), &NolvekHost::CTerminationSignal::SignalTerminate, qApp,
+                         &QCoreApplication::quit);
+    }
+
+    // The alarms of a script run are counted, so that it can wait for them.
+    NolvekHost::CAlarmTally tally;
+    const bool bScript = options.pScript != nullptr;
+    // The embedded cloud outlives the plug-in, whose panels talk to it until Uninit.
+    std::unique_ptr<NolvekHost::CEmbeddedCloud> pCloud;
+    const QByteArray scenario = options.bEmbeddedCloud ? ReadDemoScenario() : QByteArray();
+    if (options.bEmbeddedCloud)
+    {
+        pCloud = std::make_unique<NolvekHost::CEmbeddedCloud>();
+        QString strError;
+        if (!pCloud->Start(scenario, strError))
+        {
+            PrintError(strError);
+            return kExitUsage;
+        }
+        // Read by the plug-in's cloud clients from here on; set before any of them exists.
+        qputenv("CORVANE_CLOUD_URL", pCloud->Url().toString().toUtf8());
+        qputenv("CORVANE_CLOUD_CA", QFile::encodeName(pCloud->CaFile()));
+    }
+
     // The services outlive the plug-in's root object, which may call them until it is destroyed.
-    // Alarms from the plug-in's panels are written to standard output, one line each.
-    NolvekHost::CAlarmReceiver alarmReceiver(&Print);
+    // Alarms from the plug-in's panels are written to standard output, one line each; the
+    // receiver copies each text before the plug-in frees it.
+    NolvekHost::CAlarmReceiver alarmReceiver(
+        [bScript, &tally](const QByteArray& text)
+        {
+            if (!bScript)
+            {
+                Print(NolvekHost::CAlarmReceiver::FormatLine(text));
+                return;
+            }
+            Print(QStringLiteral("alarm ") + QString::fromUtf8(text));
+            tally.Add();
+        });
     NolvekHost::CHostGroupManager groupManager;
     NolvekHost::CHostGroupImporter groupImporter(groupManager);
     NolvekHost::CPluginHost pluginHost;
@@ -208,6 +322,10 @@ int Run(const SOptions& options, const QString& strDataFolder)
         Print(QStringLiteral("plugin name: %1").arg(QString::fromStdString(pApi->GetPluginName())));
         Print(QStringLiteral("interface: %1").arg(pluginHost.GetInterfaceID()));
         Print(QStringLiteral("data folder: %1").arg(strDataFolder));
+        const QString strCloud = qEnvironmentVariable("CORVANE_CLOUD_URL");
+        Print(QStringLiteral("cloud: %1%2")
+                  .arg(strCloud.isEmpty() ? QStringLiteral("none") : strCloud,
+                       pCloud ? QStringLiteral(" (embedded)") : QString()));
     }
 
     pApi->SetHostPointerA(qApp);
@@ -215,9 +333,28 @@ int Run(const SOptions& options, const QString& strDataFolder)
     pApi->AcceptHostValue(0);
     pApi->SetGroupImporter(&groupImporter);
     pApi->SetGroupManager(&groupManager);
-    const bool bInit = pApi->Init();
+    bool bInit = pApi->Init();
     if (options.bHeadless)
         Print(QStringLiteral("init: %1").arg(bInit ? QStringLiteral("ok") : QStringLiteral("failed")));
+    if (bInit && pCloud && options.strImport.isEmpty())
+    {
+        QString strMessage;
+        switch (NolvekHost::CDemoDatabase::ProvideIfEmpty(pApi, scenario, strMessage))
+        {
+        case NolvekHost::CDemoDatabase::EOutcome::kNotNeeded:
+            break;
+        case NolvekHost::CDemoDatabase::EOutcome::kImported:
+            Print(QStringLiteral("demo panels: imported into %1").arg(strDataFolder));
+            break;
+        case NolvekHost::CDemoDatabase::EOutcome::kFailed:
+            PrintError(QStringLiteral("warning: %1").arg(strMessage));
+            break;
+        case NolvekHost::CDemoDatabase::EOutcome::kInitFailed:
+            PrintError(strMessage);
+            bInit = false;
+            break;
+        }
+    }
     if (!bInit)
     {
         PrintError(
@@ -236,23 +373,23 @@ int Run(const SOptions& options, const QString& strDataFolder)
         pApi->Uninit();
         iExit = Import(pApi, options.strImport, strDataFolder);
     }
-    else if (options.bHeadless)
-    {
-        QStringList listNames;
-        if (nolvek::IAbstractDBOperation* pOperation = pApi->GetDBOperation())
-        {
-            std::vector<std::string> vecNames;
-            pOperation->GetDBNames(vecNames);
-            for (const std::string& strName : vecNames)
-                listNames << QString::fromStdString(strName);
-        }
-        Print(QStringLiteral("databases: %1").arg(listNames.join(QStringLiteral(", "))));
-        Print(QStringLiteral("device manager: %1").arg(YesNo(pApi->GetDeviceManager() != nullptr)));
-        Print(QStringLiteral("event manager: %1").arg(YesNo(pApi->GetEventManager() != nullptr)));
-    }
     else
     {
-        iExit = RunWindow(pApi);
+        if (options.bHeadless)
+        {
+            QStringList listNames;
+            if (nolvek::IAbstractDBOperation* pOperation = pApi->GetDBOperation())
+            {
+                std::vector<std::string> vecNames;
+                pOperation->GetDBNames(vecNames);
+                for (const std::string& strName : vecNames)
+                    listNames << QString::fromStdString(strName);
+            }
+            Print(QStringLiteral("databases: %1").arg(listNames.join(QStringLiteral(", "))));
+            Print(QStringLiteral("device manager: %1").arg(YesNo(pApi->GetDeviceManager() != nullptr)));
+            Print(QStringLiteral("event manager: %1").arg(YesNo(pApi->GetEventManager() != nullptr)));
+        }
+        iExit = RunSession(pApi, options, tally, pCloud.get());
     }
 
     if (!bImport)
@@ -278,16 +415,34 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Loads the alarm-panel plug-in, initialises it and shows its management page."));
+        QStringLiteral("Loads the alarm-panel plug-in, initialises it and shows its management page, or, "
+                       "headless, runs a script of commands against it (see README.md). Without --cloud it "
+                       "runs on its embedded cloud simulator with demo panels."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption dataDirOption(
         QStringLiteral("data-dir"),
         QStringLiteral("The host's data folder (databases, key, log set-up); made if missing. Default: the "
-                       "user's application-data folder for nolvek-host."),
+                       "user's application-data folder for nolvek-host; on the embedded cloud, a fresh "
+                       "temporary folder for the run."),
         QStringLiteral("DIR"));
     const QCommandLineOption headlessOption(
         QStringLiteral("headless"),
-        QStringLiteral("No window: print what was loaded and the Init result, then exit."));
+        QStringLiteral("No window: print what was loaded and the Init result, then run the script (--script, "
+                       "else the commands on standard input) and exit."));
+    const QCommandLineOption scriptOption(
+        QStringLiteral("script"),
+        QStringLiteral("Run the commands of FILE (one per line; see README.md), then exit. Also with the "
+                       "window."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption cloudOption(
+        QStringLiteral("cloud"),
+        QStringLiteral("The panel cloud's address (as CORVANE_CLOUD_URL). Without it, and without "
+                       "CORVANE_CLOUD_URL, the host starts its embedded cloud simulator on 127.0.0.1."),
+        QStringLiteral("URL"));
+    const QCommandLineOption caOption(
+        QStringLiteral("ca"),
+        QStringLiteral("The certificate authorities (PEM) to trust for --cloud alone (as CORVANE_CLOUD_CA)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption importOption(
         QStringLiteral("import"),
         QStringLiteral("Import an older installation's plug-in database file (its credentials are read with "
@@ -300,6 +455,9 @@ int main(int argc, char* argv[])
         QStringLiteral("FILE"));
     parser.addOption(dataDirOption);
     parser.addOption(headlessOption);
+    parser.addOption(scriptOption);
+    parser.addOption(cloudOption);
+    parser.addOption(caOption);
     parser.addOption(importOption);
     parser.addOption(pluginOption);
 
@@ -328,10 +486,67 @@ int main(int argc, char* argv[])
     options.strDataDir = parser.value(dataDirOption);
     options.strPlugin = parser.value(pluginOption);
     options.strImport = parser.value(importOption);
+    options.strCloud = parser.value(cloudOption);
+    options.strCa = parser.value(caOption);
     options.bHeadless = parser.isSet(headlessOption);
+    const bool bImport = !options.strImport.isEmpty();
 
-    // The data folder is fixed before anything of the host or the plug-in reads it.
-    const QString strDataFolder = PrepareDataFolder(options.strDataDir);
+    if (parser.isSet(cloudOption))
+    {
+        if (options.strCloud.trimmed().isEmpty())
+        {
+            PrintError(QStringLiteral("--cloud needs the cloud's address"));
+            return kExitUsage;
+        }
+        qputenv("CORVANE_CLOUD_URL", options.strCloud.trimmed().toUtf8());
+    }
+    // An import talks to no cloud.
+    options.bEmbeddedCloud = !bImport && qEnvironmentVariable("CORVANE_CLOUD_URL").trimmed().isEmpty();
+    if (parser.isSet(caOption))
+    {
+        if (options.bEmbeddedCloud)
+        {
+            PrintError(QStringLiteral("--ca goes with --cloud: the embedded cloud brings its own authority"));
+            return kExitUsage;
+        }
+        if (!QFileInfo(options.strCa).isFile())
+        {
+            PrintError(QStringLiteral("--ca %1 is not a file").arg(options.strCa));
+            return kExitUsage;
+        }
+        qputenv("CORVANE_CLOUD_CA", QFile::encodeName(QFileInfo(options.strCa).absoluteFilePath()));
+    }
+
+    // Read before anything is loaded: a script that cannot be read is a usage error.
+    if (!bImport && (options.bHeadless || parser.isSet(scriptOption)))
+    {
+        options.pScript = std::make_unique<NolvekHost::CScriptReader>();
+        QString strError;
+        if (!options.pScript->Open(parser.value(scriptOption), strError))
+        {
+            PrintError(strError);
+            return kExitUsage;
+        }
+    }
+
+    // The data folder is fixed before anything of the host or the plug-in reads it. A demo on the
+    // embedded cloud gets a fresh one unless told otherwise: its panels live only as long as that
+    // cloud, and must not land among the user's own.
+    std::unique_ptr<QTemporaryDir> pRunFolder;
+    QString strRequestedFolder = options.strDataDir;
+    if (strRequestedFolder.isEmpty() && options.bEmbeddedCloud)
+    {
+        pRunFolder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/nolvek-host-data-XXXXXX"));
+        if (!pRunFolder->isValid())
+        {
+            PrintError(
+                QStringLiteral("cannot make a data folder for the run: %1").arg(pRunFolder->errorString()));
+            return kExitUsage;
+        }
+        strRequestedFolder = pRunFolder->path();
+    }
+    const QString strDataFolder = PrepareDataFolder(strRequestedFolder);
     if (strDataFolder.isEmpty())
     {
         PrintError(QStringLiteral("cannot make the data folder %1").arg(options.strDataDir));
@@ -340,7 +555,7 @@ int main(int argc, char* argv[])
     qputenv("NOLVEK_HOME", QFile::encodeName(strDataFolder));
 
     // A run that shows no window needs no display.
-    if (options.bHeadless || !options.strImport.isEmpty())
+    if (options.bHeadless || bImport)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     else if (!HasDisplay())
     {

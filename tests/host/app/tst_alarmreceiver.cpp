@@ -64,19 +64,38 @@ private slots:
     {
         QStringList lines;
         {
-            CAlarmReceiver receiver([&](const QString& strLine) { lines << strLine; });
+            CAlarmReceiver receiver([&](const QByteArray& text)
+                                    { lines << CAlarmReceiver::FormatLine(text); });
             QCOMPARE(CallRegistered(100, "3_0_-1#Panic_Keypad_4294967295"), 1);
             QCOMPARE(CallRegistered(7, "3_0_-1#Ignored_x_0"), 0);
         }
         QCOMPARE(lines, QStringList{"alarm: 3_0_-1#Panic_Keypad_4294967295 (time unknown)"});
         QCOMPARE(CallRegistered(100, "after"), -1);
 
-        auto pFirst =
-            std::make_unique<CAlarmReceiver>([&](const QString& strLine) { lines << "first " + strLine; });
-        CAlarmReceiver second([&](const QString& strLine) { lines << "second " + strLine; });
+        auto pFirst = std::make_unique<CAlarmReceiver>(
+            [&](const QByteArray& text) { lines << "first " + CAlarmReceiver::FormatLine(text); });
+        CAlarmReceiver second([&](const QByteArray& text)
+                              { lines << "second " + CAlarmReceiver::FormatLine(text); });
         pFirst.reset();
         QCOMPARE(CallRegistered(100, "x_0"), 1);
         QCOMPARE(lines.last(), QStringLiteral("second alarm: x_0 (1970-01-01 00:00:00)"));
+    }
+
+    // The plug-in frees its buffer once the callback returns: what the handler keeps is its own.
+    void handlerKeepsItsOwnCopy()
+    {
+        QByteArray kept;
+        CAlarmReceiver receiver([&](const QByteArray& text) { kept = text; });
+        dal::CorvaneAlarmCallBack pfnCallBack = nullptr;
+        void* pUser = nullptr;
+        dal::GetCorvaneAlarmCallBack(pfnCallBack, pUser);
+        std::array<char, 372> alarmer{};
+        QByteArray buffer("3_1_12#Alarm_Burglary_0");
+        const int iLength = buffer.size();
+        buffer.append('\0');
+        pfnCallBack(100, alarmer.data(), buffer.data(), static_cast<unsigned long>(iLength), pUser);
+        buffer.fill('x');
+        QCOMPARE(kept, QByteArray("3_1_12#Alarm_Burglary_0"));
     }
 };
 

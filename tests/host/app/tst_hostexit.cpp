@@ -23,6 +23,8 @@ private slots:
         process.start(QStringLiteral(NOLVEK_HOST_FILE),
                       {QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path(),
                        QStringLiteral("--plugin"), QStringLiteral(EXIT_ORDER_PLUGIN_FILE)});
+        // Headless, the host reads commands from standard input: none, so it ends at once.
+        process.closeWriteChannel();
         QVERIFY(process.waitForFinished(60000));
         const QByteArray output = process.readAllStandardOutput();
         const QByteArray errors = process.readAllStandardError();

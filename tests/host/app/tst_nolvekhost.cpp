@@ -1,6 +1,7 @@
 // nolvek-host run as a program, the way a user or a script runs it, with the plug-in built next
 // to it. Every run gets its own data folder.
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +11,8 @@
 #include <Base/Encrypt.h>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -32,9 +35,14 @@ SRun RunHost(const QStringList& listArguments)
     // The host's data folder comes from --data-dir alone, and no older installation is imported.
     environment.remove(QStringLiteral("NOLVEK_HOME"));
     environment.remove(QStringLiteral("NOLVEK_IMPORT_FROM"));
+    // The cloud is the embedded one unless a test names another.
+    environment.remove(QStringLiteral("CORVANE_CLOUD_URL"));
+    environment.remove(QStringLiteral("CORVANE_CLOUD_CA"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(NOLVEK_HOST_FILE), listArguments);
+    // A headless host reads its commands from standard input: none here, it ends at once.
+    process.closeWriteChannel();
 
     SRun run;
     run.bFinished = process.waitForFinished(120000);
@@ -103,6 +111,132 @@ QStringList PanelRows(const QString& strDatabase)
     return listRows;
 }
 
+// A headless nolvek-host driven over standard input, one command at a time, as a user at a terminal
+// or a controlling program drives it. Lines that arrive on their own (state, alarm, log) are kept
+// apart from the answers.
+class CHostSession
+{
+public:
+    explicit CHostSession(const QStringList& listArguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* szName :
+             {"NOLVEK_HOME", "NOLVEK_IMPORT_FROM", "CORVANE_CLOUD_URL", "CORVANE_CLOUD_CA"})
+            environment.remove(QLatin1String(szName));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(NOLVEK_HOST_FILE), listArguments);
+    }
+    ~CHostSession()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+        {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Sends the command and answers its answer: the lines up to the one that starts with "ok" or
+    // "error"; empty when none came in time.
+    QStringList Command(const QString& strLine, int iTimeoutMs = 90000)
+    {
+        m_process.write((strLine + QLatin1Char('\n')).toUtf8());
+        QStringList listAnswer;
+        WaitFor([&] { return TakeAnswer(listAnswer); }, iTimeoutMs);
+        return listAnswer;
+    }
+    // Waits for a line, in the whole output so far, that starts with strPrefix; answers it.
+    QString WaitForLine(const QString& strPrefix, int iTimeoutMs = 90000)
+    {
+        QString strFound;
+        WaitFor(
+            [&]
+            {
+                for (const QString& strLine : m_listLines)
+                {
+                    if (strLine.startsWith(strPrefix))
+                        strFound = strLine;
+                }
+                return !strFound.isEmpty();
+            },
+            iTimeoutMs);
+        return strFound;
+    }
+    // Closes standard input and waits for the exit; false when it did not come in time.
+    bool Finish(int iTimeoutMs = 60000)
+    {
+        m_process.closeWriteChannel();
+        const bool bFinished = m_process.waitForFinished(iTimeoutMs);
+        Pump();
+        m_strErrors += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return bFinished && m_process.exitStatus() == QProcess::NormalExit;
+    }
+    void Terminate() { m_process.terminate(); }
+    // The lines so far are no answer (the start-up report).
+    void AnswersStartHere() { m_iAnswered = m_listLines.size(); }
+    int ExitCode() const { return m_process.exitCode(); }
+    const QStringList& Lines() const { return m_listLines; }
+    QString Errors() const { return m_strErrors; }
+    QString Describe() const
+    {
+        return QStringLiteral("--- stdout\n%1\n--- stderr\n%2")
+            .arg(m_listLines.join(QLatin1Char('\n')), m_strErrors);
+    }
+
+private:
+    static bool IsOnItsOwn(const QString& strLine)
+    {
+        return strLine.startsWith(QLatin1String("state ")) || strLine.startsWith(QLatin1String("alarm ")) ||
+               (strLine.startsWith(QLatin1String("log ")) && strLine.count(QLatin1Char(' ')) >= 2);
+    }
+    bool TakeAnswer(QStringList& listAnswer)
+    {
+        QStringList listTaken;
+        for (int i = m_iAnswered; i < m_listLines.size(); ++i)
+        {
+            const QString& strLine = m_listLines.at(i);
+            if (IsOnItsOwn(strLine))
+                continue;
+            listTaken << strLine;
+            if (strLine == QLatin1String("ok") || strLine.startsWith(QLatin1String("ok ")) ||
+                strLine.startsWith(QLatin1String("error ")))
+            {
+                m_iAnswered = i + 1;
+                listAnswer = listTaken;
+                return true;
+            }
+        }
+        return false;
+    }
+    void Pump()
+    {
+        m_pending += m_process.readAllStandardOutput();
+        int iEnd = 0;
+        while ((iEnd = m_pending.indexOf('\n')) >= 0)
+        {
+            m_listLines << QString::fromUtf8(m_pending.left(iEnd));
+            m_pending.remove(0, iEnd + 1);
+        }
+    }
+    template <class F> void WaitFor(F fnDone, int iTimeoutMs)
+    {
+        QDeadlineTimer deadline(iTimeoutMs);
+        Pump();
+        while (!fnDone() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
+        {
+            m_process.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
+            Pump();
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_pending;
+    QStringList m_listLines;
+    // The lines before this one are answers already taken, or the start-up report.
+    int m_iAnswered = 0;
+    QString m_strErrors;
+};
+
 } // namespace
 
 class tst_NolvekHost : public QObject
@@ -118,6 +252,12 @@ private slots:
     void importCopiesPanels();
     void importRefusals_data();
     void importRefusals();
+    void scriptDrivesTheDemoPanels();
+    void scriptFileRunsAndTheDemoPanelsComeOnce();
+    void scriptThatCannotBeReadIsAUsageError();
+    void demoPanelsNeverReplaceStoredOnes();
+    void terminateEndsAScriptInOrder_data();
+    void terminateEndsAScriptInOrder();
 };
 
 void tst_NolvekHost::headlessLoadsThePlugin()
@@ -224,10 +364,12 @@ void tst_NolvekHost::failedInitShowsTheCheckMessage()
 
 void tst_NolvekHost::importCopiesPanels()
 {
-    // An older installation: a data folder whose database holds one panel.
+    // An older installation: a data folder whose database holds one panel. It ran on an outside
+    // cloud (never reached), so the demo gave it none of its panels.
     QTemporaryDir olderDir;
     QVERIFY(olderDir.isValid());
-    SRun run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), olderDir.path()});
+    SRun run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), olderDir.path(),
+                        QStringLiteral("--cloud"), QStringLiteral("wss://127.0.0.1:9")});
     QVERIFY2(run.iExitCode == 0, qPrintable(Describe(run)));
     const QString strOlderFile = olderDir.filePath(QStringLiteral("CorvaneDevice"));
     // Its credentials under its own default key, which the current installation does not share.
@@ -306,6 +448,172 @@ void tst_NolvekHost::importRefusals()
     QCOMPARE(run.iExitCode, 3);
     QVERIFY2(run.strErr.contains(reason), qPrintable(Describe(run)));
     QCOMPARE(PanelRows(dir.filePath(QStringLiteral("CorvaneDevice"))), QStringList());
+}
+
+// The whole path a real host takes, on the embedded cloud with its demo panels: the script's
+// commands reach the panels through the host interfaces, and what comes back (alarms, logs,
+// progress) arrives as lines of its own.
+void tst_NolvekHost::scriptDrivesTheDemoPanels()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CHostSession host({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
+    QVERIFY2(!host.WaitForLine(QStringLiteral("event manager: ")).isEmpty(), qPrintable(host.Describe()));
+    QVERIFY2(host.Lines().contains(QStringLiteral("demo panels: imported into %1/").arg(dir.path())),
+             qPrintable(host.Describe()));
+    QVERIFY(host.Lines().contains(QStringLiteral("device manager: yes")));
+    host.AnswersStartHere();
+
+    // Alarms, a command's too, come over the event stream, which a panel opens once it is online.
+    QCOMPARE(host.Command(QStringLiteral("wait-online DEMO0001 60 stream")),
+             QStringList{"ok online stream open"});
+    const QStringList listPanels = host.Command(QStringLiteral("list"));
+    QVERIFY2(listPanels.size() > 3 && listPanels.first() == QLatin1String("panel 1 DEMO0001 Home online"),
+             qPrintable(listPanels.join(QLatin1Char('\n'))));
+    for (const char* szLine : {"area 1 1 House 1", "zone 3 3 'Kitchen window' 1",
+                               "output 2 2 'Porch light' 1", "panel 3 DEMO0003 Cabin offline"})
+        QVERIFY2(listPanels.contains(QLatin1String(szLine)), szLine);
+    QCOMPARE(listPanels.last(), QStringLiteral("ok"));
+    QVERIFY(host.Lines().contains(QStringLiteral("state DEMO0001 7")));
+
+    QCOMPARE(host.Command(QStringLiteral("arm DEMO0001 1 0")), QStringList{"ok"});
+    // Panel 1's area 1 armed by the cloud session's user: the text the plug-in handed over.
+    QVERIFY2(!host.WaitForLine(QStringLiteral("alarm 1_0_-1#Armed_demo_")).isEmpty(),
+             qPrintable(host.Describe()));
+    QCOMPARE(host.Command(QStringLiteral("wait-alarms 1 60")), QStringList{"ok 1 alarms"});
+
+    QCOMPARE(host.Command(QStringLiteral("log DEMO0001")), QStringList{"ok"});
+    const QString strLog = host.WaitForLine(QStringLiteral("log DEMO0001 "));
+    QVERIFY2(strLog.contains(QLatin1String("##Area 1 (House) armed by demo")), qPrintable(host.Describe()));
+
+    QCOMPARE(host.Command(QStringLiteral("guard DEMO0001 on")), QStringList{"ok"});
+    // A new panel's and a new zone's linkage.
+    QCOMPARE(host.Command(QStringLiteral("linkage DEMO0001")),
+             (QStringList{"linkage 2613 sound 6 email 1 emap 0 video 1 wall 0 cameras -", "ok"}));
+    QCOMPARE(host.Command(QStringLiteral("linkage DEMO0001 zone 2")),
+             (QStringList{"linkage 6500 sound 6 email 1 emap 1 video 1 wall 1 cameras -", "ok"}));
+    QCOMPARE(host.Command(QStringLiteral("bypass DEMO0001 9 1")), QStringList{"error no-zone DEMO0001 9"});
+
+    const QStringList listTimeline = host.Command(QStringLiteral("timeline DEMO0001"));
+    QVERIFY2(listTimeline.size() >= 3 &&
+                 listTimeline.first().contains(QLatin1String(" start progress 0 offline ")),
+             qPrintable(listTimeline.join(QLatin1Char('\n'))));
+    QVERIFY(
+        std::any_of(listTimeline.begin(), listTimeline.end(),
+                    [](const QString& strLine)
+                    { return strLine.contains(QLatin1String(" progress 7 online stream open error 0 0")); }));
+    // The panel that never comes online tells why.
+    const QStringList listRefused = host.Command(QStringLiteral("timeline DEMO0003"));
+    QVERIFY2(listRefused.size() >= 2 && listRefused.at(listRefused.size() - 2)
+                                            .endsWith(QLatin1String(" offline stream closed error 18 11")),
+             qPrintable(listRefused.join(QLatin1Char('\n'))));
+
+    QCOMPARE(host.Command(QStringLiteral("quit")), QStringList{"ok"});
+    QVERIFY2(host.Finish(), qPrintable(host.Describe()));
+    QVERIFY2(host.ExitCode() == 0, qPrintable(host.Describe()));
+    QVERIFY2(!host.Errors().contains(QLatin1String("warning")), qPrintable(host.Errors()));
+}
+
+// A script from a file; a second run on the same data folder finds the demo panels there and
+// does not give them again.
+void tst_NolvekHost::scriptFileRunsAndTheDemoPanelsComeOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strScript = dir.filePath(QStringLiteral("list.script"));
+    QVERIFY(WriteFile(strScript, "# the panels there are\nlist\nquit\nlist\n"));
+    const QString strDataDir = dir.filePath(QStringLiteral("data"));
+    const QStringList listArguments{QStringLiteral("--headless"), QStringLiteral("--script"), strScript,
+                                    QStringLiteral("--data-dir"), strDataDir};
+    for (int iRun = 0; iRun < 2; ++iRun)
+    {
+        const SRun run = RunHost(listArguments);
+        QVERIFY2(run.bFinished && run.status == QProcess::NormalExit && run.iExitCode == 0,
+                 qPrintable(Describe(run)));
+        QCOMPARE(run.strOut.contains(QLatin1String("demo panels: imported")), iRun == 0);
+        // The script ended at quit: one list, one "ok" for it and one for quit.
+        QCOMPARE(run.strOut.count(QLatin1String("\npanel ")), 3);
+        QVERIFY(run.strOut.contains(QLatin1String("\npanel 2 DEMO0002 'Corner shop' ")));
+        QCOMPARE(run.strOut.count(QLatin1String("\nok\n")), 2);
+    }
+    QCOMPARE(PanelRows(strDataDir + QStringLiteral("/CorvaneDevice")),
+             (QStringList{"1|Home|DEMO0001", "2|Corner shop|DEMO0002", "3|Cabin|DEMO0003"}));
+}
+
+void tst_NolvekHost::scriptThatCannotBeReadIsAUsageError()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SRun run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path(),
+                              QStringLiteral("--script"), dir.filePath(QStringLiteral("missing.script"))});
+    QVERIFY2(run.bFinished && run.status == QProcess::NormalExit, qPrintable(Describe(run)));
+    QCOMPARE(run.iExitCode, 4);
+    QVERIFY2(run.strErr.contains(QLatin1String("cannot read the script ")), qPrintable(Describe(run)));
+    QVERIFY(!run.strOut.contains(QLatin1String("init:")));
+}
+
+// A panel the plug-in stored but could not load (its credentials are sealed under another key) is
+// still the user's: the demo's import would replace it, so the demo gives no panels then.
+void tst_NolvekHost::demoPanelsNeverReplaceStoredOnes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SRun run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path(),
+                        QStringLiteral("--cloud"), QStringLiteral("wss://127.0.0.1:9")});
+    QVERIFY2(run.iExitCode == 0, qPrintable(Describe(run)));
+    QTemporaryDir otherDir;
+    QVERIFY(otherDir.isValid());
+    std::string strSealed;
+    std::string strOwnKey;
+    QVERIFY(Base::Encrypt::Base64AndAESEncode(
+        strSealed, "alice", otherDir.filePath(QStringLiteral("credential.key")).toStdString()));
+    // The data folder's own key exists, so the plug-in starts and only this row fails to decode.
+    QVERIFY(Base::Encrypt::Base64AndAESEncode(strOwnKey, "x",
+                                              dir.filePath(QStringLiteral("credential.key")).toStdString()));
+    const QString strDatabase = dir.filePath(QStringLiteral("CorvaneDevice"));
+    QCOMPARE(
+        Execute(strDatabase, QStringLiteral("INSERT INTO CorvaneDevice (ID, Name, LoginMode, LoginAddress, "
+                                            "LoginPort, UserName, UserPwd, LoginServerID, SN) VALUES (4, "
+                                            "'Office', 0, 'PANEL-0004', 0, '%1', '', '', '')")
+                                 .arg(QString::fromStdString(strSealed))),
+        QString());
+
+    run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
+    QVERIFY2(run.bFinished && run.status == QProcess::NormalExit && run.iExitCode == 0,
+             qPrintable(Describe(run)));
+    QVERIFY2(run.strErr.contains(
+                 QLatin1String("warning: the plug-in loaded none of the 1 panel(s) its database holds")),
+             qPrintable(Describe(run)));
+    QVERIFY(!run.strOut.contains(QLatin1String("demo panels: imported")));
+    QCOMPARE(PanelRows(strDatabase), QStringList{QStringLiteral("4|Office|PANEL-0004")});
+}
+
+void tst_NolvekHost::terminateEndsAScriptInOrder_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("waiting for input") << QString();
+    QTest::newRow("in a wait") << "sleep 3600000";
+}
+
+// Ctrl+C or a polite kill while the script waits: the wait ends, and the plug-in goes down in order.
+void tst_NolvekHost::terminateEndsAScriptInOrder()
+{
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CHostSession host({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
+    QVERIFY2(!host.WaitForLine(QStringLiteral("event manager: ")).isEmpty(), qPrintable(host.Describe()));
+    host.AnswersStartHere();
+    if (!command.isEmpty())
+        QCOMPARE(host.Command(QStringLiteral("wait-online DEMO0002 60")), QStringList{"ok online"});
+    if (!command.isEmpty())
+        QVERIFY(host.Command(command, 500).isEmpty());
+    host.Terminate();
+    QVERIFY2(host.Finish(), qPrintable(host.Describe()));
+    QVERIFY2(host.ExitCode() == 0, qPrintable(host.Describe()));
+    QVERIFY2(!host.Errors().contains(QLatin1String("warning")), qPrintable(host.Errors()));
+    if (!command.isEmpty())
+        QVERIFY2(host.Lines().contains(QStringLiteral("error cancelled")), qPrintable(host.Describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_NolvekHost)

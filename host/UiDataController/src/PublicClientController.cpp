@@ -1,0 +1,124 @@
+#include <UiDataController/PublicClientController.h>
+
+#include <Base/Error.h>
+
+#include <QCoreApplication>
+
+#include <array>
+
+namespace UiDataController
+{
+
+namespace
+{
+
+QString Tr(const char* szText)
+{
+    return QCoreApplication::translate("CPublicClientController", szText);
+}
+
+// The host's and the plug-ins' own refusals (kind 0).
+QString OwnText(int iCode)
+{
+    switch (iCode)
+    {
+    case 0:
+        return Tr("The operation failed without giving a reason.");
+    case 1:
+        return Tr("The change could not be stored in the database.");
+    case 2:
+        return Tr("The panel or element no longer exists (it was deleted or unloaded).");
+    case 108:
+        return Tr("A panel with this panel ID exists already.");
+    case 113:
+        return Tr("The device has no device login.");
+    case 118:
+        return Tr("The number of panels has reached its limit.");
+    default:
+        return QString();
+    }
+}
+
+// The cloud client's errors by number, with what each means to the user: the client refused the
+// call (the panel was not reached).
+QString CloudClientText(int iError)
+{
+    struct SEntry
+    {
+        const char* szName;
+        const char* szMeaning;
+    };
+    static const std::array<SEntry, 11> s_entries{{
+        {"NoError", QT_TRANSLATE_NOOP("CPublicClientController", "no error")},
+        {"NotConnected", QT_TRANSLATE_NOOP("CPublicClientController", "the panel has no cloud session yet")},
+        {"MissingDetails",
+         QT_TRANSLATE_NOOP("CPublicClientController", "the panel's login details are incomplete")},
+        {"InvalidEndpoint",
+         QT_TRANSLATE_NOOP("CPublicClientController", "the cloud address is not valid or not allowed")},
+        {"InvalidArgument",
+         QT_TRANSLATE_NOOP("CPublicClientController", "a value of the command is not valid")},
+        {"SendFailed", QT_TRANSLATE_NOOP("CPublicClientController", "the command could not be sent")},
+        {"SslError",
+         QT_TRANSLATE_NOOP("CPublicClientController", "the cloud's certificate could not be verified")},
+        {"ConnectionLost",
+         QT_TRANSLATE_NOOP("CPublicClientController", "the connection to the cloud was lost")},
+        {"Timeout", QT_TRANSLATE_NOOP("CPublicClientController", "the cloud did not answer in time")},
+        {"ProtocolError",
+         QT_TRANSLATE_NOOP("CPublicClientController", "the cloud's answer could not be understood")},
+        {"Refused", QT_TRANSLATE_NOOP("CPublicClientController", "the cloud refused the command")},
+    }};
+    if (iError < 0 || iError >= static_cast<int>(s_entries.size()))
+        return QString();
+    const SEntry& entry = s_entries[static_cast<size_t>(iError)];
+    return Tr("The panel cloud client refused the call: %1 (%2).")
+        .arg(QString::fromLatin1(entry.szName), Tr(entry.szMeaning));
+}
+
+// The progress a panel's cloud connection ended with.
+QString CloudProgressText(int iProgress)
+{
+    switch (iProgress)
+    {
+    case 0:
+        return Tr("The connection to the panel cloud was closed.");
+    case 8:
+        return Tr("The cloud denied access: check the panel's app password and user code.");
+    case 9:
+        return Tr("The cloud does not know this panel ID.");
+    case 10:
+        return Tr("The panel is busy.");
+    case 11:
+        return Tr("The panel is not polling the cloud.");
+    case 12:
+        return Tr("The cloud cannot reach the panel (communication fault).");
+    case 13:
+        return Tr("The panel's cloud subscription has expired.");
+    case 14:
+        return Tr("The cloud sent data that could not be read.");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString CPublicClientController::GetErrorInfo()
+{
+    const Base::Error::ErrorCode error = Base::Error::GetLastError();
+    return GetErrorInfoForOffLineByCode(error.first, error.second);
+}
+
+QString CPublicClientController::GetErrorInfoForOffLineByCode(int iKind, int iCode)
+{
+    QString strText;
+    if (iKind == 0)
+        strText = OwnText(iCode);
+    else if (iKind == kCloudKind)
+        strText = iCode >= kCloudClientRefusal ? CloudClientText(iCode - kCloudClientRefusal)
+                                               : CloudProgressText(iCode);
+    if (strText.isEmpty())
+        strText = Tr("The operation failed (error %1, %2).").arg(iKind).arg(iCode);
+    return strText;
+}
+
+} // namespace UiDataController

@@ -1,0 +1,106 @@
+#pragma once
+// CPanelWatcher follows the plug-in's panels for a host script the way a host's status view does:
+// it registers an observer on each panel (through the panel's delegate) and polls each panel's
+// progress on a short timer, because the plug-in notifies only some of the steps (a pass of data,
+// a connection error, a drop) and not the login's progress on the way. From that it
+//   - writes "state <panelId> <progress>" whenever a panel's progress changes,
+//   - writes "log <panelId> <text>" for every event log a panel delivers,
+//   - keeps each panel's connection timeline (CPanelTimeline) for the "timeline" command,
+//   - lets a script thread wait until a panel is online (or its event stream open), woken by the
+//     samples, never spinning.
+//
+//   CPanelWatcher watcher(pManager, [&](const QStringList& lines) { writer.WriteLines(lines); });
+//   watcher.Start();                       // user-interface thread, after Init
+//   ...script thread: watcher.WaitOnline("AB12CD34", std::chrono::seconds(30));
+//   watcher.Stop();                        // user-interface thread, before Uninit
+//
+// A panel is known by its cloud panel ID (its login data's LoginAddress), which follows a change
+// of the panel's login. The watcher follows the panels there were at Start.
+//
+// Thread rules: construct, Start, Stop and destroy on the user-interface thread (the poll timer
+// lives there), and SamplePanels there too (the timer runs it); the observers run on the
+// notification loop; WaitOnline, GetTimeline and Cancel from any thread between Start and Stop.
+// The manager must stay until Stop (before Uninit).
+
+#include "HeldDelegate.h"
+#include "PanelTimeline.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace nolvek
+{
+class IAbstractCorvaneDeviceManager;
+}
+
+namespace NolvekHost
+{
+
+class CPanelWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    using LinesWriter = std::function<void(const QStringList& listLines)>;
+
+    enum class EWait
+    {
+        kOnline,
+        kTimeout,
+        kUnknownPanel,
+        kCancelled,
+    };
+
+    static constexpr int kPollIntervalMs = 100;
+
+    CPanelWatcher(nolvek::IAbstractCorvaneDeviceManager* pManager, LinesWriter fnWrite,
+                  QObject* pParent = nullptr);
+    ~CPanelWatcher() override;
+
+    void Start();
+    // Removes the observers (waiting until none runs) and gives the delegates back.
+    void Stop();
+
+    // With bStream, until the panel's event stream is open too: alarms (those of a command too)
+    // arrive only over the stream, which a panel opens a moment after it came online.
+    EWait WaitOnline(const QString& strPanelId, std::chrono::milliseconds timeout, bool bStream = false);
+    // False for a panel the watcher does not know.
+    bool GetTimeline(const QString& strPanelId, QStringList& listLines) const;
+    // Every wait, now or later, ends at once (shutdown).
+    void Cancel();
+
+    QTimer& PollTimer() { return m_pollTimer; }
+
+public slots:
+    // What the poll timer runs: one sample of every panel.
+    void SamplePanels();
+
+private:
+    class CPanel;
+
+    CPanel* FindLocked(const QString& strPanelId) const;
+    // Takes one sample of the panel and records it; writes the state line on a change.
+    void Sample(CPanel& panel, CPanelTimeline::ECause eCause);
+
+    nolvek::IAbstractCorvaneDeviceManager* const m_pManager;
+    const LinesWriter m_fnWrite;
+    QTimer m_pollTimer;
+    // The list is fixed between Start and Stop; what each panel holds is guarded by m_mutex.
+    std::vector<std::unique_ptr<CPanel>> m_vecPanels;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cvSampled;
+    bool m_bCancelled = false;
+
+    friend class CPanel;
+};
+
+} // namespace NolvekHost

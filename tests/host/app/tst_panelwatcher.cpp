@@ -1,0 +1,179 @@
+// The host's view of its panels' connections: the timeline keeps what changed and every
+// notification (an error that changed nothing visible is still the answer to "why"), a progress
+// change is told once as a state line, logs are told as they come, a wait for a panel to come
+// online is woken by the samples, and the watcher leaves its panels in order (observers removed
+// and waited for, delegates given back).
+
+#include "FakeCorvaneHost.h"
+#include "PanelTimeline.h"
+#include "PanelWatcher.h"
+
+#include <QtTest>
+
+#include <future>
+
+using FakeHost::CFakeManager;
+using FakeHost::SFakePanel;
+using NolvekHost::CPanelTimeline;
+using NolvekHost::CPanelWatcher;
+using Observer = nolvek::IAbstractCorvaneDeviceObserver;
+using Param = Observer::Param;
+
+namespace
+{
+
+const QDateTime kTime(QDate(2024, 5, 17), QTime(10, 11, 12, 345), Qt::UTC);
+
+Param Notification(int iKind, int iErrorKind = 0, int iErrorCode = 0)
+{
+    Param param;
+    param.iKind = iKind;
+    param.iErrorKind = iErrorKind;
+    param.iErrorCode = iErrorCode;
+    return param;
+}
+
+struct SFixture
+{
+    SFixture() : panel(manager.AddPanel(20, "P2", "Shop")) { manager.AddPanel(10, "P1", "Home"); }
+
+    // The lines written so far, taken.
+    QStringList Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QStringList listLines;
+        listLines.swap(lines);
+        return listLines;
+    }
+
+    CFakeManager manager;
+    SFakePanel& panel;
+    std::mutex mutex;
+    QStringList lines;
+    CPanelWatcher watcher{&manager, [this](const QStringList& listLines)
+                          {
+                              std::lock_guard<std::mutex> lock(mutex);
+                              lines << listLines;
+                          }};
+};
+
+} // namespace
+
+class tst_PanelWatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void timelineKeepsChangesAndNotifications()
+    {
+        CPanelTimeline timeline;
+        QVERIFY(timeline.Record({0, false, false}, CPanelTimeline::ECause::kStart, kTime));
+        // Polling an unchanged panel adds nothing; a notification adds a line all the same.
+        QVERIFY(!timeline.Record({0, false, false}, CPanelTimeline::ECause::kPoll, kTime));
+        timeline.SetLastError(18, 11);
+        QVERIFY(!timeline.Record({0, false, false}, CPanelTimeline::ECause::kError, kTime.addSecs(1)));
+        QVERIFY(timeline.Record({7, true, false}, CPanelTimeline::ECause::kPoll, kTime.addSecs(2)));
+        // The stream alone changed: a line, but no progress change.
+        QVERIFY(!timeline.Record({7, true, true}, CPanelTimeline::ECause::kPoll, kTime.addSecs(3)));
+        QCOMPARE(timeline.Lines(),
+                 (QStringList{
+                     "timeline 2024-05-17T10:11:12.345Z start progress 0 offline stream closed error 0 0",
+                     "timeline 2024-05-17T10:11:13.345Z error progress 0 offline stream closed error 18 11",
+                     "timeline 2024-05-17T10:11:14.345Z poll progress 7 online stream closed error 18 11",
+                     "timeline 2024-05-17T10:11:15.345Z poll progress 7 online stream open error 18 11",
+                 }));
+    }
+
+    void timelineKeepsTheNewest()
+    {
+        CPanelTimeline timeline;
+        for (size_t i = 0; i < CPanelTimeline::kMaxEntries + 5; ++i)
+            timeline.Record({static_cast<int32_t>(i % 2), false, false}, CPanelTimeline::ECause::kPoll,
+                            kTime.addSecs(static_cast<qint64>(i)));
+        const QStringList listLines = timeline.Lines();
+        QCOMPARE(static_cast<size_t>(listLines.size()), CPanelTimeline::kMaxEntries);
+        QVERIFY(listLines.last().contains(
+            kTime.addSecs(CPanelTimeline::kMaxEntries + 4).toString(Qt::ISODateWithMs)));
+    }
+
+    void statesLogsAndTimeline()
+    {
+        SFixture fixture;
+        fixture.watcher.Start();
+        QCOMPARE(fixture.panel.vecObservers.size(), size_t(1));
+        QVERIFY(fixture.watcher.PollTimer().isActive());
+        QCOMPARE(fixture.watcher.PollTimer().interval(), CPanelWatcher::kPollIntervalMs);
+        // The first sample is no change.
+        QCOMPARE(fixture.Take(), QStringList());
+
+        fixture.panel.iProgress = 3;
+        fixture.watcher.SamplePanels();
+        fixture.watcher.SamplePanels();
+        QCOMPARE(fixture.Take(), QStringList{"state P2 3"});
+
+        // A connection error reaches the timeline with its pair, and its progress as a state line.
+        fixture.panel.iProgress = 11;
+        fixture.panel.Notify(Notification(Observer::kConnectionError, 18, 11));
+        QCOMPARE(fixture.Take(), QStringList{"state P2 11"});
+        Param log = Notification(Observer::kEventLog);
+        log.strText = "2024-05-17 10:11:12##Area 1 armed";
+        fixture.panel.Notify(log);
+        QCOMPARE(fixture.Take(), QStringList{"log P2 2024-05-17 10:11:12##Area 1 armed"});
+
+        QStringList listTimeline;
+        QVERIFY(fixture.watcher.GetTimeline(QStringLiteral("P2"), listTimeline));
+        QCOMPARE(listTimeline.size(), 3);
+        QVERIFY2(listTimeline.at(2).contains(
+                     QLatin1String(" error progress 11 offline stream closed error 18 11")),
+                 qPrintable(listTimeline.at(2)));
+        QVERIFY(!fixture.watcher.GetTimeline(QStringLiteral("P9"), listTimeline));
+
+        // A changed login moves the panel to its new panel ID.
+        Param modified = Notification(Observer::kModified);
+        modified.settings.LoginAddress = "P3";
+        fixture.panel.Notify(modified);
+        QVERIFY(fixture.watcher.GetTimeline(QStringLiteral("P3"), listTimeline));
+
+        fixture.watcher.Stop();
+        QVERIFY(!fixture.watcher.PollTimer().isActive());
+        QCOMPARE(fixture.panel.iRemovedAndWaited, 1);
+        QVERIFY(fixture.panel.vecObservers.empty());
+        QCOMPARE(fixture.manager.Outstanding(), 0);
+    }
+
+    void waitOnlineIsWokenBySamples()
+    {
+        SFixture fixture;
+        fixture.watcher.Start();
+        QCOMPARE(fixture.watcher.WaitOnline(QStringLiteral("P9"), std::chrono::seconds(0)),
+                 CPanelWatcher::EWait::kUnknownPanel);
+        QCOMPARE(fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::seconds(0)),
+                 CPanelWatcher::EWait::kTimeout);
+
+        auto online =
+            std::async(std::launch::async, [&]
+                       { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1)); });
+        auto stream = std::async(
+            std::launch::async,
+            [&] { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1), true); });
+        fixture.panel.bOnline = true;
+        fixture.panel.iProgress = 7;
+        fixture.watcher.SamplePanels();
+        QCOMPARE(online.get(), CPanelWatcher::EWait::kOnline);
+        // Online is not enough for a wait on the stream.
+        QCOMPARE(stream.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        fixture.panel.bStreamOpen = true;
+        fixture.panel.Notify(Notification(Observer::kPanelData));
+        QCOMPARE(stream.get(), CPanelWatcher::EWait::kOnline);
+
+        fixture.panel.bOnline = false;
+        auto cancelled =
+            std::async(std::launch::async, [&]
+                       { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1)); });
+        fixture.watcher.Cancel();
+        QCOMPARE(cancelled.get(), CPanelWatcher::EWait::kCancelled);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PanelWatcher)
+#include "tst_panelwatcher.moc"
