@@ -9,6 +9,7 @@
 #include <Base/Error.h>
 #include <UiDataController/PublicClientController.h>
 #include <nolvek/DeviceEventConfig.h>
+#include <nolvek/DeviceInfo.h>
 #include <nolvek/ElementInfo.h>
 #include <nolvek/IAbstractCorvaneDevice.h>
 #include <nolvek/IAbstractCorvaneDeviceManager.h>
@@ -35,6 +36,8 @@ constexpr int kPanelEventType = 2613;
 constexpr int kZoneEventType = 6500;
 // A wait longer than a day is a typing error, not a plan.
 constexpr double kMaxWaitSeconds = 86400.0;
+// How long a command on an element waits for a panel whose first data has not arrived yet.
+constexpr std::chrono::seconds kFirstDataWait{30};
 
 using Manager = nolvek::IAbstractCorvaneDeviceManager;
 
@@ -359,6 +362,13 @@ CHeldDelegate<T> CScriptInterpreter::FindElement(const QString& strPanelId, int 
         return {};
     }
     nolvek::ID id = 0;
+    // A panel that is still connecting knows its elements only once its first data arrived: the
+    // command waits for that (and for the event stream its alarms come over), as a user waits at
+    // the page, rather than failing on a panel that is about to know the element.
+    nolvek::DeviceInfo info;
+    if (!FindByNo(vecInfos, iNo, fnId, id) && m_pWatcher && device->GetDeviceInfo(info) && !info.bSynchronised &&
+        m_pWatcher->WaitOnline(strPanelId, kFirstDataWait, true) == CPanelWatcher::EWait::kOnline)
+        Call([&] { return fnList(*device.Get(), vecInfos); });
     CHeldDelegate<T> element;
     if (FindByNo(vecInfos, iNo, fnId, id))
         element = CHeldDelegate<T>(m_pManager, fnGet(*m_pManager, id));
