@@ -366,7 +366,8 @@ CHeldDelegate<T> CScriptInterpreter::FindElement(const QString& strPanelId, int 
     // command waits for that (and for the event stream its alarms come over), as a user waits at
     // the page, rather than failing on a panel that is about to know the element.
     nolvek::DeviceInfo info;
-    if (!FindByNo(vecInfos, iNo, fnId, id) && m_pWatcher && device->GetDeviceInfo(info) && !info.bSynchronised &&
+    if (!FindByNo(vecInfos, iNo, fnId, id) && m_pWatcher && device->GetDeviceInfo(info) &&
+        !info.bSynchronised &&
         m_pWatcher->WaitOnline(strPanelId, kFirstDataWait, true) == CPanelWatcher::EWait::kOnline)
         Call([&] { return fnList(*device.Get(), vecInfos); });
     CHeldDelegate<T> element;

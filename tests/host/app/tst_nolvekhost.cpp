@@ -255,6 +255,7 @@ private slots:
     void scriptDrivesTheDemoPanels();
     void scriptFileRunsAndTheDemoPanelsComeOnce();
     void scriptThatCannotBeReadIsAUsageError();
+    void commandRightAtTheStartWaitsForThePanel();
     void demoPanelsNeverReplaceStoredOnes();
     void terminateEndsAScriptInOrder_data();
     void terminateEndsAScriptInOrder();
@@ -538,6 +539,23 @@ void tst_NolvekHost::scriptFileRunsAndTheDemoPanelsComeOnce()
     }
     QCOMPARE(PanelRows(strDataDir + QStringLiteral("/CorvaneDevice")),
              (QStringList{"1|Home|DEMO0001", "2|Corner shop|DEMO0002", "3|Cabin|DEMO0003"}));
+}
+
+// A script that arms as soon as the host has started, before the panel's first data arrived: the
+// command waits for the panel, and the arming's alarm comes over its event stream.
+void tst_NolvekHost::commandRightAtTheStartWaitsForThePanel()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strScript = dir.filePath(QStringLiteral("arm.script"));
+    QVERIFY(WriteFile(strScript, "list\narm DEMO0001 1 0\nwait-alarms 1 30\nquit\n"));
+    const SRun run = RunHost({QStringLiteral("--headless"), QStringLiteral("--script"), strScript,
+                              QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("data"))});
+    QVERIFY2(run.bFinished && run.status == QProcess::NormalExit && run.iExitCode == 0,
+             qPrintable(Describe(run)));
+    QVERIFY2(run.strOut.contains(QLatin1String("\nalarm 1_0_-1#Armed_")), qPrintable(run.strOut));
+    QVERIFY2(run.strOut.contains(QLatin1String("\nok 1 alarms\n")), qPrintable(run.strOut));
+    QVERIFY2(!run.strOut.contains(QLatin1String("error")), qPrintable(run.strOut));
 }
 
 void tst_NolvekHost::scriptThatCannotBeReadIsAUsageError()
