@@ -168,9 +168,16 @@ namespace
 template <class TRef, class TInfo, class FnFill>
 void FillList(std::vector<TInfo>& vecOut, const std::vector<TRef>& vecElements, FnFill&& fnFill)
 {
+    // The elements are read a few ahead of the one being filled (CPanelElement::Prefetch), so
+    // that their cache misses overlap.
+    constexpr size_t kAhead = 4;
     vecOut.resize(vecElements.size());
     for (size_t i = 0; i < vecElements.size(); ++i)
+    {
+        if (i + kAhead < vecElements.size())
+            vecElements[i + kAhead]->Prefetch();
         fnFill(vecOut[i], *vecElements[i]);
+    }
 }
 
 } // namespace

@@ -70,6 +70,7 @@ public:
         const auto it = m_mapByID.find(id);
         if (it == m_mapByID.end())
             return false;
+        it->second->Prefetch();
         fnRead(static_cast<const TElement&>(*it->second));
         return true;
     }

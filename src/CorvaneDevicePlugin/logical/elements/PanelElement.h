@@ -156,6 +156,17 @@ public:
         std::lock_guard<std::mutex> lock(m_fieldsMutex);
         return PanelTextLocked();
     }
+    // Asks the processor for the element's fields that a record reads (its ID, its link to its
+    // panel, its name and numbers), so that they arrive together rather than one cache miss after
+    // another: the host resolves an element by ID for every alarm it shows.
+    void Prefetch() const
+    {
+        __builtin_prefetch(static_cast<const CEntity*>(this));
+        __builtin_prefetch(&m_fieldsMutex);
+        __builtin_prefetch(&m_strName);
+        __builtin_prefetch(&m_iNo);
+    }
+
     // fnRead(name) under the name's lock: a record takes it over without a copy of its own.
     template <class FnRead> void ReadName(FnRead&& fnRead) const
     {
