@@ -20,6 +20,7 @@
 
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
+#include "CarriedCalls.h"
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/delegates/CorvaneDeviceManagerDelegate.h"
 
@@ -177,23 +178,25 @@ int main(int argc, char** argv)
     bool bAllRan = true;
     std::thread host;
     // The host starts once the event loop runs; each call finds the loop idle, waiting for events.
-    QTimer::singleShot(
-        0, &app,
-        [&]
-        {
-            host = std::thread(
-                [&]
-                {
-                    for (int i = 0; i < iCarriedCalls; ++i)
-                    {
-                        const auto start = std::chrono::steady_clock::now();
-                        bAllRan = pZone->Rename(strName) && bAllRan;
-                        const auto end = std::chrono::steady_clock::now();
-                        vecCallUs.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-                    }
-                    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-                });
-        });
+    QTimer::singleShot(0, &app,
+                       [&]
+                       {
+                           host = std::thread(
+                               [&]
+                               {
+                                   for (int i = 0; i < iCarriedCalls; ++i)
+                                   {
+                                       const auto start = std::chrono::steady_clock::now();
+                                       bAllRan = pZone->Rename(strName) && bAllRan;
+                                       const auto end = std::chrono::steady_clock::now();
+                                       vecCallUs.push_back(
+                                           std::chrono::duration<double, std::micro>(end - start).count());
+                                   }
+                                   // The end is carried too: a post across threads would be a cross-thread
+                                   // queue access that the thread sanitizer cannot see ordered.
+                                   CCarriedCalls::Carry([] { QCoreApplication::quit(); });
+                               });
+                       });
     QCoreApplication::exec();
     host.join();
     manager.ReleaseZone(pZone);

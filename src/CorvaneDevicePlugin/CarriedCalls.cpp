@@ -1,7 +1,9 @@
 #include "CarriedCalls.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
 
 #include <algorithm>
 #include <deque>
@@ -78,9 +80,20 @@ struct CCarriedCalls::CState
     static void OnApplicationMade()
     {
         CState& state = Get();
+        QCoreApplication* pApp = QCoreApplication::instance();
+        // The application's constructor has made its thread's dispatcher by the time this runs.
+        QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance(pApp->thread());
+        if (pDispatcher)
+        {
+            // The dispatcher as context: the calls run on its thread, in every pass of every event
+            // loop (nested ones too), and the connections end with it.
+            for (auto pSignal : {&QAbstractEventDispatcher::awake, &QAbstractEventDispatcher::aboutToBlock})
+                QObject::connect(pDispatcher, pSignal, pDispatcher, [] { OnWoken(); });
+        }
         {
             std::lock_guard<std::mutex> lock(state.m_mutex);
-            state.m_pApp = QCoreApplication::instance();
+            state.m_pDispatcher = pDispatcher;
+            state.m_pApp = pApp;
             state.m_eApplication = EApplication::kRunning;
             state.m_bWakePosted = false;
             state.m_bPostRoutineAdded = true;
@@ -96,6 +109,7 @@ struct CCarriedCalls::CState
         {
             std::lock_guard<std::mutex> lock(state.m_mutex);
             state.m_pApp = nullptr;
+            state.m_pDispatcher = nullptr;
             state.m_eApplication = EApplication::kGone;
             state.m_bWakePosted = false;
             state.m_bPostRoutineAdded = false;
@@ -103,12 +117,14 @@ struct CCarriedCalls::CState
         ServeQueued();
     }
 
-    // The queued invocation on the application object.
+    // The dispatcher's pass after a wake-up (or the queued invocation without a dispatcher).
     static void OnWoken()
     {
         CState& state = Get();
         {
             std::lock_guard<std::mutex> lock(state.m_mutex);
+            if (!state.m_bWakePosted)
+                return;
             state.m_bWakePosted = false;
         }
         ServeQueued();
@@ -122,6 +138,7 @@ struct CCarriedCalls::CState
     std::vector<CWaiter*> m_vecWaiters;
     EApplication m_eApplication = EApplication::kNone;
     QCoreApplication* m_pApp = nullptr;
+    QAbstractEventDispatcher* m_pDispatcher = nullptr;
     // One wake-up for a batch of calls.
     bool m_bWakePosted = false;
     bool m_bPostRoutineAdded = false;
@@ -211,11 +228,18 @@ CCarriedCalls::EOutcome CCarriedCalls::CarryElsewhere(Runner pRun, void* pContex
         state.m_queue.push_back(&call);
         if (!state.m_bWakePosted)
         {
-            // Posted under the lock, so that the application object cannot start going in between
-            // (its end takes this lock before it runs what is queued).
+            // Under the lock, so that the application object cannot start going in between (its end
+            // takes this lock before it runs what is queued). The wake-up does not travel through
+            // Qt's posted events: a queued call from this thread would grow the user-interface
+            // thread's list of posted events under Qt's own lock, which a thread sanitizer cannot
+            // see in an uninstrumented Qt, so that thread's later compaction of the list would read
+            // as a race. The dispatcher's wake-up is thread-safe and seen, and its next pass serves.
             state.m_bWakePosted = true;
-            QMetaObject::invokeMethod(
-                state.m_pApp, [] { CState::OnWoken(); }, Qt::QueuedConnection);
+            if (state.m_pDispatcher)
+                state.m_pDispatcher->wakeUp();
+            else
+                QMetaObject::invokeMethod(
+                    state.m_pApp, [] { CState::OnWoken(); }, Qt::QueuedConnection);
         }
         if (!state.m_vecWaiters.empty())
         {

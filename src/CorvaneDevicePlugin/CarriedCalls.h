@@ -17,8 +17,8 @@
 // notification loop and may command a panel while the user-interface thread waits for that very
 // observer (CObserverList::RemoveObserverAndWait). A blocking queued call would wait for the event
 // loop of a thread that waits for the caller: both wait forever. Here the caller queues its call
-// and wakes the user-interface thread twice over: through its event loop (a queued invocation on
-// the application object) and through the wait it may be in (WaitOnUiThread is notified when a call
+// and wakes the user-interface thread twice over: through its event loop (its event dispatcher's
+// wake-up; the dispatcher's next pass, in any loop, serves) and through the wait it may be in (WaitOnUiThread is notified when a call
 // is queued and runs it before it waits on). So a caller waits only for a thread that is running
 // its loop, serving inside a wait, or going (see "Without an application object"), never for one
 // that waits for the caller. Nothing here polls (the host's exit drain, which sees only the
