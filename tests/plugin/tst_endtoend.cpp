@@ -65,6 +65,17 @@ QByteArray ScenarioWithoutZone5()
     return scenario.replace(zone5, "");
 }
 
+// The simulator's panel as the page would add it.
+DeviceLoginSettings CloudPanelSettings()
+{
+    DeviceLoginSettings settings;
+    settings.LoginAddress = CloudFixture::kPanel;
+    settings.UserName = "tester";
+    settings.UserPwd = CloudFixture::kUserCode;
+    settings.LoginServerID = CloudFixture::kAppPassword;
+    return settings;
+}
+
 // Runs fn on a thread of its own, as a host thread does, while this thread serves its event loop
 // (which runs the calls the delegates carry here); answers fn's result.
 template <class R> R OnHostThread(const std::function<R()>& fn)
@@ -145,22 +156,14 @@ private slots:
         NolvekHost::CHostGroupImporter& importer = m_importer;
         CAlarmRecorder alarms;
         alarms.Register();
-        auto pPlugin = std::make_unique<CCorvaneDevicePlugin>();
-        pPlugin->SetGroupManager(&m_groups);
-        pPlugin->SetGroupImporter(&m_importer);
-        QVERIFY(pPlugin->Init());
-        pPlugin->CreateManagerUI();
+        std::unique_ptr<CCorvaneDevicePlugin> pPlugin = StartPlugin();
+        QVERIFY(pPlugin);
         CGlobalTimer* pCycle = pPlugin->GetGlobalTimer();
         QVERIFY(pCycle);
 
         // Added as the page adds a panel: created, then connected with the group import asked.
-        DeviceLoginSettings settings;
-        settings.LoginAddress = CloudFixture::kPanel;
-        settings.UserName = "tester";
-        settings.UserPwd = CloudFixture::kUserCode;
-        settings.LoginServerID = CloudFixture::kAppPassword;
         DeviceRef srPanel;
-        QVERIFY(Manager().CreateDevice(srPanel, "Home", settings));
+        QVERIFY(Manager().CreateDevice(srPanel, "Home", CloudPanelSettings()));
         QVERIFY(srPanel->Connect(true));
 
         // The first pass: online, its elements and their rows, the panel imported into the groups.
@@ -277,20 +280,12 @@ private slots:
         QVERIFY2(m_suite.Cloud().LoadScenario(CloudFixture::Scenario(), &strError), qPrintable(strError));
         CAlarmRecorder alarms;
         alarms.Register();
-        auto pPlugin = std::make_unique<CCorvaneDevicePlugin>();
-        pPlugin->SetGroupManager(&m_groups);
-        pPlugin->SetGroupImporter(&m_importer);
-        QVERIFY(pPlugin->Init());
-        pPlugin->CreateManagerUI();
+        std::unique_ptr<CCorvaneDevicePlugin> pPlugin = StartPlugin();
+        QVERIFY(pPlugin);
         nolvek::IAbstractCorvaneDeviceManager* pManager = pPlugin->GetDeviceManager();
         QVERIFY(pManager);
-        DeviceLoginSettings settings;
-        settings.LoginAddress = CloudFixture::kPanel;
-        settings.UserName = "tester";
-        settings.UserPwd = CloudFixture::kUserCode;
-        settings.LoginServerID = CloudFixture::kAppPassword;
         DeviceRef srPanel;
-        QVERIFY(Manager().CreateDevice(srPanel, "Home", settings));
+        QVERIFY(Manager().CreateDevice(srPanel, "Home", CloudPanelSettings()));
         QVERIFY(srPanel->Connect(true));
         QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
         FireNow(srPanel->GetFirstPassDelay());
@@ -368,6 +363,19 @@ private slots:
     }
 
 private:
+    // The plug-in as a host starts it: its group services, Init, the page (which starts the
+    // cycle); null when Init fails.
+    std::unique_ptr<CCorvaneDevicePlugin> StartPlugin()
+    {
+        auto pPlugin = std::make_unique<CCorvaneDevicePlugin>();
+        pPlugin->SetGroupManager(&m_groups);
+        pPlugin->SetGroupImporter(&m_importer);
+        if (!pPlugin->Init())
+            return nullptr;
+        pPlugin->CreateManagerUI();
+        return pPlugin;
+    }
+
     // A keypad event at the given time reaches the callback as the next alarm.
     void ExpectAlarmAfter(CAlarmRecorder& alarms, const char* szDateTime)
     {
