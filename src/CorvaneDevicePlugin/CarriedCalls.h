@@ -18,12 +18,13 @@
 // observer (CObserverList::RemoveObserverAndWait). A blocking queued call would wait for the event
 // loop of a thread that waits for the caller: both wait forever. Here the caller queues its call
 // and wakes the user-interface thread twice over: through its event loop (its event dispatcher's
-// wake-up; the dispatcher's next pass, in any loop, serves) and through the wait it may be in (WaitOnUiThread is notified when a call
-// is queued and runs it before it waits on). So a caller waits only for a thread that is running
-// its loop, serving inside a wait, or going (see "Without an application object"), never for one
-// that waits for the caller. Nothing here polls (the host's exit drain, which sees only the
-// thread's events, looks at them every 10 ms: MessageLoopForNotify.h). What is left to the
-// callers: a carried call must not wait for its own caller (see the thread rules).
+// wake-up; the dispatcher's next pass, in any loop, serves) and through the wait it may be in
+// (WaitOnUiThread is notified when a call is queued and runs it before it waits on). So a caller
+// waits only for a thread that is running its loop, serving inside a wait, or going (see "Without
+// an application object"), never for one that waits for the caller. Nothing here polls (the host's
+// exit drain, which sees only the thread's events, looks at them every 10 ms:
+// MessageLoopForNotify.h). What is left to the callers: a carried call must not wait for its own
+// caller (see the thread rules).
 //
 // What the caller gets: fn's result; and the last error (Base::Error, per thread) as fn left it on
 // the user-interface thread, set on the caller's thread. fn starts with the caller's last error,

@@ -3,7 +3,8 @@
 // thread (opening alarm channels) is posted there, and its results come back through the network
 // data hub's queued signal.
 //
-//   CWorkerThread::Instance()->PostTask(new details::CDeviceGuardTask(...)); // false while the worker is stopped
+//   // false while the worker is stopped:
+//   CWorkerThread::Instance()->PostTask(new details::CDeviceGuardTask(...));
 //
 // The loop is made, not started, by the first Instance() call. The root object starts it in Init
 // and stops it in Uninit; nothing else does. It is destroyed at process exit.
