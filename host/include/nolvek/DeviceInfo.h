@@ -1,11 +1,11 @@
 #pragma once
-// DeviceInfo is the host's record of one device of a plug-in: the device part that element records
-// share, then what the host shows of the device's connection (GetDeviceInfos, GetDeviceInfoByID
-// and the device's own GetDeviceInfo fill it).
+// DeviceInfo is the host's record of one device of a plug-in: the owning-device fields that
+// element records share, then what the host shows of the device's connection (GetDeviceInfos,
+// GetDeviceInfoByID and the device's own GetDeviceInfo fill it).
 //
 // Thread rules: a value type; no shared state.
 
-#include <nolvek/DevicePart.h>
+#include <nolvek/OwningDevice.h>
 
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@ namespace nolvek
 
 struct DeviceInfo
 {
-    DevicePart device;
+    OwningDevice device;
     // The connection's progress (0 to 14; 7: online).
     int32_t iProgressState = 0;
     bool bOnline = false;

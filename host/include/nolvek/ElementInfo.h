@@ -1,11 +1,11 @@
 #pragma once
-// ElementInfo is the host's record of an area or an output of a plug-in's device: the device part,
-// then the element's own values.
+// ElementInfo is the host's record of an area or an output of a plug-in's device: the
+// owning-device fields, then the element's own values.
 //
 // Thread rules: a value type; no shared state.
 
-#include <nolvek/DevicePart.h>
 #include <nolvek/ID.h>
+#include <nolvek/OwningDevice.h>
 
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@ namespace nolvek
 
 struct ElementInfo
 {
-    DevicePart device;
+    OwningDevice device;
     ID idElement = 0;
     // The element's number on its device.
     int32_t iNo = -1;

@@ -1,11 +1,11 @@
 #pragma once
-// RegionInfo is the host's record of a zone (a region) of a plug-in's device: the device part, then
-// the zone's values. The host keys zones and their devices by text, so both IDs come as decimal
+// RegionInfo is the host's record of a zone (a region) of a plug-in's device: the owning-device
+// fields, then the zone's values. The host keys zones and their devices by text, so both IDs come as decimal
 // text.
 //
 // Thread rules: a value type; no shared state.
 
-#include <nolvek/DevicePart.h>
+#include <nolvek/OwningDevice.h>
 
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@ namespace nolvek
 
 struct RegionInfo
 {
-    DevicePart device;
+    OwningDevice device;
     std::string strDeviceKey;
     std::string strRegionKey;
     int32_t iNo = -1;

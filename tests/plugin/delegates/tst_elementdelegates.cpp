@@ -174,7 +174,7 @@ private slots:
     }
 
     // The records: a zone's names its panel by key and carries its login ID; an area's and an
-    // output's carry the panel's ID. Without panel the device part keeps the plug-in name, type
+    // output's carry the panel's ID. Without panel the owning-device fields keep the plug-in name, type
     // 104 and sub-type 1, the element part is filled all the same.
     void records()
     {

@@ -188,8 +188,8 @@ bool CCorvaneDeviceDelegate::AreaInfosOf(const CCorvaneDevice& device,
     std::vector<CCorvaneDevice::AreaRef> vecAreas;
     if (!device.CopyAreas(vecAreas))
         return false;
-    nolvek::DevicePart part;
-    CHostRecords::FillDevicePart(part, device);
+    nolvek::OwningDevice part;
+    CHostRecords::FillOwningDevice(part, device);
     FillList(vecOut, vecAreas,
              [&part](nolvek::ElementInfo& info, const CSubSystem& area)
              { CHostRecords::FillElementInfo(info, area, part); });
@@ -202,8 +202,8 @@ bool CCorvaneDeviceDelegate::ZoneInfosOf(const CCorvaneDevice& device,
     std::vector<CCorvaneDevice::ZoneRef> vecZones;
     if (!device.CopyZones(vecZones))
         return false;
-    nolvek::DevicePart part;
-    CHostRecords::FillZoneDevicePart(part, device);
+    nolvek::OwningDevice part;
+    CHostRecords::FillZoneOwningDevice(part, device);
     const std::string& strKey = device.GetKey();
     FillList(vecOut, vecZones,
              [&](nolvek::RegionInfo& info, const CZone& zone)
@@ -217,8 +217,8 @@ bool CCorvaneDeviceDelegate::OutputInfosOf(const CCorvaneDevice& device,
     std::vector<CCorvaneDevice::OutputRef> vecOutputs;
     if (!device.CopyOutputs(vecOutputs))
         return false;
-    nolvek::DevicePart part;
-    CHostRecords::FillDevicePart(part, device);
+    nolvek::OwningDevice part;
+    CHostRecords::FillOwningDevice(part, device);
     FillList(vecOut, vecOutputs,
              [&part](nolvek::ElementInfo& info, const CAlarmOutput& output)
              { CHostRecords::FillElementInfo(info, output, part); });

@@ -51,11 +51,11 @@ void FillWithOwnPanel(nolvek::ElementInfo& info, const TElement& element)
     const bool bPanel = ReadLink<bInIndex>(element,
                                            [&info](const CCorvaneDevice& device)
                                            {
-                                               CHostRecords::FillDevicePart(info.device, device);
+                                               CHostRecords::FillOwningDevice(info.device, device);
                                                return true;
                                            });
     if (!bPanel)
-        CHostRecords::FillDetachedDevicePart(info.device);
+        CHostRecords::FillDetachedOwningDevice(info.device);
     FillElementPart(info, element);
 }
 
@@ -74,13 +74,13 @@ template <bool bInIndex> void FillZoneWithOwnPanel(nolvek::RegionInfo& info, con
     const bool bPanel = ReadLink<bInIndex>(zone,
                                            [&info](const CCorvaneDevice& device)
                                            {
-                                               CHostRecords::FillZoneDevicePart(info.device, device);
+                                               CHostRecords::FillZoneOwningDevice(info.device, device);
                                                info.strDeviceKey = device.GetKey();
                                                return true;
                                            });
     if (!bPanel)
     {
-        CHostRecords::FillDetachedDevicePart(info.device);
+        CHostRecords::FillDetachedOwningDevice(info.device);
         info.strDeviceKey.clear();
     }
     FillZonePart(info, zone);
@@ -88,15 +88,15 @@ template <bool bInIndex> void FillZoneWithOwnPanel(nolvek::RegionInfo& info, con
 
 } // namespace
 
-void CHostRecords::FillDetachedDevicePart(nolvek::DevicePart& part)
+void CHostRecords::FillDetachedOwningDevice(nolvek::OwningDevice& part)
 {
-    part = nolvek::DevicePart();
+    part = nolvek::OwningDevice();
     part.strPluginName = PluginName();
     part.iDeviceType = kDeviceType;
     part.iDeviceSubType = kDeviceSubType;
 }
 
-void CHostRecords::FillDevicePart(nolvek::DevicePart& part, const CCorvaneDevice& device)
+void CHostRecords::FillOwningDevice(nolvek::OwningDevice& part, const CCorvaneDevice& device)
 {
     part.strPluginName = PluginName();
     part.iDeviceID = static_cast<int32_t>(device.GetID());
@@ -118,7 +118,7 @@ void CHostRecords::FillDevicePart(nolvek::DevicePart& part, const CCorvaneDevice
         });
 }
 
-void CHostRecords::FillZoneDevicePart(nolvek::DevicePart& part, const CCorvaneDevice& device)
+void CHostRecords::FillZoneOwningDevice(nolvek::OwningDevice& part, const CCorvaneDevice& device)
 {
     part.strPluginName = PluginName();
     part.iDeviceID = -1;
@@ -142,7 +142,7 @@ void CHostRecords::FillZoneDevicePart(nolvek::DevicePart& part, const CCorvaneDe
 
 void CHostRecords::FillDeviceInfo(nolvek::DeviceInfo& info, const CCorvaneDevice& device)
 {
-    FillDevicePart(info.device, device);
+    FillOwningDevice(info.device, device);
     info.iProgressState = device.GetProgressState();
     info.bOnline = info.iProgressState == 7;
     info.bEventStreamOpen = device.IsEventStreamOpen();
@@ -153,21 +153,21 @@ void CHostRecords::FillDeviceInfo(nolvek::DeviceInfo& info, const CCorvaneDevice
 }
 
 void CHostRecords::FillElementInfo(nolvek::ElementInfo& info, const CSubSystem& area,
-                                   const nolvek::DevicePart& part)
+                                   const nolvek::OwningDevice& part)
 {
     info.device = part;
     FillElementPart(info, area);
 }
 
 void CHostRecords::FillElementInfo(nolvek::ElementInfo& info, const CAlarmOutput& output,
-                                   const nolvek::DevicePart& part)
+                                   const nolvek::OwningDevice& part)
 {
     info.device = part;
     FillElementPart(info, output);
 }
 
-void CHostRecords::FillRegionInfo(nolvek::RegionInfo& info, const CZone& zone, const nolvek::DevicePart& part,
-                                  const std::string& strDeviceKey)
+void CHostRecords::FillRegionInfo(nolvek::RegionInfo& info, const CZone& zone,
+                                  const nolvek::OwningDevice& part, const std::string& strDeviceKey)
 {
     info.device = part;
     info.strDeviceKey = strDeviceKey;

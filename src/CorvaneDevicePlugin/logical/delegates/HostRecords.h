@@ -2,14 +2,15 @@
 // CHostRecords fills the host's records of panels and their elements, the one way every delegate
 // and the device manager fill them, so that a record reads the same whichever operation gave it.
 //
-//   nolvek::DevicePart part;
-//   CHostRecords::FillDevicePart(part, panel);             // once for a whole list
+//   nolvek::OwningDevice part;
+//   CHostRecords::FillOwningDevice(part, panel);             // once for a whole list
 //   for (const auto& srArea : vecAreas)
 //       CHostRecords::FillElementInfo(vecInfos.emplace_back(), *srArea, part);
 //   CHostRecords::FillRegionInfo(info, *srZone);          // one zone, with its own panel's part
 //
-// The device part of an element's record is its panel's (read once per list, as the elements of
-// one list share their panel); an element that its panel has let go gets the part of no panel:
+// The owning-device fields of an element's record are its panel's (read once per list, as the
+// elements of one list share their panel); an element that its panel has let go gets those of no
+// panel:
 // the plug-in name, type 104 and sub-type 1 kept, -1 for IDs and numbers, empty texts and a fresh
 // login record.
 //
@@ -21,8 +22,8 @@
 // its lock.
 
 #include <nolvek/DeviceInfo.h>
-#include <nolvek/DevicePart.h>
 #include <nolvek/ElementInfo.h>
+#include <nolvek/OwningDevice.h>
 #include <nolvek/RegionInfo.h>
 
 #include <string>
@@ -44,22 +45,22 @@ public:
     static constexpr int kDeviceType = 104;
     static constexpr int kDeviceSubType = 1;
 
-    // The device part of an area's or an output's record.
-    static void FillDevicePart(nolvek::DevicePart& part, const CCorvaneDevice& device);
-    // The device part of a zone's record: it names the panel by key, so its device ID is -1, and
+    // The owning-device fields of an area's or an output's record.
+    static void FillOwningDevice(nolvek::OwningDevice& part, const CCorvaneDevice& device);
+    // The owning-device fields of a zone's record: it names the panel by key, so its device ID is -1, and
     // it carries the panel's login ID, extra text and reserved port.
-    static void FillZoneDevicePart(nolvek::DevicePart& part, const CCorvaneDevice& device);
+    static void FillZoneOwningDevice(nolvek::OwningDevice& part, const CCorvaneDevice& device);
     // The part of no panel.
-    static void FillDetachedDevicePart(nolvek::DevicePart& part);
+    static void FillDetachedOwningDevice(nolvek::OwningDevice& part);
 
     static void FillDeviceInfo(nolvek::DeviceInfo& info, const CCorvaneDevice& device);
-    // The record with the given device part (one read for the element's list).
+    // The record with the given owning-device fields (one read for the element's list).
     static void FillElementInfo(nolvek::ElementInfo& info, const CSubSystem& area,
-                                const nolvek::DevicePart& part);
+                                const nolvek::OwningDevice& part);
     static void FillElementInfo(nolvek::ElementInfo& info, const CAlarmOutput& output,
-                                const nolvek::DevicePart& part);
+                                const nolvek::OwningDevice& part);
     // strDeviceKey: the panel's ID in decimal (empty for a zone without panel).
-    static void FillRegionInfo(nolvek::RegionInfo& info, const CZone& zone, const nolvek::DevicePart& part,
+    static void FillRegionInfo(nolvek::RegionInfo& info, const CZone& zone, const nolvek::OwningDevice& part,
                                const std::string& strDeviceKey);
     // The same with the element's own panel read for it.
     static void FillElementInfo(nolvek::ElementInfo& info, const CSubSystem& area);

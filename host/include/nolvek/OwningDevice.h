@@ -1,6 +1,6 @@
 #pragma once
-// DevicePart is the part of the host's element and region records that names the device an element
-// belongs to, and the first part of the host's device record: the device's identity, type and
+// OwningDevice is the part of the host's element and region records that names the device an
+// element belongs to, and the first part of the host's device record: the device's identity, type and
 // login as the host shows them beside the element.
 //
 // A field a plug-in has no value for keeps the value given here (empty texts, -1 for IDs and
@@ -17,7 +17,7 @@
 namespace nolvek
 {
 
-struct DevicePart
+struct OwningDevice
 {
     std::string strPluginName;
     // The device's ID as a signed number: -1 where the record names no device (a zone's record
