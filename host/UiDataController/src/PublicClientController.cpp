@@ -122,3 +122,10 @@ QString CPublicClientController::GetErrorInfoForOffLineByCode(int iKind, int iCo
 }
 
 } // namespace UiDataController
+
+// PLACEHOLDER: to be written.
+namespace UiDataController
+{
+bool CPublicClientController::CheckOtherOperRight(int, QWidget*, int) { return true; }
+void CPublicClientController::SetRightPolicy(RightPolicy) {}
+} // namespace UiDataController

@@ -1,0 +1,8 @@
+#include <NolvekGUIToolkit/CheckBox.h>
+
+namespace NolvekGUIToolkit
+{
+
+CCheckBox::CCheckBox(QWidget* pParent) : QCheckBox(pParent) {}
+
+} // namespace NolvekGUIToolkit

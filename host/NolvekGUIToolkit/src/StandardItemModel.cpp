@@ -1,0 +1,8 @@
+#include <NolvekGUIToolkit/StandardItemModel.h>
+
+namespace NolvekGUIToolkit
+{
+
+CStandardItemModel::CStandardItemModel(QObject* pParent) : QStandardItemModel(pParent) {}
+
+} // namespace NolvekGUIToolkit

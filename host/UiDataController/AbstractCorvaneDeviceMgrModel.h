@@ -1,0 +1,48 @@
+#pragma once
+// CAbstractCorvaneDeviceMgrModel is the base of the panel table's model: it observes a plug-in's
+// device manager and keeps the rows in step with it. A notification {kind 0, ID} adds that
+// device's model (AddDeviceModel), {kind 1, ID} removes it (RemoveDeviceModel); both are applied on
+// the model's own thread, never on the notification loop. Notifications that arrive together are
+// applied together, in their order, with consecutive additions told as one insertion: a storm of
+// additions (a page opened while hundreds of panels load) does not move the view row by row.
+//
+// The subclass registers the model with the device manager (AddObserver) and, in its destructor,
+// removes it with RemoveObserverAndWait before anything of the model goes.
+//
+// Thread rules: a model: the thread that owns it; UpdateCorvaneDeviceMgrState on any thread (it
+// queues the change under a small lock and wakes the model's thread).
+
+#include <UiDataController/AbstractDeviceMgrModel.h>
+#include <UiDataController/UiDataControllerExport.h>
+
+#include <nolvek/IAbstractCorvaneDeviceManagerObserver.h>
+
+#include <mutex>
+#include <vector>
+
+namespace UiDataController
+{
+
+class UIDATACONTROLLER_EXPORT CAbstractCorvaneDeviceMgrModel
+    : public CAbstractDeviceMgrModel,
+      public nolvek::IAbstractCorvaneDeviceManagerObserver
+{
+    Q_OBJECT
+public:
+    explicit CAbstractCorvaneDeviceMgrModel(QObject* pParent = nullptr);
+    ~CAbstractCorvaneDeviceMgrModel() override;
+
+    // nolvek::IAbstractCorvaneDeviceManagerObserver
+    void UpdateCorvaneDeviceMgrState(const Param& param) override;
+
+    // Applies every change queued so far, now (on the model's thread). Tests and a host that must
+    // see the rows before its next step call it; otherwise the queued wake-up does.
+    void ApplyPendingChanges();
+
+private:
+    std::mutex m_mutex;
+    // Under m_mutex.
+    std::vector<Param> m_vecPending;
+};
+
+} // namespace UiDataController
