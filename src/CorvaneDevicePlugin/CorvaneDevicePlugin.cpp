@@ -10,6 +10,8 @@
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/delegates/CorvaneDeviceManagerDelegate.h"
 #include "logical/delegates/EventManagerDelegate.h"
+#include "ui/AbstractManagerUI.h"
+#include "ui/CorvaneDeviceMgrFrame.h"
 
 #include <Base/Log.h>
 #include <Base/MessageLoopWorkThread.h>
@@ -141,7 +143,9 @@ nolvek::IAbstractDBOperation* CCorvaneDevicePlugin::GetDBOperation()
 
 void CCorvaneDevicePlugin::CreateManagerUI()
 {
-    // The management page is built here without a Qt parent and wrapped for the host.
+    // The management page is built here without a Qt parent and wrapped for the host, which
+    // embeds the page (and so owns it) and lets go of the wrapper with DestroyManagerUI.
+    m_pManagerUI = std::make_unique<CAbstractManagerUI>(new CCorvaneDeviceMgrFrame(nullptr));
 
     // Its first cycle runs at once, so that every stored panel starts connecting without waiting
     // for the first interval.

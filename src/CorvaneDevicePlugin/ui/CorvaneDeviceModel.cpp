@@ -1,0 +1,124 @@
+#include "CorvaneDeviceModel.h"
+
+#include "ItemRoles.h"
+
+#include <NolvekGUIToolkit/ParentWindow.h>
+#include <NolvekGUIToolkit/StringConvert.h>
+#include <UiDataController/InformationMgr.h>
+#include <UiDataController/PublicClientController.h>
+
+namespace CorvaneDevicePlugin
+{
+
+namespace
+{
+
+// The panel's event types as the model base raises them (the notification's kind + 1).
+enum EEventType
+{
+    kEventPanelData = 1,
+    kEventConnectionError = 2,
+    kEventDisconnected = 3,
+    kEventModified = 8,
+};
+
+QString Unicode(const std::string& strText)
+{
+    return NolvekGUIToolkit::ConvertToUnicode(strText);
+}
+
+} // namespace
+
+CCorvaneDeviceModel::CCorvaneDeviceModel(Base::CScopedRefptr<CCorvaneDevice> srDevice, QObject* pParent,
+                                         bool bNew)
+    : UiDataController::CAbstractCorvaneDeviceModel(srDevice->GetID(), pParent),
+      m_srDevice(std::move(srDevice)), m_bNewDevice(bNew)
+{
+    m_srDevice->AddObserver(this);
+
+    // The row's items are made whole before they join the model: one insertion, no per-field
+    // change signals.
+    QList<QStandardItem*> listRow;
+    for (int iColumn = 0; iColumn < kColumnCount; ++iColumn)
+    {
+        auto* pItem = new QStandardItem;
+        pItem->setEditable(false);
+        listRow.append(pItem);
+    }
+    const DeviceLoginSettings settings = m_srDevice->GetLoginSettings();
+    listRow[kColumnNickName]->setData(Unicode(m_srDevice->GetName()), Qt::EditRole);
+    listRow[kColumnNickName]->setData(static_cast<uint>(m_srDevice->GetID()), kRoleDeviceID);
+    listRow[kColumnNickName]->setData(m_srDevice->GetReservedNo(), kRoleReservedNo);
+    listRow[kColumnDeviceType]->setData(Unicode(m_srDevice->GetPanelText()), Qt::EditRole);
+    listRow[kColumnPanelID]->setData(Unicode(settings.LoginAddress), Qt::EditRole);
+    listRow[kColumnNetState]->setData(DeviceIcon(QLatin1String(kIconOffline)), Qt::DecorationRole);
+    listRow[kColumnNetState]->setData(QStringLiteral("1"), kRoleNetStateSortKey);
+    setColumnCount(kColumnCount);
+    appendRow(listRow);
+
+    connect(this, &UiDataController::CAbstractCorvaneDeviceModel::SignalCorvaneDeviceEvent, this,
+            &CCorvaneDeviceModel::OnCorvaneDeviceEvent);
+}
+
+CCorvaneDeviceModel::~CCorvaneDeviceModel()
+{
+    // No notification of the panel runs into this model once this returns; events already queued
+    // for it die with the object.
+    m_srDevice->RemoveObserverAndWait(this);
+}
+
+std::string CCorvaneDeviceModel::GetModelText() const
+{
+    return std::string();
+}
+
+void CCorvaneDeviceModel::ShowNetState(bool bOnline)
+{
+    QStandardItem* pState = Cell(kColumnNetState);
+    pState->setData(DeviceIcon(QLatin1String(bOnline ? kIconOnline : kIconOffline)), Qt::DecorationRole);
+    pState->setData(bOnline ? QStringLiteral("2") : QStringLiteral("1"), kRoleNetStateSortKey);
+}
+
+void CCorvaneDeviceModel::OnCorvaneDeviceEvent(const UiDataController::CCorvaneDeviceEvent& eventDevice)
+{
+    switch (eventDevice.GetEventType())
+    {
+    case kEventPanelData:
+    {
+        Cell(kColumnDeviceType)->setData(Unicode(m_srDevice->GetPanelText()), Qt::EditRole);
+        Cell(kColumnNickName)->setData(m_srDevice->GetReservedNo(), kRoleReservedNo);
+        Cell(kColumnPanelID)->setData(Unicode(m_srDevice->GetLoginSettings().LoginAddress), Qt::EditRole);
+        Cell(kColumnNetState)->setData(QString(), Qt::ToolTipRole);
+        ShowNetState(true);
+        break;
+    }
+    case kEventConnectionError:
+    {
+        m_strOfflineInfo = UiDataController::CPublicClientController::GetErrorInfoForOffLineByCode(
+            eventDevice.GetFirstValue(), eventDevice.GetSecondValue());
+        Cell(kColumnNetState)->setData(m_strOfflineInfo, Qt::ToolTipRole);
+        ShowNetState(false);
+        // A plain drop (second value 0) is no failure of what the user just entered.
+        if (m_bNewDevice && eventDevice.GetSecondValue() != 0)
+        {
+            m_bNewDevice = false;
+            UiDataController::CInformationMgr::ShowInformationAtScreenRightBottom(
+                Unicode(m_srDevice->GetName()) + m_strOfflineInfo, NolvekGUIToolkit::GetParentWindow(this),
+                false, false, false);
+        }
+        break;
+    }
+    case kEventDisconnected:
+        ShowNetState(false);
+        break;
+    case kEventModified:
+        Cell(kColumnNickName)->setData(Unicode(m_srDevice->GetName()), Qt::EditRole);
+        Cell(kColumnPanelID)->setData(Unicode(m_srDevice->GetLoginSettings().LoginAddress), Qt::EditRole);
+        m_bNewDevice = true;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace CorvaneDevicePlugin
