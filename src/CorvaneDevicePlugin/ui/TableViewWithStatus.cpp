@@ -28,17 +28,16 @@ bool CTableViewWithStatus::HasStatus(const QModelIndex& miIndex)
     return miIndex.isValid() && miIndex.data(CorvaneDevicePlugin::kRoleStatusMark).toBool();
 }
 
-bool CTableViewWithStatus::IsTakenDrag(const QDropEvent* pEvent)
+bool CTableViewWithStatus::IsTakenDrag(const QMimeData* pMimeData, const QObject* pSource)
 {
-    // Only drags that start in this application: the content of the format is never read, so a
-    // foreign drag could claim anything.
-    return pEvent->source() != nullptr && pEvent->mimeData() != nullptr &&
-           pEvent->mimeData()->hasFormat(QLatin1String(kDragFormat));
+    // The content of the format is never read, so a drag from another application could claim
+    // anything: only this application's own drags count.
+    return pSource != nullptr && pMimeData != nullptr && pMimeData->hasFormat(QLatin1String(kDragFormat));
 }
 
 void CTableViewWithStatus::dragEnterEvent(QDragEnterEvent* pEvent)
 {
-    if (!IsTakenDrag(pEvent))
+    if (!IsTakenDrag(pEvent->mimeData(), pEvent->source()))
     {
         pEvent->ignore();
         return;
@@ -49,7 +48,7 @@ void CTableViewWithStatus::dragEnterEvent(QDragEnterEvent* pEvent)
 
 void CTableViewWithStatus::dragMoveEvent(QDragMoveEvent* pEvent)
 {
-    if (!IsTakenDrag(pEvent))
+    if (!IsTakenDrag(pEvent->mimeData(), pEvent->source()))
     {
         pEvent->ignore();
         return;
@@ -60,7 +59,7 @@ void CTableViewWithStatus::dragMoveEvent(QDragMoveEvent* pEvent)
 
 void CTableViewWithStatus::dropEvent(QDropEvent* pEvent)
 {
-    if (!IsTakenDrag(pEvent))
+    if (!IsTakenDrag(pEvent->mimeData(), pEvent->source()))
     {
         pEvent->ignore();
         return;

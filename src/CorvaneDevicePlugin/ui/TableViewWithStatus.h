@@ -12,6 +12,8 @@
 
 #include <NolvekGUIToolkit/TableView.h>
 
+class QMimeData;
+
 class CTableViewWithStatus : public NolvekGUIToolkit::CTableView
 {
     Q_OBJECT
@@ -19,6 +21,10 @@ public:
     explicit CTableViewWithStatus(QWidget* pParent = nullptr);
 
     static constexpr const char* kDragFormat = "DeviceMrg/Drag";
+
+    // Whether a drag with these data from that source is taken: only drags that start in this
+    // application (a source object) and carry the format.
+    static bool IsTakenDrag(const QMimeData* pMimeData, const QObject* pSource);
 
 signals:
     void SignalModelIndexMouseOn(const QModelIndex& miIndex);
@@ -32,7 +38,4 @@ protected:
     void dropEvent(QDropEvent* pEvent) override;
 
     virtual bool HasStatus(const QModelIndex& miIndex);
-
-private:
-    static bool IsTakenDrag(const QDropEvent* pEvent);
 };
