@@ -15,6 +15,7 @@
 #include "EmbeddedCloud.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
+#include "HostTranslations.h"
 #include "OutputWriter.h"
 #include "PanelWatcher.h"
 #include "PluginHost.h"
@@ -574,6 +575,13 @@ int main(int argc, char* argv[])
         int iQtArgc = 1;
         QApplication application(iQtArgc, argv);
         nolvek::RegisterMetaTypes();
+        // The user's language (the locale's settings, LANGUAGE first) for every component that
+        // ships a catalogue of it.
+        const QStringList listCatalogues = NolvekHost::InstallTranslations(
+            QLocale(), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"), &application);
+        if (!listCatalogues.isEmpty())
+            Print(QStringLiteral("translations: %1 (%2)")
+                      .arg(QLocale().name(), listCatalogues.join(QStringLiteral(", "))));
         iExit = Run(options, strDataFolder);
     }
     // Run drained and stopped the loop after a successful Init; on the ways out before that, it is

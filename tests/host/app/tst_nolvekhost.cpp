@@ -28,10 +28,15 @@ struct SRun
     QString strErr;
 };
 
-SRun RunHost(const QStringList& listArguments)
+// listEnvironment: VAR=value settings on top; the language is English unless they name another.
+SRun RunHost(const QStringList& listArguments, const QStringList& listEnvironment = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    for (const QString& strSetting : listEnvironment)
+        environment.insert(strSetting.section(QLatin1Char('='), 0, 0), strSetting.section(QLatin1Char('='), 1));
     // The host's data folder comes from --data-dir alone, and no older installation is imported.
     environment.remove(QStringLiteral("NOLVEK_HOME"));
     environment.remove(QStringLiteral("NOLVEK_IMPORT_FROM"));
@@ -245,6 +250,8 @@ class tst_NolvekHost : public QObject
 
 private slots:
     void headlessLoadsThePlugin();
+    void translationsForTheUsersLanguage_data();
+    void translationsForTheUsersLanguage();
     void windowRunEndsInOrderOnTerminate();
     void refusesWhatIsNotThePlugin_data();
     void refusesWhatIsNotThePlugin();
@@ -260,6 +267,30 @@ private slots:
     void terminateEndsAScriptInOrder_data();
     void terminateEndsAScriptInOrder();
 };
+
+// The host installs the catalogues of the user's language, and none for a language without one.
+void tst_NolvekHost::translationsForTheUsersLanguage_data()
+{
+    QTest::addColumn<QStringList>("listEnvironment");
+    QTest::addColumn<QString>("strLine");
+    QTest::newRow("German") << QStringList{"LC_ALL=de_DE.UTF-8", "LANGUAGE=de"}
+                            << "translations: de_DE (CorvaneDevicePlugin";
+    QTest::newRow("a language without a catalogue") << QStringList{"LC_ALL=C.UTF-8", "LANGUAGE=sv"} << QString();
+}
+
+void tst_NolvekHost::translationsForTheUsersLanguage()
+{
+    QFETCH(QStringList, listEnvironment);
+    QFETCH(QString, strLine);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SRun run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()}, listEnvironment);
+    QVERIFY2(run.bFinished && run.iExitCode == 0, qPrintable(Describe(run)));
+    if (strLine.isEmpty())
+        QVERIFY2(!run.strOut.contains(QLatin1String("translations:")), qPrintable(run.strOut));
+    else
+        QVERIFY2(run.strOut.contains(strLine), qPrintable(run.strOut));
+}
 
 void tst_NolvekHost::headlessLoadsThePlugin()
 {
