@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -396,6 +397,29 @@ private slots:
         QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, {},
                           QPoint(pHeader->sectionViewportPosition(0) + 5, pHeader->height() / 2));
         QCOMPARE(Proxy()->sortRole(), int(Qt::DisplayRole));
+    }
+
+    // With the German catalogue the page, its table and its dialog speak German.
+    void pageInGerman()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("CorvaneDevicePlugin_de"), QStringLiteral(CORVANE_TRANSLATIONS_DIR)));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        MakePage();
+        QCOMPARE(Ui().m_pBtnAdd->text(), QStringLiteral("Gerät hinzufügen"));
+        QCOMPARE(Ui().m_pBtnDel->text(), QStringLiteral("Entfernen"));
+        QCOMPARE(Ui().label->text(), QStringLiteral("Geräte verwalten (0)"));
+        QCOMPARE(m_pPage->GetModel()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Netzstatus"));
+        QString strLabel;
+        OnNextModal<CAddCorvaneDialog>(
+            [&](CAddCorvaneDialog* pDialog)
+            {
+                strLabel = pDialog->Form().m_pLabel_ID->text() + QLatin1Char('|') + pDialog->GetTitle();
+                pDialog->reject();
+            });
+        QTest::mouseClick(Ui().m_pBtnAdd, Qt::LeftButton);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(strLabel, QStringLiteral("Zentralen-ID:|Hinzufügen"));
     }
 
 private:
