@@ -14,17 +14,22 @@
 //
 // Flat models only: the combined model and its sub-models keep every row at the top level. Every
 // index the combined model hands out is its own (sub-model indexes never escape): QStandardItemModel
-// calls such as item() and itemFromIndex() know only its own rows, not the sub-models'.
+// calls such as item() and itemFromIndex() know only its own rows, and answer null (or false) for a
+// sub-model's row.
 //
 // Many sub-models added at once (AddModels) arrive with one insertion, so that a view and a proxy
 // take them in one pass instead of one row at a time.
 //
+// A sub-model deleted behind the combined model's back is unregistered by itself, its rows removed.
+//
 // Thread rules: a model: the thread that owns it (the user-interface thread); sub-models must live
-// on the same thread.
+// on the same thread (AddModel refuses one that does not).
 
 #include <NolvekGUIToolkit/ModelKeyMapping.h>
 #include <NolvekGUIToolkit/NolvekGUIToolkitExport.h>
 #include <NolvekGUIToolkit/StandardItemModel.h>
+
+#include <QPersistentModelIndex>
 
 #include <utility>
 #include <vector>
@@ -40,7 +45,8 @@ public:
     ~CCombinationModel() override;
 
     // Registers pModel under uKey, its rows after all others. False (nothing changes) for a null
-    // model, a key already registered, or a model registered under another key.
+    // model, a key already registered, a model registered under another key, this model itself,
+    // or a model of another thread.
     bool AddModel(unsigned int uKey, QAbstractItemModel* pModel);
     // The same for many, told as one insertion; entries that AddModel would refuse are skipped
     // (and not deleted). The number registered.
@@ -70,15 +76,66 @@ public:
     void sort(int iColumn, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    struct SPart;
-    // The part owning combined row iRow (after the own rows), or null.
+    // One registered sub-model: its rows are combined rows OwnRowCount() + iFirst onwards. iFirst
+    // counts from the end of the own rows, so that own rows inserted or removed move no part.
+    struct SPart
+    {
+        QAbstractItemModel* pModel = nullptr;
+        // The same object, kept for the destroyed() signal, which comes when pModel is no longer
+        // a model.
+        QObject* pObject = nullptr;
+        unsigned int uKey = 0;
+        int iFirst = 0;
+        int iRows = 0;
+    };
+    // A persistent index on a sub-model's row kept across the sub-model's layout change.
+    struct SLayoutEntry
+    {
+        QAbstractItemModel* pModel = nullptr;
+        QModelIndex miCombined;
+        QPersistentModelIndex miModelRow;
+        int iColumn = 0;
+    };
+
+    // The part owning combined row iRow (counted after the own rows), or null.
     const SPart* PartOfRow(int iRow) const;
     const SPart* PartOfModel(const QAbstractItemModel* pModel) const;
+    // The position of the model's part in m_parts, or -1.
+    int PartIndex(const QObject* pObject) const;
     int OwnRowCount() const;
+    int ModelRowCount() const;
+    // The combined row of the part's first row.
+    int Offset(const SPart& part) const;
     void Renumber(size_t uFrom);
+    // Removes the part's rows and forgets it (its key, its layout entries); asks nothing of its model.
+    void ErasePart(size_t uPart);
+    bool CanAdd(unsigned int uKey, QAbstractItemModel* pModel) const;
     void Watch(QAbstractItemModel* pModel);
+    void Unwatch(QAbstractItemModel* pModel);
+
+    void OnDataChanged(QAbstractItemModel* pModel, const QModelIndex& miTopLeft,
+                       const QModelIndex& miBottomRight, const QVector<int>& vecRoles);
+    void OnRowsAboutToBeInserted(QAbstractItemModel* pModel, const QModelIndex& miParent, int iFirst,
+                                 int iLast);
+    void OnRowsInserted(QAbstractItemModel* pModel, const QModelIndex& miParent, int iFirst, int iLast);
+    void OnRowsAboutToBeRemoved(QAbstractItemModel* pModel, const QModelIndex& miParent, int iFirst,
+                                int iLast);
+    void OnRowsRemoved(QAbstractItemModel* pModel, const QModelIndex& miParent, int iFirst, int iLast);
+    void OnRowsAboutToBeMoved(QAbstractItemModel* pModel, const QModelIndex& miSourceParent, int iFirst,
+                              int iLast, const QModelIndex& miDestinationParent, int iDestination);
+    void OnRowsMoved(QAbstractItemModel* pModel, const QModelIndex& miSourceParent,
+                     const QModelIndex& miDestinationParent);
+    void OnColumnsChanged(QAbstractItemModel* pModel);
+    void OnLayoutAboutToBeChanged(QAbstractItemModel* pModel, QAbstractItemModel::LayoutChangeHint hint);
+    void OnLayoutChanged(QAbstractItemModel* pModel, QAbstractItemModel::LayoutChangeHint hint);
+    void OnModelAboutToBeReset(QAbstractItemModel* pModel);
+    void OnModelReset(QAbstractItemModel* pModel);
+    void OnModelDestroyed(QObject* pObject);
 
     std::vector<SPart> m_parts;
+    std::vector<SLayoutEntry> m_vecLayoutEntries;
+    // For each sub-model move begun and not yet ended: whether it was told as a combined move.
+    std::vector<bool> m_vecMoves;
 };
 
 } // namespace NolvekGUIToolkit

@@ -40,9 +40,15 @@ public:
     void ApplyPendingChanges();
 
 private:
+    // Applies one batch taken from m_vecPending.
+    void ApplyChanges(const std::vector<Param>& vecChanges);
+
     std::mutex m_mutex;
     // Under m_mutex.
     std::vector<Param> m_vecPending;
+    // Model thread only: an ApplyPendingChanges is running further up the stack (a device model's
+    // construction may spin an event loop, which runs the next wake-up).
+    bool m_bApplying = false;
 };
 
 } // namespace UiDataController

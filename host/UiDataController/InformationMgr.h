@@ -13,11 +13,15 @@
 // Notice windows: object name "CInformationNotice" (a label "m_pLabelText" inside) and
 // "CLastErrorInfo" (labels "m_pLabelTitle", "m_pLabelError", "m_pLabelDetail").
 //
-// Thread rules: the user-interface thread only (widgets); the signals are emitted there.
+// Thread rules: the windows live on the user-interface thread, and the signals are emitted there;
+// a Show call from another thread is carried there (queued) and returns at once. Without a widget
+// application (a headless tool) nothing is shown and the signals alone tell the notice.
 
 #include <UiDataController/UiDataControllerExport.h>
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -46,7 +50,15 @@ signals:
     void SignalLastErrorShown(const QString& strErrorInfo, const QString& strDetail, const QString& strTitle);
 
 private:
-    CInformationMgr() = default;
+    CInformationMgr();
+
+    void ShowNotice(const QString& strText, QWidget* pWidget);
+    void ShowErrorWindow(const QString& strErrorInfo, const QString& strDetail, const QString& strTitle,
+                         QWidget* pParent);
+
+    // Bottom-right notices made so far (null once closed), oldest first: a new one goes above those
+    // still shown.
+    QList<QPointer<QWidget>> m_listNotices;
 };
 
 } // namespace UiDataController

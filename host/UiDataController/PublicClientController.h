@@ -47,9 +47,11 @@ public:
     static QString GetErrorInfoForOffLineByCode(int iKind, int iCode);
 
     // Whether the user holds permission iPermission. Display way 0 answers only; display way 1 also
-    // tells the user when the right is missing (a notice over pWidget's window).
+    // tells the user when the right is missing (a CInformationMgr notice on pWidget's screen).
     static bool CheckOtherOperRight(int iPermission, QWidget* pWidget, int iDisplayWay);
     // The host's answer to "does the user hold this permission?"; an empty function grants all.
+    // The policy is called on the checking thread, with no lock held, possibly on several threads
+    // at once; a check that began before SetRightPolicy may still use the old one.
     using RightPolicy = std::function<bool(int iPermission)>;
     static void SetRightPolicy(RightPolicy fnPolicy);
 

@@ -1,10 +1,16 @@
 #include <UiDataController/PublicClientController.h>
 
+#include <UiDataController/InformationMgr.h>
+
 #include <Base/Error.h>
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QWidget>
 
 #include <array>
+#include <mutex>
+#include <utility>
 
 namespace UiDataController
 {
@@ -123,9 +129,59 @@ QString CPublicClientController::GetErrorInfoForOffLineByCode(int iKind, int iCo
 
 } // namespace UiDataController
 
-// PLACEHOLDER: to be written.
 namespace UiDataController
 {
-bool CPublicClientController::CheckOtherOperRight(int, QWidget*, int) { return true; }
-void CPublicClientController::SetRightPolicy(RightPolicy) {}
+
+namespace
+{
+
+std::mutex& PolicyMutex()
+{
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+// Under PolicyMutex().
+CPublicClientController::RightPolicy& Policy()
+{
+    static CPublicClientController::RightPolicy s_fnPolicy;
+    return s_fnPolicy;
+}
+
+bool OnUserInterfaceThread()
+{
+    const QCoreApplication* pApp = QCoreApplication::instance();
+    return pApp && QThread::currentThread() == pApp->thread();
+}
+
+} // namespace
+
+bool CPublicClientController::CheckOtherOperRight(int iPermission, QWidget* pWidget, int iDisplayWay)
+{
+    RightPolicy fnPolicy;
+    {
+        std::lock_guard<std::mutex> lock(PolicyMutex());
+        fnPolicy = Policy();
+    }
+    // Called outside the lock: a policy may ask the host's user store, which may take its time or
+    // check another right itself.
+    const bool bGranted = !fnPolicy || fnPolicy(iPermission);
+    if (!bGranted && iDisplayWay == 1 && OnUserInterfaceThread())
+        CInformationMgr::ShowInformationAtScreenRightBottom(
+            Tr("You have no right to perform this operation."), pWidget ? pWidget->window() : nullptr, false,
+            false, false);
+    return bGranted;
+}
+
+void CPublicClientController::SetRightPolicy(RightPolicy fnPolicy)
+{
+    RightPolicy fnOld;
+    {
+        std::lock_guard<std::mutex> lock(PolicyMutex());
+        fnOld.swap(Policy());
+        Policy() = std::move(fnPolicy);
+    }
+    // The old policy's captures go outside the lock.
+}
+
 } // namespace UiDataController

@@ -1,13 +1,32 @@
 // The host's texts for last-error pairs: each known pair gets its own words, the cloud client's
 // refusals are named, an unknown pair still names itself, and GetErrorInfo reads the calling
-// thread's error only.
+// thread's error only. Rights: the host's policy answers, none grants all, and display way 1 tells
+// a refusal with a notice on the user-interface thread only.
 
 #include <Base/Error.h>
+#include <UiDataController/InformationMgr.h>
 #include <UiDataController/PublicClientController.h>
 
+#include <QApplication>
+#include <QWidget>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <thread>
+
+namespace
+{
+
+int NoticeCount()
+{
+    int iCount = 0;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        iCount += pWidget->objectName() == QLatin1String("CInformationNotice") ? 1 : 0;
+    return iCount;
+}
+
+} // namespace
 
 using UiDataController::CPublicClientController;
 
@@ -16,6 +35,16 @@ class tst_PublicClientController : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup()
+    {
+        CPublicClientController::SetRightPolicy({});
+        for (QWidget* pWidget : QApplication::topLevelWidgets())
+        {
+            if (pWidget->objectName() == QLatin1String("CInformationNotice"))
+                delete pWidget;
+        }
+    }
+
     void texts_data()
     {
         QTest::addColumn<int>("kind");
@@ -56,7 +85,78 @@ private slots:
         QCOMPARE(CPublicClientController::GetErrorInfo(),
                  QStringLiteral("The number of panels has reached its limit."));
     }
+
+    void rights_data()
+    {
+        QTest::addColumn<bool>("withPolicy");
+        QTest::addColumn<int>("permission");
+        QTest::addColumn<int>("displayWay");
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("no policy grants all") << false << 312 << 1 << true << 0;
+        QTest::newRow("refused, told") << true << 312 << 1 << false << 1;
+        QTest::newRow("refused, answer only") << true << 312 << 0 << false << 0;
+        QTest::newRow("another permission granted") << true << 311 << 1 << true << 0;
+    }
+    void rights()
+    {
+        QFETCH(bool, withPolicy);
+        QFETCH(int, permission);
+        QFETCH(int, displayWay);
+        QFETCH(bool, granted);
+        QFETCH(int, notices);
+        if (withPolicy)
+            CPublicClientController::SetRightPolicy([](int iPermission) { return iPermission != 312; });
+        QWidget page;
+        QSignalSpy spyShown(UiDataController::CInformationMgr::Instance(),
+                            &UiDataController::CInformationMgr::SignalInformationShown);
+
+        QCOMPARE(CPublicClientController::CheckOtherOperRight(permission, &page, displayWay), granted);
+        QCOMPARE(NoticeCount(), notices);
+        QCOMPARE(spyShown.count(), notices);
+        if (notices > 0)
+            QCOMPARE(spyShown.at(0).at(0).toString(),
+                     QStringLiteral("You have no right to perform this operation."));
+    }
+
+    void refusalOffTheUserInterfaceThreadOnlyAnswers()
+    {
+        CPublicClientController::SetRightPolicy([](int) { return false; });
+        QSignalSpy spyShown(UiDataController::CInformationMgr::Instance(),
+                            &UiDataController::CInformationMgr::SignalInformationShown);
+        bool bGranted = true;
+        std::thread([&bGranted] { bGranted = CPublicClientController::CheckOtherOperRight(312, nullptr, 1); })
+            .join();
+        QVERIFY(!bGranted);
+        QCoreApplication::processEvents();
+        QCOMPARE(spyShown.count(), 0);
+        QCOMPARE(NoticeCount(), 0);
+    }
+
+    void policyReplacedWhileChecked()
+    {
+        // The policy's own state goes with it when it is replaced; a check running meanwhile uses
+        // its own copy, never one being destroyed.
+        std::atomic<bool> bStop{false};
+        std::thread checker(
+            [&bStop]
+            {
+                while (!bStop)
+                    CPublicClientController::CheckOtherOperRight(312, nullptr, 0);
+            });
+        for (int i = 0; i < 200; ++i)
+        {
+            auto spState = std::make_shared<int>(i);
+            CPublicClientController::SetRightPolicy([spState](int iPermission)
+                                                    { return *spState != iPermission; });
+        }
+        bStop = true;
+        checker.join();
+        CPublicClientController::SetRightPolicy([](int iPermission) { return iPermission == 1; });
+        QVERIFY(CPublicClientController::CheckOtherOperRight(1, nullptr, 0));
+        QVERIFY(!CPublicClientController::CheckOtherOperRight(2, nullptr, 0));
+    }
 };
 
-QTEST_GUILESS_MAIN(tst_PublicClientController)
+QTEST_MAIN(tst_PublicClientController)
 #include "tst_publicclientcontroller.moc"
