@@ -7,6 +7,7 @@
 // Thread rules: messages may come from any thread; the Take functions from any thread.
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -39,7 +40,10 @@ inline void Record(QtMsgType type, const QMessageLogContext& context, const QStr
     QtMessageHandler pPrevious = nullptr;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        if (type == QtWarningMsg || type == QtCriticalMsg)
+        // The offscreen platform of the tests lacks some window operations (raise, size hints) and
+        // says so whenever a dialog uses them: that is the platform's, not the test's.
+        const bool bPlatformLimit = strMessage.startsWith(QLatin1String("This plugin does not support "));
+        if ((type == QtWarningMsg || type == QtCriticalMsg) && !bPlatformLimit)
             state.warnings << strMessage;
         if (type == QtDebugMsg && !state.category.isEmpty() && context.category &&
             state.category == context.category)

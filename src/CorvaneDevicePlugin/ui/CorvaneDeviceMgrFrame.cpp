@@ -281,8 +281,8 @@ void CCorvaneDeviceMgrFrame::OnSortTable(int iColumn)
 {
     m_pProxyModel->setSortRole(iColumn == kColumnNetState ? kRoleNetStateSortKey
                                                           : static_cast<int>(Qt::DisplayRole));
-    // The header sorted before this ran, with the role as it was; without dynamic sorting a new
-    // role sorts nothing by itself.
+    // The header sorted before this ran, with the role as it was. Qt 5.15 sorts again when the role
+    // changes; earlier versions do not without dynamic sorting, so the page asks for it.
     const QHeaderView* pHeader = ui.m_pTableViewCorvaneDevice->header();
     m_pProxyModel->sort(pHeader->sortIndicatorSection(), pHeader->sortIndicatorOrder());
 }

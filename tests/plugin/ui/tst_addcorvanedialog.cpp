@@ -41,7 +41,10 @@ class tst_AddCorvaneDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { NolvekGUIToolkit::CTemporaryDataManager::Instance()->RemoveValue(QStringLiteral("Corvane/UserName")); }
+    void init()
+    {
+        NolvekGUIToolkit::CTemporaryDataManager::Instance()->RemoveValue(QStringLiteral("Corvane/UserName"));
+    }
 
     // Each field takes only what its rule allows, typed key by key.
     void entryRules_data()
@@ -49,14 +52,23 @@ private slots:
         QTest::addColumn<QString>("strField");
         QTest::addColumn<QString>("strTyped");
         QTest::addColumn<QString>("strTaken");
-        QTest::newRow("panel ID: eight letters or digits") << "m_pEdit_PanelID" << "AB12cd34X" << "AB12cd34";
-        QTest::newRow("panel ID: no space, no hyphen") << "m_pEdit_PanelID" << "AB 1-2" << "AB12";
-        QTest::newRow("user code: six digits, no letters") << "m_pLineEdit_UserCode" << "12a3456789" << "123456";
-        QTest::newRow("app password: any sixteen characters") << "m_pLineEdit_Pwd" << "p@ss word-1234567890"
+        QTest::newRow("panel ID: eight letters or digits") << "m_pEdit_PanelID"
+                                                           << "AB12cd34X"
+                                                           << "AB12cd34";
+        QTest::newRow("panel ID: no space, no hyphen") << "m_pEdit_PanelID"
+                                                       << "AB 1-2"
+                                                       << "AB12";
+        QTest::newRow("user code: six digits, no letters") << "m_pLineEdit_UserCode"
+                                                           << "12a3456789"
+                                                           << "123456";
+        QTest::newRow("app password: any sixteen characters") << "m_pLineEdit_Pwd"
+                                                              << "p@ss word-1234567890"
                                                               << "p@ss word-123456";
-        QTest::newRow("user name: letters and digits") << "m_pUserNameLEdit" << "ab_12 X" << "ab12X";
-        QTest::newRow("nickname: anything, 32 at most") << "m_pLineEditDevName" << QString(40, QLatin1Char('-'))
-                                                        << QString(32, QLatin1Char('-'));
+        QTest::newRow("user name: letters and digits") << "m_pUserNameLEdit"
+                                                       << "ab_12 X"
+                                                       << "ab12X";
+        QTest::newRow("nickname: anything, 32 at most")
+            << "m_pLineEditDevName" << QString(40, QLatin1Char('-')) << QString(32, QLatin1Char('-'));
     }
     void entryRules()
     {
@@ -97,8 +109,9 @@ private slots:
                                    << "User name cannot be empty.";
         QTest::newRow("panel ID") << QStringList{"Home", "ab12", "", "pw", "1"} << "m_pEdit_PanelID"
                                   << "Panel ID cannot be empty.";
-        QTest::newRow("app password of spaces") << QStringList{"Home", "ab12", "AB12", "   ", "1"}
-                                                << "m_pLineEdit_Pwd" << "App password cannot be empty.";
+        QTest::newRow("app password of spaces")
+            << QStringList{"Home", "ab12", "AB12", "   ", "1"} << "m_pLineEdit_Pwd"
+            << "App password cannot be empty.";
         QTest::newRow("user code") << QStringList{"Home", "ab12", "AB12", "pw", ""} << "m_pLineEdit_UserCode"
                                    << "User code cannot be empty.";
     }

@@ -5,6 +5,7 @@
 #include "CloudFixture.h"
 #include "ModalDialogs.h"
 #include "PanelTestSuite.h"
+#include "TestGate.h"
 
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
@@ -20,6 +21,8 @@
 #include <NolvekGUIToolkit/WarningDlg.h>
 #include <UiDataController/InformationMgr.h>
 #include <UiDataController/PublicClientController.h>
+
+#include <Base/Task.h>
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -63,6 +66,16 @@ QString PanelId(int i)
 {
     return QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0'));
 }
+
+class CFunctionTask : public Base::CTask
+{
+public:
+    explicit CFunctionTask(std::function<void()> fn) : m_fn(std::move(fn)) {}
+    void Run() override { m_fn(); }
+
+private:
+    std::function<void()> m_fn;
+};
 
 // Records, on the user-interface thread, each deletion the page's job hands over and what is
 // shown modally while it runs.
@@ -182,20 +195,15 @@ private slots:
 
         CPublicClientController::SetRightPolicy([](int iPermission) { return iPermission != 312; });
         CAbstractManagerUI(m_pPage.get()).RefreshRights();
-        for (QPushButton* pButton : {static_cast<QPushButton*>(Ui().m_pBtnAdd), static_cast<QPushButton*>(Ui().m_pBtnModify),
-                                     static_cast<QPushButton*>(Ui().m_pBtnDel), static_cast<QPushButton*>(Ui().m_pBtn_Connect)})
+        for (QPushButton* pButton :
+             {static_cast<QPushButton*>(Ui().m_pBtnAdd), static_cast<QPushButton*>(Ui().m_pBtnModify),
+              static_cast<QPushButton*>(Ui().m_pBtnDel), static_cast<QPushButton*>(Ui().m_pBtn_Connect)})
             QVERIFY2(!pButton->isEnabled(), qPrintable(pButton->objectName()));
-        bool bDialogOpened = false;
-        OnNextModal<CAddCorvaneDialog>(
-            [&](CAddCorvaneDialog* pDialog)
-            {
-                bDialogOpened = true;
-                pDialog->reject();
-            });
+        CNextModal<CAddCorvaneDialog> dialog([](CAddCorvaneDialog* pDialog) { pDialog->reject(); });
         m_pPage->OnBtnAddMoreClicked();
         QTest::mouseDClick(Table()->viewport(), Qt::LeftButton, {}, RowCenter(0));
-        QTest::qWait(20); // lets the poll look once more: no dialog may have come
-        QVERIFY(!bDialogOpened);
+        QTest::qWait(20); // lets the watch look once more: no dialog may have come
+        QVERIFY(!dialog.Ran());
         QCOMPARE(Registry().Count(), size_t(3));
     }
 
@@ -220,17 +228,22 @@ private slots:
                 QTest::mouseClick(pDialog->GetConfirmBtn(), Qt::LeftButton);
             };
         };
-        OnNextModal<CAddCorvaneDialog>(fnFill(QStringLiteral("Home")));
-        QTest::mouseClick(Ui().m_pBtnAdd, Qt::LeftButton);
+        {
+            CNextModal<CAddCorvaneDialog> dialog(fnFill(QStringLiteral("Home")));
+            QTest::mouseClick(Ui().m_pBtnAdd, Qt::LeftButton);
+            QVERIFY(dialog.Ran());
+        }
         QCOMPARE(Registry().Count(), size_t(1));
         QTRY_COMPARE(Ui().label->text(), QStringLiteral("Management device (1)"));
         QCOMPARE(Proxy()->index(0, 0).data().toString(), QStringLiteral("Home"));
 
         QSignalSpy spyError(CInformationMgr::Instance(), &CInformationMgr::SignalLastErrorShown);
-        OnNextModal<CAddCorvaneDialog>(fnFill(QStringLiteral("Again")));
+        CNextModal<CAddCorvaneDialog> dialog(fnFill(QStringLiteral("Again")));
         QTest::mouseClick(Ui().m_pBtnAdd, Qt::LeftButton);
+        QVERIFY(dialog.Ran());
         QCOMPARE(spyError.count(), 1);
-        QCOMPARE(spyError.at(0).at(0).toString(), CPublicClientController::GetErrorInfoForOffLineByCode(0, 108));
+        QCOMPARE(spyError.at(0).at(0).toString(),
+                 CPublicClientController::GetErrorInfoForOffLineByCode(0, 108));
         QCOMPARE(spyError.at(0).at(2).toString(), QStringLiteral("create device failed!"));
         QCOMPARE(Registry().Count(), size_t(1));
     }
@@ -241,15 +254,11 @@ private slots:
         for (int i = 1; i <= 255; ++i)
             QVERIFY(CreatePanel(QStringLiteral("Panel %1").arg(i), PanelId(i)));
         MakePage();
-        bool bDialogOpened = false;
-        OnNextModal<CAddCorvaneDialog>(
-            [&](CAddCorvaneDialog* pDialog)
-            {
-                bDialogOpened = true;
-                pDialog->reject();
-            });
-        QTest::mouseClick(Ui().m_pBtnAdd, Qt::LeftButton);
-        QVERIFY(bDialogOpened);
+        {
+            CNextModal<CAddCorvaneDialog> dialog([](CAddCorvaneDialog* pDialog) { pDialog->reject(); });
+            QTest::mouseClick(Ui().m_pBtnAdd, Qt::LeftButton);
+            QVERIFY(dialog.Ran());
+        }
 
         QVERIFY(CreatePanel(QStringLiteral("Panel 256"), PanelId(256)));
         QTRY_COMPARE(m_pPage->GetModel()->rowCount(), 256);
@@ -257,7 +266,8 @@ private slots:
         QTest::mouseClick(Ui().m_pBtnAdd, Qt::LeftButton);
         QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(nullptr));
         QCOMPARE(spyNotice.count(), 1);
-        QCOMPARE(spyNotice.at(0).at(0).toString(), QStringLiteral("Devices number already achieved maximum."));
+        QCOMPARE(spyNotice.at(0).at(0).toString(),
+                 QStringLiteral("Devices number already achieved maximum."));
     }
 
     // Three rows selected: deleted one after the other in the reverse order of the selection,
@@ -273,15 +283,17 @@ private slots:
         const std::vector<nolvek::ID> vecSelected{IdOfRow(1), IdOfRow(3), IdOfRow(0)};
 
         CDeleteWatcher watcher;
-        connect(m_pPage.get(), &CCorvaneDeviceMgrFrame::SignalDeleteDevice, &watcher, &CDeleteWatcher::OnDelete,
-                Qt::BlockingQueuedConnection);
-        OnNextModal<CWarningDlg>(
-            [](CWarningDlg* pDialog)
+        connect(m_pPage.get(), &CCorvaneDeviceMgrFrame::SignalDeleteDevice, &watcher,
+                &CDeleteWatcher::OnDelete, Qt::BlockingQueuedConnection);
+        QString strQuestion;
+        CNextModal<CWarningDlg> confirm(
+            [&](CWarningDlg* pDialog)
             {
-                QCOMPARE(pDialog->GetText(), QStringLiteral("Are you sure you want to delete selected device?"));
+                strQuestion = pDialog->GetText();
                 pDialog->GetConfirmBtn()->click();
             });
         QTest::mouseClick(Ui().m_pBtnDel, Qt::LeftButton);
+        QCOMPARE(strQuestion, QStringLiteral("Are you sure you want to delete selected device?"));
 
         QCOMPARE(watcher.vecIDs, (std::vector<nolvek::ID>{vecSelected[2], vecSelected[1], vecSelected[0]}));
         QCOMPARE(watcher.listShown, (QStringList{"Processing...", "Processing...", "Processing..."}));
@@ -309,13 +321,24 @@ private slots:
         MakePage();
         ClickRow(iRow);
 
-        OnNextModal<CWarningDlg>([](CWarningDlg* pDialog) { pDialog->GetCancelBtn()->click(); });
-        QTest::mouseClick(Ui().m_pBtnDel, Qt::LeftButton);
+        {
+            CNextModal<CWarningDlg> cancel([](CWarningDlg* pDialog) { pDialog->GetCancelBtn()->click(); });
+            QTest::mouseClick(Ui().m_pBtnDel, Qt::LeftButton);
+            QVERIFY(cancel.Ran());
+        }
         QCOMPARE(Registry().Count(), size_t(6));
 
-        OnNextModal<CWarningDlg>([](CWarningDlg* pDialog) { pDialog->GetConfirmBtn()->click(); });
+        // The registry's notification of the removal is held until the delete has ended, as it is
+        // when the notification loop is busy: the rule must wait for the row to go.
+        CTestGate gate;
+        QVERIFY(CPanelTestSuite::NotifyLoop().PostTask(new CFunctionTask([&gate] { gate.Pass(); })));
+        QVERIFY(gate.WaitForArrival());
+        CNextModal<CWarningDlg> confirm([](CWarningDlg* pDialog) { pDialog->GetConfirmBtn()->click(); });
         QTest::mouseClick(Ui().m_pBtnDel, Qt::LeftButton);
+        QVERIFY(confirm.Ran());
         QCOMPARE(Registry().Count(), size_t(5));
+        QCOMPARE(Proxy()->rowCount(), 6);
+        gate.Open();
         QTRY_COMPARE(Proxy()->rowCount(), 5);
         QCOMPARE(Table()->currentIndex().row(), iCurrent);
     }
@@ -327,14 +350,17 @@ private slots:
         QVERIFY(CreatePanel(QStringLiteral("Home"), PanelId(1)));
         MakePage();
         ClickRow(0);
-        QVERIFY(CDatabaseConnection::ExecuteSql(
-            "CREATE TRIGGER refuse BEFORE DELETE ON CorvaneDevice BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(CDatabaseConnection::ExecuteSql("CREATE TRIGGER refuse BEFORE DELETE ON CorvaneDevice BEGIN "
+                                                "SELECT RAISE(ABORT, 'refused'); END"));
         QSignalSpy spyError(CInformationMgr::Instance(), &CInformationMgr::SignalLastErrorShown);
-        OnNextModal<CWarningDlg>([](CWarningDlg* pDialog) { pDialog->GetConfirmBtn()->click(); });
-        QTest::mouseClick(Ui().m_pBtnDel, Qt::LeftButton);
+        {
+            CNextModal<CWarningDlg> confirm([](CWarningDlg* pDialog) { pDialog->GetConfirmBtn()->click(); });
+            QTest::mouseClick(Ui().m_pBtnDel, Qt::LeftButton);
+        }
         QVERIFY(CDatabaseConnection::ExecuteSql("DROP TRIGGER refuse"));
         QCOMPARE(spyError.count(), 1);
-        QCOMPARE(spyError.at(0).at(0).toString(), CPublicClientController::GetErrorInfoForOffLineByCode(0, 1));
+        QCOMPARE(spyError.at(0).at(0).toString(),
+                 CPublicClientController::GetErrorInfoForOffLineByCode(0, 1));
         QCOMPARE(spyError.at(0).at(2).toString(), QStringLiteral("Delete device failed!"));
         QCOMPARE(Registry().Count(), size_t(1));
         QVERIFY(Base::WaitUntilLoopIdle(CPanelTestSuite::NotifyLoop()));
@@ -379,7 +405,8 @@ private slots:
         UiDataController::CCorvaneDeviceEvent online;
         online.iEventType = 1;
         for (int iRow : {0, 1})
-            qobject_cast<CCorvaneDeviceModel*>(m_pPage->GetModel()->GetModel(m_pPage->GetModel()->index(iRow, 0)))
+            qobject_cast<CCorvaneDeviceModel*>(
+                m_pPage->GetModel()->GetModel(m_pPage->GetModel()->index(iRow, 0)))
                 ->OnCorvaneDeviceEvent(online);
         QHeaderView* pHeader = Table()->header();
         const QPoint ptSection(pHeader->sectionViewportPosition(3) + 5, pHeader->height() / 2);
@@ -403,7 +430,8 @@ private slots:
     void pageInGerman()
     {
         QTranslator translator;
-        QVERIFY(translator.load(QStringLiteral("CorvaneDevicePlugin_de"), QStringLiteral(CORVANE_TRANSLATIONS_DIR)));
+        QVERIFY(translator.load(QStringLiteral("CorvaneDevicePlugin_de"),
+                                QStringLiteral(CORVANE_TRANSLATIONS_DIR)));
         QVERIFY(QCoreApplication::installTranslator(&translator));
         MakePage();
         QCOMPARE(Ui().m_pBtnAdd->text(), QStringLiteral("Gerät hinzufügen"));
@@ -411,7 +439,7 @@ private slots:
         QCOMPARE(Ui().label->text(), QStringLiteral("Geräte verwalten (0)"));
         QCOMPARE(m_pPage->GetModel()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Netzstatus"));
         QString strLabel;
-        OnNextModal<CAddCorvaneDialog>(
+        CNextModal<CAddCorvaneDialog> dialog(
             [&](CAddCorvaneDialog* pDialog)
             {
                 strLabel = pDialog->Form().m_pLabel_ID->text() + QLatin1Char('|') + pDialog->GetTitle();
@@ -426,8 +454,8 @@ private:
     void MakePage()
     {
         m_pPage = std::make_unique<CCorvaneDeviceMgrFrame>(nullptr);
-        m_pTester = std::make_unique<QAbstractItemModelTester>(m_pPage->GetModel(),
-                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_pTester = std::make_unique<QAbstractItemModelTester>(
+            m_pPage->GetModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         m_pPage->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_pPage.get()));
     }

@@ -186,7 +186,8 @@ private slots:
         const QModelIndex miRow = m_pModel->index(0, 0);
 
         // Offline, nothing changed: a connection starts.
-        QVERIFY(m_pModel->ModifyDevice(Info(QStringLiteral("Home"), QLatin1String(CloudFixture::kPanel)), miRow));
+        QVERIFY(
+            m_pModel->ModifyDevice(Info(QStringLiteral("Home"), QLatin1String(CloudFixture::kPanel)), miRow));
         QVERIFY(srPanel->IsLoginRunning());
         QTRY_COMPARE_WITH_TIMEOUT(srPanel->GetProgressState(), 7, 15000);
         QTRY_VERIFY(srPanel->IsEventStreamOpen());
@@ -194,7 +195,8 @@ private slots:
 
         // Online, only the name: no disconnection, no new login.
         const auto nBefore = recorder.Kinds().size();
-        QVERIFY(m_pModel->ModifyDevice(Info(QStringLiteral("Home 2"), QLatin1String(CloudFixture::kPanel)), miRow));
+        QVERIFY(m_pModel->ModifyDevice(Info(QStringLiteral("Home 2"), QLatin1String(CloudFixture::kPanel)),
+                                       miRow));
         QCOMPARE(srPanel->GetName(), std::string("Home 2"));
         QVERIFY(!srPanel->IsLoginRunning());
         QCOMPARE(srPanel->GetProgressState(), 7);
@@ -239,8 +241,8 @@ private slots:
         QVERIFY(m_pModel->DeleteDevice(static_cast<int>(srGone->GetID())));
         QTRY_COMPARE(m_pModel->rowCount(), 1);
 
-        QVERIFY(CDatabaseConnection::ExecuteSql(
-            "CREATE TRIGGER refuse BEFORE DELETE ON CorvaneDevice BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(CDatabaseConnection::ExecuteSql("CREATE TRIGGER refuse BEFORE DELETE ON CorvaneDevice BEGIN "
+                                                "SELECT RAISE(ABORT, 'refused'); END"));
         QVERIFY(!m_pModel->DeleteDevice(static_cast<int>(srKept->GetID())));
         const Base::Error::ErrorCode error = Base::Error::GetLastError();
         QVERIFY(CDatabaseConnection::ExecuteSql("DROP TRIGGER refuse"));
@@ -269,8 +271,8 @@ private:
     void MakeModel()
     {
         m_pModel = std::make_unique<CCorvaneDeviceMgrModel>(nullptr);
-        m_pTester = std::make_unique<QAbstractItemModelTester>(m_pModel.get(),
-                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_pTester = std::make_unique<QAbstractItemModelTester>(
+            m_pModel.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
     void DestroyModel()
     {

@@ -117,7 +117,8 @@ private slots:
                              &UiDataController::CInformationMgr::SignalInformationShown);
         m_pModel->OnCorvaneDeviceEvent(Event(1));
         m_pModel->OnCorvaneDeviceEvent(Event(2, 18, 0));
-        const QString strDrop = UiDataController::CPublicClientController::GetErrorInfoForOffLineByCode(18, 0);
+        const QString strDrop =
+            UiDataController::CPublicClientController::GetErrorInfoForOffLineByCode(18, 0);
         QCOMPARE(Cell(3).data(Qt::ToolTipRole).toString(), strDrop);
         QCOMPARE(IconKey(Cell(3)), IconKeyOf(CCorvaneDeviceModel::kIconOffline));
         QCOMPARE(Cell(3).data(kRoleNetStateSortKey).toString(), QStringLiteral("1"));
@@ -132,7 +133,8 @@ private slots:
         Make(true);
         QSignalSpy spyNotice(UiDataController::CInformationMgr::Instance(),
                              &UiDataController::CInformationMgr::SignalInformationShown);
-        const QString strBusy = UiDataController::CPublicClientController::GetErrorInfoForOffLineByCode(18, 10);
+        const QString strBusy =
+            UiDataController::CPublicClientController::GetErrorInfoForOffLineByCode(18, 10);
         m_pModel->OnCorvaneDeviceEvent(Event(2, 18, 10));
         m_pModel->OnCorvaneDeviceEvent(Event(2, 18, 10));
         QCOMPARE(spyNotice.count(), 1);
@@ -219,8 +221,8 @@ private:
     void Make(bool bNew, DeviceRef srPanel = DeviceRef())
     {
         m_pModel = std::make_unique<CCorvaneDeviceModel>(srPanel ? srPanel : m_srPanel, nullptr, bNew);
-        m_pTester = std::make_unique<QAbstractItemModelTester>(m_pModel.get(),
-                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_pTester = std::make_unique<QAbstractItemModelTester>(
+            m_pModel.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
     QModelIndex Cell(int iColumn) const { return m_pModel->index(0, iColumn); }
 

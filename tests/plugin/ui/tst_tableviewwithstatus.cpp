@@ -21,7 +21,8 @@ private slots:
         m_pModel = std::make_unique<QStandardItemModel>(2, 3);
         for (int iRow = 0; iRow < 2; ++iRow)
             for (int iColumn = 0; iColumn < 3; ++iColumn)
-                m_pModel->setItem(iRow, iColumn, new QStandardItem(QStringLiteral("%1/%2").arg(iRow).arg(iColumn)));
+                m_pModel->setItem(iRow, iColumn,
+                                  new QStandardItem(QStringLiteral("%1/%2").arg(iRow).arg(iColumn)));
         m_pModel->item(1, 2)->setData(true, CorvaneDevicePlugin::kRoleStatusMark);
         m_pModel->item(0, 1)->setData(false, CorvaneDevicePlugin::kRoleStatusMark);
         m_pView = std::make_unique<CTableViewWithStatus>();
@@ -76,7 +77,8 @@ private slots:
         QFETCH(bool, bTaken);
         QMimeData mime;
         mime.setData(strFormat, QByteArray());
-        QCOMPARE(CTableViewWithStatus::IsTakenDrag(&mime, bFromThisApplication ? m_pView.get() : nullptr), bTaken);
+        QCOMPARE(CTableViewWithStatus::IsTakenDrag(&mime, bFromThisApplication ? m_pView.get() : nullptr),
+                 bTaken);
     }
 
     // A drag that arrives from outside (events without a source, as another application's are) is
