@@ -10,8 +10,9 @@
 //   dialog.SetTitle(tr("Add"));
 //   if (dialog.exec() == QDialog::Accepted) ...
 //
-// The close button rejects the dialog. Child objects: "m_pLabelTitle", "m_pBtnClose",
-// "m_pWidgetSetUpUi".
+// The dialog has no window-manager frame: the user moves it by dragging its title bar. The close
+// button (shown until SetCloseBtnVisible(false)) rejects the dialog, as Escape does. SetTitle sets
+// the window title too. Child objects: "m_pLabelTitle", "m_pBtnClose", "m_pWidgetSetUpUi".
 //
 // Thread rules: a widget: the user-interface thread only.
 

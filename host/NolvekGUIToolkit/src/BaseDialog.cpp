@@ -65,6 +65,10 @@ CBaseDialog::CBaseDialog(QWidget* pParent)
     auto* pOuterLayout = new QVBoxLayout(this);
     pOuterLayout->setContentsMargins(0, 0, 0, 0);
     pOuterLayout->setSpacing(0);
+    // The window's size still follows its content when shown; the layout just does not give the
+    // window minimum-size hints, which a frameless window cannot use and some platforms (the
+    // offscreen one of the tests) answer with a warning.
+    pOuterLayout->setSizeConstraint(QLayout::SetNoConstraint);
     auto* pFrame = new QFrame(this);
     pFrame->setObjectName(QStringLiteral("m_pFrameDialog"));
     pFrame->setStyleSheet(QLatin1String(kFrameStyle));

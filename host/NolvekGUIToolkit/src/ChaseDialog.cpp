@@ -20,6 +20,8 @@ CChaseDialog::CChaseDialog(QWidget* pParent, const QString& strAnimation, const 
 
     auto* pOuterLayout = new QVBoxLayout(this);
     pOuterLayout->setContentsMargins(0, 0, 0, 0);
+    // No minimum-size hints for the window, as in CBaseDialog: it is sized to its content on show.
+    pOuterLayout->setSizeConstraint(QLayout::SetNoConstraint);
     auto* pFrame = new QFrame(this);
     pFrame->setObjectName(QStringLiteral("m_pFrameChase"));
     pFrame->setStyleSheet(

@@ -5,6 +5,8 @@
 #include <NolvekGUIToolkit/BaseDialogWithBottom.h>
 #include <NolvekGUIToolkit/WarningDlg.h>
 
+#include <QtMessageRecorder.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -53,6 +55,15 @@ class tst_BaseDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QtMessageRecorder::Install(); }
+    void cleanupTestCase() { QtMessageRecorder::Uninstall(); }
+    // The host's suites fail on any Qt warning: showing a dialog must give none.
+    void cleanup()
+    {
+        const QStringList listWarnings = QtMessageRecorder::TakeWarnings();
+        QVERIFY2(listWarnings.isEmpty(), qPrintable(listWarnings.join(QLatin1Char('\n'))));
+    }
+
     void titleBar()
     {
         CBaseDialog dialog;

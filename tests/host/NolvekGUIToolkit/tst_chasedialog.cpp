@@ -4,6 +4,8 @@
 
 #include <NolvekGUIToolkit/ChaseDialog.h>
 
+#include <QtMessageRecorder.h>
+
 #include <QApplication>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -41,6 +43,15 @@ class tst_ChaseDialog : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QtMessageRecorder::Install(); }
+    void cleanupTestCase() { QtMessageRecorder::Uninstall(); }
+    // The host's suites fail on any Qt warning: showing a dialog must give none.
+    void cleanup()
+    {
+        const QStringList listWarnings = QtMessageRecorder::TakeWarnings();
+        QVERIFY2(listWarnings.isEmpty(), qPrintable(listWarnings.join(QLatin1Char('\n'))));
+    }
+
     void closedByTheJobsWatcher()
     {
         CChaseDialog dialog(nullptr, kAnimation, QStringLiteral("Processing..."), false);
