@@ -21,6 +21,7 @@
 //
 // Usage: bench_page [runs]   (default 3)
 //        bench_page --smoke  (8 panels, one run: only shows that everything works)
+//        bench_page --model  (the model and the search only, for a profiler)
 
 #include "BenchCloud.h"
 #include "BenchDatabase.h"
@@ -60,7 +61,6 @@ using namespace Bench;
 
 namespace
 {
-
 
 constexpr int kAreas = 8;
 constexpr int kZones = 64;
@@ -249,6 +249,9 @@ double AddPanelsAndWatch(int iPanels, bool bWithPage)
                      bWithPage ? " on the page" : "", vecPanels.size());
         std::exit(1);
     }
+    std::printf("  %s: longest stall %.2f ms, from %.0f ms after the first addition; %d gaps over %.0f ms\n",
+                bWithPage ? "with the page" : "without a page", watch.LongestMs(), watch.LongestAtMs(),
+                watch.GapsOver(kFrameMs), kFrameMs);
     pPage.reset();
     for (const DeviceRef& srPanel : vecPanels)
     {
@@ -267,7 +270,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.cloudsim=false"));
     const bool bSmoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
-    const int iRuns = bSmoke ? 1 : (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
+    const bool bModelOnly = argc > 1 && std::strcmp(argv[1], "--model") == 0;
+    const int iRuns = bSmoke || bModelOnly ? 1 : (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
     const int iPanels = bSmoke ? 8 : kPanels;
     qRegisterMetaType<HomeControl::Progress>();
     qRegisterMetaType<HomeControl::events>();
@@ -285,7 +289,13 @@ int main(int argc, char** argv)
             return 1;
         vecPanels.push_back(srPanel);
     }
-    const SBuildAndSearch measured = MeasureBuildAndSearch(vecPanels, bSmoke ? 1 : 15);
+    const SBuildAndSearch measured = MeasureBuildAndSearch(vecPanels, bSmoke ? 1 : (bModelOnly ? 200 : 15));
+    if (bModelOnly)
+    {
+        std::printf("RESULT page_model_build %.1f us bare %.1f us ratio %.2f\n", measured.dBuildUs,
+                    measured.dBareBuildUs, measured.dBuildUs / measured.dBareBuildUs);
+        return 0;
+    }
     for (const DeviceRef& srPanel : vecPanels)
         Manager().DeleteDevice(srPanel->GetID());
     vecPanels.clear();
