@@ -1,5 +1,6 @@
 #include <NolvekGUIToolkit/BaseDialog.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -93,7 +94,7 @@ CBaseDialog::CBaseDialog(QWidget* pParent)
     m_pBtnClose->setFixedSize(26, 26);
     m_pBtnClose->setFocusPolicy(Qt::NoFocus);
     m_pBtnClose->setAutoDefault(false);
-    m_pBtnClose->setToolTip(tr("Close"));
+    m_pBtnClose->setToolTip(QCoreApplication::translate("NolvekGUIToolkit", "Close"));
     pTitleLayout->addWidget(m_pBtnClose);
     connect(m_pBtnClose, &QPushButton::clicked, this, &QDialog::reject);
     m_pFrameLayout->addWidget(pTitleBar);

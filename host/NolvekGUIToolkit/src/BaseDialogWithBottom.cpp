@@ -1,5 +1,6 @@
 #include <NolvekGUIToolkit/BaseDialogWithBottom.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -35,13 +36,13 @@ CBaseDialogWithBottom::CBaseDialogWithBottom(QWidget* pParent) : CBaseDialog(pPa
     pLayout->setContentsMargins(12, 8, 12, 12);
     pLayout->setSpacing(8);
     pLayout->addStretch(1);
-    m_pBtnConfirm = new QPushButton(tr("OK"), pBottom);
+    m_pBtnConfirm = new QPushButton(QCoreApplication::translate("NolvekGUIToolkit", "OK"), pBottom);
     m_pBtnConfirm->setObjectName(QStringLiteral("m_pBtnConfirm"));
     m_pBtnConfirm->setMinimumSize(80, 26);
     // Enter in any entry field of the form means "confirm", whoever handles the button now.
     m_pBtnConfirm->setDefault(true);
     pLayout->addWidget(m_pBtnConfirm);
-    m_pBtnCancel = new QPushButton(tr("Cancel"), pBottom);
+    m_pBtnCancel = new QPushButton(QCoreApplication::translate("NolvekGUIToolkit", "Cancel"), pBottom);
     m_pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
     m_pBtnCancel->setMinimumSize(80, 26);
     m_pBtnCancel->setAutoDefault(false);

@@ -1,5 +1,6 @@
 #include <NolvekGUIToolkit/ChaseDialog.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
@@ -52,7 +53,7 @@ CChaseDialog::CChaseDialog(QWidget* pParent, const QString& strAnimation, const 
 
     if (m_bCancelable)
     {
-        auto* pBtnCancel = new QPushButton(tr("Cancel"), pFrame);
+        auto* pBtnCancel = new QPushButton(QCoreApplication::translate("NolvekGUIToolkit", "Cancel"), pFrame);
         pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
         pBtnCancel->setMinimumSize(80, 26);
         pLayout->addWidget(pBtnCancel, 0, Qt::AlignRight);

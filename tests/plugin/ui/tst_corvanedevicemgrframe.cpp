@@ -429,10 +429,12 @@ private slots:
     // With the German catalogue the page, its table and its dialog speak German.
     void pageInGerman()
     {
-        QTranslator translator;
-        QVERIFY(translator.load(QStringLiteral("CorvaneDevicePlugin_de"),
-                                QStringLiteral(CORVANE_TRANSLATIONS_DIR)));
+        QTranslator translator, toolkitTranslator;
+        const QString strFolder = QStringLiteral(CORVANE_TRANSLATIONS_DIR);
+        QVERIFY(translator.load(QStringLiteral("CorvaneDevicePlugin_de"), strFolder));
+        QVERIFY(toolkitTranslator.load(QStringLiteral("NolvekGUIToolkit_de"), strFolder));
         QVERIFY(QCoreApplication::installTranslator(&translator));
+        QVERIFY(QCoreApplication::installTranslator(&toolkitTranslator));
         MakePage();
         QCOMPARE(Ui().m_pBtnAdd->text(), QStringLiteral("Gerät hinzufügen"));
         QCOMPARE(Ui().m_pBtnDel->text(), QStringLiteral("Entfernen"));
@@ -442,12 +444,14 @@ private slots:
         CNextModal<CAddCorvaneDialog> dialog(
             [&](CAddCorvaneDialog* pDialog)
             {
-                strLabel = pDialog->Form().m_pLabel_ID->text() + QLatin1Char('|') + pDialog->GetTitle();
+                strLabel = pDialog->Form().m_pLabel_ID->text() + QLatin1Char('|') + pDialog->GetTitle() +
+                           QLatin1Char('|') + pDialog->GetCancelBtn()->text();
                 pDialog->reject();
             });
         QTest::mouseClick(Ui().m_pBtnAdd, Qt::LeftButton);
+        QCoreApplication::removeTranslator(&toolkitTranslator);
         QCoreApplication::removeTranslator(&translator);
-        QCOMPARE(strLabel, QStringLiteral("Zentralen-ID:|Hinzufügen"));
+        QCOMPARE(strLabel, QStringLiteral("Zentralen-ID:|Hinzufügen|Abbrechen"));
     }
 
 private:
