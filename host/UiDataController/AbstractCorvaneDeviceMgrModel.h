@@ -17,11 +17,14 @@
 
 #include <nolvek/IAbstractCorvaneDeviceManagerObserver.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace UiDataController
 {
+
+class CThreadWake;
 
 class UIDATACONTROLLER_EXPORT CAbstractCorvaneDeviceMgrModel
     : public CAbstractDeviceMgrModel,
@@ -42,6 +45,9 @@ public:
 private:
     // Applies one batch taken from m_vecPending.
     void ApplyChanges(const std::vector<Param>& vecChanges);
+
+    // Wakes the model's thread for the queued changes (not through Qt's posted events).
+    std::unique_ptr<CThreadWake> m_upWake;
 
     std::mutex m_mutex;
     // Under m_mutex.

@@ -1,17 +1,20 @@
 #include <UiDataController/AbstractCorvaneDeviceMgrModel.h>
 
+#include "ThreadWake.h"
+
 #include <QThread>
 
 namespace UiDataController
 {
 
 CAbstractCorvaneDeviceMgrModel::CAbstractCorvaneDeviceMgrModel(QObject* pParent)
-    : CAbstractDeviceMgrModel(pParent)
+    : CAbstractDeviceMgrModel(pParent),
+      m_upWake(std::make_unique<CThreadWake>(this, [this] { ApplyPendingChanges(); }))
 {
 }
 
 // The subclass has left the device manager's list (RemoveObserverAndWait) before this runs, so
-// nothing queues into m_vecPending any more; a wake-up still posted dies with the object.
+// nothing queues into m_vecPending or wakes the thread any more; a wake-up still pending is dropped.
 CAbstractCorvaneDeviceMgrModel::~CAbstractCorvaneDeviceMgrModel() = default;
 
 void CAbstractCorvaneDeviceMgrModel::UpdateCorvaneDeviceMgrState(const Param& param)
@@ -20,13 +23,12 @@ void CAbstractCorvaneDeviceMgrModel::UpdateCorvaneDeviceMgrState(const Param& pa
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         // Only the first change of a batch wakes the model's thread: that one wake-up applies all
-        // that came meanwhile, so a storm of additions costs one queued call and one insertion.
+        // that came meanwhile, so a storm of additions costs one wake-up and one insertion.
         bWake = m_vecPending.empty();
         m_vecPending.push_back(param);
     }
     if (bWake)
-        QMetaObject::invokeMethod(
-            this, [this] { ApplyPendingChanges(); }, Qt::QueuedConnection);
+        m_upWake->Wake();
 }
 
 void CAbstractCorvaneDeviceMgrModel::ApplyPendingChanges()

@@ -70,15 +70,16 @@ private slots:
 
         const std::vector<Notification> vecSent{Make(0), Make(1, 18, 11),    Make(1, 18, 0), Make(2),
                                                 Make(7), Make(10, 0, 0, 42), Make(15, 1, 7)};
-        std::thread(
+        // The model's thread keeps handling events while the notifications come, as the
+        // user-interface thread does while the notification loop runs.
+        std::thread sender(
             [&model, &vecSent]
             {
                 for (const Notification& param : vecSent)
                     model.UpdateCorvaneDeviceState(param);
-            })
-            .join();
-
+            });
         QTRY_COMPARE(receiver.vecEvents.size(), vecSent.size());
+        sender.join();
         for (size_t i = 0; i < vecSent.size(); ++i)
         {
             const CCorvaneDeviceEvent& eventDevice = receiver.vecEvents[i];
