@@ -141,13 +141,33 @@ SBuildAndSearch MeasureBuildAndSearch(const std::vector<DeviceRef>& vecPanels, i
     const std::vector<QString> vecKeys = Keystrokes();
     for (int iRepeat = 0; iRepeat < iRepeats; ++iRepeat)
     {
+        // The two builds take turns at going first: the first one of a repeat finds the memory the
+        // last repeat gave back, the second one more of its own.
         QElapsedTimer clock;
-        clock.start();
-        auto pModel = std::make_unique<CCorvaneDeviceMgrModel>(nullptr);
-        vecBuild.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
-        clock.restart();
-        auto pBare = BuildBare(vecPanels);
-        vecBare.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
+        std::unique_ptr<CCorvaneDeviceMgrModel> pModel;
+        std::unique_ptr<QStandardItemModel> pBare;
+        const auto fnBuild = [&]
+        {
+            clock.restart();
+            pModel = std::make_unique<CCorvaneDeviceMgrModel>(nullptr);
+            vecBuild.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
+        };
+        const auto fnBuildBare = [&]
+        {
+            clock.restart();
+            pBare = BuildBare(vecPanels);
+            vecBare.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
+        };
+        if (iRepeat % 2 == 0)
+        {
+            fnBuild();
+            fnBuildBare();
+        }
+        else
+        {
+            fnBuildBare();
+            fnBuild();
+        }
         if (pModel->rowCount() != static_cast<int>(vecPanels.size()) ||
             pBare->rowCount() != pModel->rowCount())
         {

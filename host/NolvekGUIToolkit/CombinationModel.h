@@ -112,6 +112,8 @@ private:
     bool CanAdd(unsigned int uKey, QAbstractItemModel* pModel) const;
     void Watch(QAbstractItemModel* pModel);
     void Unwatch(QAbstractItemModel* pModel);
+    // The sub-model whose signal runs the current slot.
+    QAbstractItemModel* SenderModel() const;
 
     void OnDataChanged(QAbstractItemModel* pModel, const QModelIndex& miTopLeft,
                        const QModelIndex& miBottomRight, const QVector<int>& vecRoles);
@@ -132,6 +134,29 @@ private:
     void OnModelReset(QAbstractItemModel* pModel);
     void OnModelDestroyed(QObject* pObject);
 
+private slots:
+    // The sub-models' signals, connected by index (cheap enough for hundreds of sub-models made
+    // at once); each hands its sender to the handler above.
+    void OnSubDataChanged(const QModelIndex& miTopLeft, const QModelIndex& miBottomRight,
+                          const QVector<int>& vecRoles);
+    void OnSubRowsAboutToBeInserted(const QModelIndex& miParent, int iFirst, int iLast);
+    void OnSubRowsInserted(const QModelIndex& miParent, int iFirst, int iLast);
+    void OnSubRowsAboutToBeRemoved(const QModelIndex& miParent, int iFirst, int iLast);
+    void OnSubRowsRemoved(const QModelIndex& miParent, int iFirst, int iLast);
+    void OnSubRowsAboutToBeMoved(const QModelIndex& miSourceParent, int iFirst, int iLast,
+                                 const QModelIndex& miDestinationParent, int iDestination);
+    void OnSubRowsMoved(const QModelIndex& miSourceParent, int iFirst, int iLast,
+                        const QModelIndex& miDestinationParent, int iDestination);
+    void OnSubColumnsChanged();
+    void OnSubLayoutAboutToBeChanged(const QList<QPersistentModelIndex>& listParents,
+                                     QAbstractItemModel::LayoutChangeHint hint);
+    void OnSubLayoutChanged(const QList<QPersistentModelIndex>& listParents,
+                            QAbstractItemModel::LayoutChangeHint hint);
+    void OnSubModelAboutToBeReset();
+    void OnSubModelReset();
+    void OnSubDestroyed(QObject* pObject);
+
+private:
     std::vector<SPart> m_parts;
     std::vector<SLayoutEntry> m_vecLayoutEntries;
     // For each sub-model move begun and not yet ended: whether it was told as a combined move.

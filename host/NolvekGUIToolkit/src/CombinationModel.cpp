@@ -244,47 +244,145 @@ void CCombinationModel::Renumber(size_t uFrom)
         m_parts[i].iFirst = i == 0 ? 0 : m_parts[i - 1].iFirst + m_parts[i - 1].iRows;
 }
 
+namespace
+{
+
+// A sub-model's signal and the combined model's slot for it, as method indexes.
+struct SWatchedSignal
+{
+    int iSignal;
+    int iSlot;
+};
+
+const std::vector<SWatchedSignal>& WatchedSignals()
+{
+    // Looked up once: connecting by index skips the signature lookup and the functor object that
+    // every other form of connect costs, fifteen times for each of hundreds of sub-models.
+    static const std::vector<SWatchedSignal> s_vecSignals = []
+    {
+        const QMetaObject& model = QAbstractItemModel::staticMetaObject;
+        const QMetaObject& combined = CCombinationModel::staticMetaObject;
+        const auto watched = [&](const QMetaObject& sender, const char* szSignal, const char* szSlot)
+        {
+            const SWatchedSignal entry{sender.indexOfSignal(QMetaObject::normalizedSignature(szSignal)),
+                                       combined.indexOfSlot(QMetaObject::normalizedSignature(szSlot))};
+            Q_ASSERT(entry.iSignal >= 0 && entry.iSlot >= 0);
+            return entry;
+        };
+        return std::vector<SWatchedSignal>{
+            watched(model, "dataChanged(QModelIndex,QModelIndex,QVector<int>)",
+                    "OnSubDataChanged(QModelIndex,QModelIndex,QVector<int>)"),
+            watched(model, "rowsAboutToBeInserted(QModelIndex,int,int)",
+                    "OnSubRowsAboutToBeInserted(QModelIndex,int,int)"),
+            watched(model, "rowsInserted(QModelIndex,int,int)", "OnSubRowsInserted(QModelIndex,int,int)"),
+            watched(model, "rowsAboutToBeRemoved(QModelIndex,int,int)",
+                    "OnSubRowsAboutToBeRemoved(QModelIndex,int,int)"),
+            watched(model, "rowsRemoved(QModelIndex,int,int)", "OnSubRowsRemoved(QModelIndex,int,int)"),
+            watched(model, "rowsAboutToBeMoved(QModelIndex,int,int,QModelIndex,int)",
+                    "OnSubRowsAboutToBeMoved(QModelIndex,int,int,QModelIndex,int)"),
+            watched(model, "rowsMoved(QModelIndex,int,int,QModelIndex,int)",
+                    "OnSubRowsMoved(QModelIndex,int,int,QModelIndex,int)"),
+            // The combined columns are our own; a sub-model's column change changes what its cells show.
+            watched(model, "columnsInserted(QModelIndex,int,int)", "OnSubColumnsChanged()"),
+            watched(model, "columnsRemoved(QModelIndex,int,int)", "OnSubColumnsChanged()"),
+            watched(model, "columnsMoved(QModelIndex,int,int,QModelIndex,int)", "OnSubColumnsChanged()"),
+            watched(
+                model,
+                "layoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)",
+                "OnSubLayoutAboutToBeChanged(QList<QPersistentModelIndex>,QAbstractItemModel::"
+                "LayoutChangeHint)"),
+            watched(model, "layoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)",
+                    "OnSubLayoutChanged(QList<QPersistentModelIndex>,QAbstractItemModel::LayoutChangeHint)"),
+            watched(model, "modelAboutToBeReset()", "OnSubModelAboutToBeReset()"),
+            watched(model, "modelReset()", "OnSubModelReset()"),
+            watched(QObject::staticMetaObject, "destroyed(QObject*)", "OnSubDestroyed(QObject*)"),
+        };
+    }();
+    return s_vecSignals;
+}
+
+} // namespace
+
 void CCombinationModel::Watch(QAbstractItemModel* pModel)
 {
-    connect(pModel, &QAbstractItemModel::dataChanged, this,
-            [this, pModel](const QModelIndex& miTopLeft, const QModelIndex& miBottomRight,
-                           const QVector<int>& vecRoles)
-            { OnDataChanged(pModel, miTopLeft, miBottomRight, vecRoles); });
-    connect(pModel, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this, pModel](const QModelIndex& miParent, int iFirst, int iLast)
-            { OnRowsAboutToBeInserted(pModel, miParent, iFirst, iLast); });
-    connect(pModel, &QAbstractItemModel::rowsInserted, this,
-            [this, pModel](const QModelIndex& miParent, int iFirst, int iLast)
-            { OnRowsInserted(pModel, miParent, iFirst, iLast); });
-    connect(pModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this, pModel](const QModelIndex& miParent, int iFirst, int iLast)
-            { OnRowsAboutToBeRemoved(pModel, miParent, iFirst, iLast); });
-    connect(pModel, &QAbstractItemModel::rowsRemoved, this,
-            [this, pModel](const QModelIndex& miParent, int iFirst, int iLast)
-            { OnRowsRemoved(pModel, miParent, iFirst, iLast); });
-    connect(
-        pModel, &QAbstractItemModel::rowsAboutToBeMoved, this,
-        [this, pModel](const QModelIndex& miSourceParent, int iFirst, int iLast,
-                       const QModelIndex& miDestinationParent, int iDestination)
-        { OnRowsAboutToBeMoved(pModel, miSourceParent, iFirst, iLast, miDestinationParent, iDestination); });
-    connect(pModel, &QAbstractItemModel::rowsMoved, this,
-            [this, pModel](const QModelIndex& miSourceParent, int, int,
-                           const QModelIndex& miDestinationParent, int)
-            { OnRowsMoved(pModel, miSourceParent, miDestinationParent); });
-    // The combined columns are our own; a sub-model's column change changes what its cells show.
-    connect(pModel, &QAbstractItemModel::columnsInserted, this, [this, pModel] { OnColumnsChanged(pModel); });
-    connect(pModel, &QAbstractItemModel::columnsRemoved, this, [this, pModel] { OnColumnsChanged(pModel); });
-    connect(pModel, &QAbstractItemModel::columnsMoved, this, [this, pModel] { OnColumnsChanged(pModel); });
-    connect(pModel, &QAbstractItemModel::layoutAboutToBeChanged, this,
-            [this, pModel](const QList<QPersistentModelIndex>&, QAbstractItemModel::LayoutChangeHint hint)
-            { OnLayoutAboutToBeChanged(pModel, hint); });
-    connect(pModel, &QAbstractItemModel::layoutChanged, this,
-            [this, pModel](const QList<QPersistentModelIndex>&, QAbstractItemModel::LayoutChangeHint hint)
-            { OnLayoutChanged(pModel, hint); });
-    connect(pModel, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this, pModel] { OnModelAboutToBeReset(pModel); });
-    connect(pModel, &QAbstractItemModel::modelReset, this, [this, pModel] { OnModelReset(pModel); });
-    connect(pModel, &QObject::destroyed, this, [this](QObject* pObject) { OnModelDestroyed(pObject); });
+    // Direct: sub-models live on this model's thread (CanAdd).
+    for (const SWatchedSignal& entry : WatchedSignals())
+        QMetaObject::connect(pModel, entry.iSignal, this, entry.iSlot, Qt::DirectConnection);
+}
+
+QAbstractItemModel* CCombinationModel::SenderModel() const
+{
+    return static_cast<QAbstractItemModel*>(sender());
+}
+
+void CCombinationModel::OnSubDataChanged(const QModelIndex& miTopLeft, const QModelIndex& miBottomRight,
+                                         const QVector<int>& vecRoles)
+{
+    OnDataChanged(SenderModel(), miTopLeft, miBottomRight, vecRoles);
+}
+
+void CCombinationModel::OnSubRowsAboutToBeInserted(const QModelIndex& miParent, int iFirst, int iLast)
+{
+    OnRowsAboutToBeInserted(SenderModel(), miParent, iFirst, iLast);
+}
+
+void CCombinationModel::OnSubRowsInserted(const QModelIndex& miParent, int iFirst, int iLast)
+{
+    OnRowsInserted(SenderModel(), miParent, iFirst, iLast);
+}
+
+void CCombinationModel::OnSubRowsAboutToBeRemoved(const QModelIndex& miParent, int iFirst, int iLast)
+{
+    OnRowsAboutToBeRemoved(SenderModel(), miParent, iFirst, iLast);
+}
+
+void CCombinationModel::OnSubRowsRemoved(const QModelIndex& miParent, int iFirst, int iLast)
+{
+    OnRowsRemoved(SenderModel(), miParent, iFirst, iLast);
+}
+
+void CCombinationModel::OnSubRowsAboutToBeMoved(const QModelIndex& miSourceParent, int iFirst, int iLast,
+                                                const QModelIndex& miDestinationParent, int iDestination)
+{
+    OnRowsAboutToBeMoved(SenderModel(), miSourceParent, iFirst, iLast, miDestinationParent, iDestination);
+}
+
+void CCombinationModel::OnSubRowsMoved(const QModelIndex& miSourceParent, int, int,
+                                       const QModelIndex& miDestinationParent, int)
+{
+    OnRowsMoved(SenderModel(), miSourceParent, miDestinationParent);
+}
+
+void CCombinationModel::OnSubColumnsChanged()
+{
+    OnColumnsChanged(SenderModel());
+}
+
+void CCombinationModel::OnSubLayoutAboutToBeChanged(const QList<QPersistentModelIndex>&,
+                                                    QAbstractItemModel::LayoutChangeHint hint)
+{
+    OnLayoutAboutToBeChanged(SenderModel(), hint);
+}
+
+void CCombinationModel::OnSubLayoutChanged(const QList<QPersistentModelIndex>&,
+                                           QAbstractItemModel::LayoutChangeHint hint)
+{
+    OnLayoutChanged(SenderModel(), hint);
+}
+
+void CCombinationModel::OnSubModelAboutToBeReset()
+{
+    OnModelAboutToBeReset(SenderModel());
+}
+
+void CCombinationModel::OnSubModelReset()
+{
+    OnModelReset(SenderModel());
+}
+
+void CCombinationModel::OnSubDestroyed(QObject* pObject)
+{
+    OnModelDestroyed(pObject);
 }
 
 void CCombinationModel::Unwatch(QAbstractItemModel* pModel)

@@ -29,6 +29,14 @@ QString Unicode(const std::string& strText)
 
 } // namespace
 
+QIcon CCorvaneDeviceModel::StateIcon(bool bOnline)
+{
+    // The paths as texts once: every row of every panel asks for one of the two.
+    static const QString s_strOffline = QLatin1String(kIconOffline);
+    static const QString s_strOnline = QLatin1String(kIconOnline);
+    return DeviceIcon(bOnline ? s_strOnline : s_strOffline);
+}
+
 CCorvaneDeviceModel::CCorvaneDeviceModel(Base::CScopedRefptr<CCorvaneDevice> srDevice, QObject* pParent,
                                          bool bNew)
     : UiDataController::CAbstractCorvaneDeviceModel(srDevice->GetID(), pParent),
@@ -51,9 +59,9 @@ CCorvaneDeviceModel::CCorvaneDeviceModel(Base::CScopedRefptr<CCorvaneDevice> srD
     listRow[kColumnNickName]->setData(m_srDevice->GetReservedNo(), kRoleReservedNo);
     listRow[kColumnDeviceType]->setData(Unicode(m_srDevice->GetPanelText()), Qt::EditRole);
     listRow[kColumnPanelID]->setData(Unicode(settings.LoginAddress), Qt::EditRole);
-    listRow[kColumnNetState]->setData(DeviceIcon(QLatin1String(kIconOffline)), Qt::DecorationRole);
+    listRow[kColumnNetState]->setData(StateIcon(false), Qt::DecorationRole);
     listRow[kColumnNetState]->setData(QStringLiteral("1"), kRoleNetStateSortKey);
-    setColumnCount(kColumnCount);
+    // The row brings its four columns.
     appendRow(listRow);
 
     connect(this, &UiDataController::CAbstractCorvaneDeviceModel::SignalCorvaneDeviceEvent, this,
@@ -75,7 +83,7 @@ std::string CCorvaneDeviceModel::GetModelText() const
 void CCorvaneDeviceModel::ShowNetState(bool bOnline)
 {
     QStandardItem* pState = Cell(kColumnNetState);
-    pState->setData(DeviceIcon(QLatin1String(bOnline ? kIconOnline : kIconOffline)), Qt::DecorationRole);
+    pState->setData(StateIcon(bOnline), Qt::DecorationRole);
     pState->setData(bOnline ? QStringLiteral("2") : QStringLiteral("1"), kRoleNetStateSortKey);
 }
 

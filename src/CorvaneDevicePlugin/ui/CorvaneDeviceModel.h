@@ -54,6 +54,7 @@ public slots:
     void OnCorvaneDeviceEvent(const UiDataController::CCorvaneDeviceEvent& eventDevice);
 
 private:
+    static QIcon StateIcon(bool bOnline);
     QStandardItem* Cell(int iColumn) const { return item(0, iColumn); }
     void ShowNetState(bool bOnline);
 
