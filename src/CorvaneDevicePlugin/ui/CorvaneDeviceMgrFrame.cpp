@@ -1,6 +1,7 @@
 #include "CorvaneDeviceMgrFrame.h"
 
 #include "AddCorvaneDialog.h"
+#include "CarriedCalls.h"
 #include "CorvaneDeviceMgrModel.h"
 #include "ItemRoles.h"
 #include "logical/CorvaneDeviceManager.h"
@@ -74,9 +75,9 @@ CCorvaneDeviceMgrFrame::CCorvaneDeviceMgrFrame(QWidget* /*pParent*/) : QFrame(nu
     connect(m_pModel, &QAbstractItemModel::rowsRemoved, this, &CCorvaneDeviceMgrFrame::OnRowRemoved);
     ui.m_pLineEditSearch->setValidator(new NolvekGUIToolkit::CRegExpValidator(32, ui.m_pLineEditSearch));
 
-    // The pool's job waits for each deletion, run here.
+    // Emitted on this thread: the pool's job carries each emission here and waits for it.
     connect(this, &CCorvaneDeviceMgrFrame::SignalDeleteDevice, this,
-            &CCorvaneDeviceMgrFrame::OnSignalDeleteDevice, Qt::BlockingQueuedConnection);
+            &CCorvaneDeviceMgrFrame::OnSignalDeleteDevice, Qt::DirectConnection);
 
     // The stored panels' rows are there already: the title counts them from the start.
     ShowTitle();
@@ -238,8 +239,12 @@ void CCorvaneDeviceMgrFrame::OnDeleteBtnClicked()
 
 void CCorvaneDeviceMgrFrame::DeleteDeviceJob()
 {
+    // Each deletion runs on the user-interface thread, one after the other, and the job goes on
+    // once it has returned: the plug-in's one way from another thread to that one, served by the
+    // box's event loop. (A blocking queued signal would do the same through Qt's own queue, where a
+    // thread checker cannot follow it.)
     for (const nolvek::ID id : m_vecDeleteID)
-        emit SignalDeleteDevice(static_cast<int>(id));
+        CCarriedCalls::Carry([this, id] { emit SignalDeleteDevice(static_cast<int>(id)); });
 }
 
 void CCorvaneDeviceMgrFrame::OnSignalDeleteDevice(int iID)

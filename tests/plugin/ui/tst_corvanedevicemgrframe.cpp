@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QThread>
 #include <QTranslator>
 #include <QtTest>
 
@@ -77,8 +78,8 @@ private:
     std::function<void()> m_fn;
 };
 
-// Records, on the user-interface thread, each deletion the page's job hands over and what is
-// shown modally while it runs.
+// Records each deletion the page's job hands over, and what is shown modally while it runs; a
+// deletion run anywhere but on the user-interface thread is recorded as such.
 class CDeleteWatcher : public QObject
 {
     Q_OBJECT
@@ -90,6 +91,11 @@ public slots:
     void OnDelete(int iID)
     {
         vecIDs.push_back(static_cast<nolvek::ID>(iID));
+        if (QThread::currentThread() != qApp->thread())
+        {
+            listShown << QStringLiteral("(off the user-interface thread)");
+            return;
+        }
         auto* pChase = qobject_cast<CChaseDialog*>(QApplication::activeModalWidget());
         listShown << (pChase ? pChase->GetText() : QStringLiteral("(no box)"));
     }
@@ -284,7 +290,7 @@ private slots:
 
         CDeleteWatcher watcher;
         connect(m_pPage.get(), &CCorvaneDeviceMgrFrame::SignalDeleteDevice, &watcher,
-                &CDeleteWatcher::OnDelete, Qt::BlockingQueuedConnection);
+                &CDeleteWatcher::OnDelete);
         QString strQuestion;
         CNextModal<CWarningDlg> confirm(
             [&](CWarningDlg* pDialog)
