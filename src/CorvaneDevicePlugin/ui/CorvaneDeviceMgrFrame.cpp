@@ -14,11 +14,11 @@
 #include <UiDataController/InformationMgr.h>
 #include <UiDataController/PublicClientController.h>
 
-#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QPointer>
 #include <QStandardItemModel>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <thread>
 
 namespace CorvaneDevicePlugin
 {
@@ -216,13 +216,19 @@ void CCorvaneDeviceMgrFrame::OnDeleteBtnClicked()
     {
         NolvekGUIToolkit::CChaseDialog dialog(this, QLatin1String(kChaseAnimation), tr("Processing..."),
                                               false);
-        QFutureWatcher<void> watcher;
-        connect(&watcher, &QFutureWatcher<void>::finished, &dialog,
-                &NolvekGUIToolkit::CChaseDialog::OnStopChaseByAccept);
-        watcher.setFuture(QtConcurrent::run(this, &CCorvaneDeviceMgrFrame::DeleteDeviceJob));
+        // A thread of its own, and its end told through a carried call like each deletion: every
+        // hand-over between the job and this thread is one the thread checker follows (a pool
+        // task's future tells its watcher through Qt's own queue). A stop that comes before the box
+        // is up ends it at once.
+        std::thread job(
+            [this, &dialog]
+            {
+                DeleteDeviceJob();
+                CCarriedCalls::Carry([&dialog] { dialog.OnStopChaseByAccept(); });
+            });
         dialog.exec();
-        // The dialog ends with the job; this only makes sure of it.
-        watcher.waitForFinished();
+        // Serving: should the box have ended some other way, the job may still be carrying calls.
+        CCarriedCalls::WaitServing([&job] { job.join(); });
     }
 
     // The rows leave when the registry's notifications arrive, after this: the rule is applied

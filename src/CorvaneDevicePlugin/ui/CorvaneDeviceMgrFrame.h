@@ -7,14 +7,14 @@
 //   auto* pPage = new CCorvaneDeviceMgrFrame(nullptr); // no Qt parent: the host embeds it
 //
 // Adding and modifying go through CAddCorvaneDialog and the table's model. Deleting the selected
-// panels runs as a job on Qt's global thread pool behind a "Processing..." box; the job carries
-// each deletion (SignalDeleteDevice, emitted on this thread) back here and waits for it, served by
-// the box's event loop. Rows leave the table later, when the registry's notifications arrive; the row made
-// current after a delete is chosen once the last of them has gone. Every failure is shown with the
-// host's text for the last error; the page never shows success for a failure. Without the user's
-// right 312 the four buttons are disabled and their handlers do nothing.
+// panels runs as a job on a thread of its own behind a "Processing..." box; the job carries each
+// deletion (SignalDeleteDevice, emitted on this thread) back here and waits for it, served by the
+// box's event loop, and ends the box the same way. Rows leave the table later, when the registry's
+// notifications arrive; the row made current after a delete is chosen once the last of them has gone. Every
+// failure is shown with the host's text for the last error; the page never shows success for a failure.
+// Without the user's right 312 the four buttons are disabled and their handlers do nothing.
 //
-// Thread rules: the user-interface thread only, except DeleteDeviceJob (a pool thread; it reads
+// Thread rules: the user-interface thread only, except DeleteDeviceJob (the job's thread; it reads
 // m_vecDeleteID, which stays unchanged while the job runs, and carries each emission of
 // SignalDeleteDevice to the user-interface thread).
 
