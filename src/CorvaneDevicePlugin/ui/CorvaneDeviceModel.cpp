@@ -80,11 +80,16 @@ std::string CCorvaneDeviceModel::GetModelText() const
     return std::string();
 }
 
-void CCorvaneDeviceModel::ShowNetState(bool bOnline)
+void CCorvaneDeviceModel::ShowNetState(bool bOnline, const QString* pToolTip)
 {
-    QStandardItem* pState = Cell(kColumnNetState);
-    pState->setData(StateIcon(bOnline), Qt::DecorationRole);
-    pState->setData(bOnline ? QStringLiteral("2") : QStringLiteral("1"), kRoleNetStateSortKey);
+    // The state's roles in one change: one dataChanged for the table, not one per role (hundreds of
+    // panels come online together).
+    QMap<int, QVariant> mapRoles;
+    mapRoles.insert(Qt::DecorationRole, StateIcon(bOnline));
+    mapRoles.insert(kRoleNetStateSortKey, bOnline ? QStringLiteral("2") : QStringLiteral("1"));
+    if (pToolTip)
+        mapRoles.insert(Qt::ToolTipRole, *pToolTip);
+    setItemData(index(0, kColumnNetState), mapRoles);
 }
 
 void CCorvaneDeviceModel::OnCorvaneDeviceEvent(const UiDataController::CCorvaneDeviceEvent& eventDevice)
@@ -96,16 +101,15 @@ void CCorvaneDeviceModel::OnCorvaneDeviceEvent(const UiDataController::CCorvaneD
         Cell(kColumnDeviceType)->setData(Unicode(m_srDevice->GetPanelText()), Qt::EditRole);
         Cell(kColumnNickName)->setData(m_srDevice->GetReservedNo(), kRoleReservedNo);
         Cell(kColumnPanelID)->setData(Unicode(m_srDevice->GetLoginSettings().LoginAddress), Qt::EditRole);
-        Cell(kColumnNetState)->setData(QString(), Qt::ToolTipRole);
-        ShowNetState(true);
+        const QString strNoToolTip;
+        ShowNetState(true, &strNoToolTip);
         break;
     }
     case kEventConnectionError:
     {
         m_strOfflineInfo = UiDataController::CPublicClientController::GetErrorInfoForOffLineByCode(
             eventDevice.GetFirstValue(), eventDevice.GetSecondValue());
-        Cell(kColumnNetState)->setData(m_strOfflineInfo, Qt::ToolTipRole);
-        ShowNetState(false);
+        ShowNetState(false, &m_strOfflineInfo);
         // A plain drop (second value 0) is no failure of what the user just entered.
         if (m_bNewDevice && eventDevice.GetSecondValue() != 0)
         {

@@ -56,7 +56,8 @@ public slots:
 private:
     static QIcon StateIcon(bool bOnline);
     QStandardItem* Cell(int iColumn) const { return item(0, iColumn); }
-    void ShowNetState(bool bOnline);
+    // The icon and sort key, and the tooltip when one is given.
+    void ShowNetState(bool bOnline, const QString* pToolTip = nullptr);
 
     Base::CScopedRefptr<CCorvaneDevice> m_srDevice;
     QString m_strOfflineInfo;
