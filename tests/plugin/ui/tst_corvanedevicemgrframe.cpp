@@ -4,6 +4,7 @@
 
 #include "CloudFixture.h"
 #include "ModalDialogs.h"
+#include "PageTestSupport.h"
 #include "PanelTestSuite.h"
 #include "TestGate.h"
 
@@ -53,14 +54,7 @@ CCorvaneDeviceManager& Registry()
 
 DeviceRef CreatePanel(const QString& strName, const QString& strPanelId)
 {
-    DeviceLoginSettings settings;
-    settings.LoginAddress = strPanelId.toStdString();
-    settings.UserName = "tester";
-    settings.UserPwd = CloudFixture::kUserCode;
-    settings.LoginServerID = CloudFixture::kAppPassword;
-    DeviceRef srPanel;
-    Registry().CreateDevice(srPanel, strName.toStdString(), settings);
-    return srPanel;
+    return PageTest::CreatePanel(strName.toStdString(), strPanelId.toStdString());
 }
 
 QString PanelId(int i)
@@ -121,14 +115,7 @@ private slots:
         m_pTester.reset();
         m_pPage.reset();
         CPublicClientController::SetRightPolicy(nullptr);
-        std::vector<DeviceRef> vecLeft;
-        Registry().GetDevices(vecLeft);
-        for (const DeviceRef& sr : vecLeft)
-        {
-            sr->Disconnect();
-            Registry().DeleteDevice(sr->GetID());
-        }
-        vecLeft.clear();
+        PageTest::DeleteAllPanels();
         QTRY_VERIFY(CPanelTestSuite::DestroyTasksDone());
         for (QWidget* pWidget : QApplication::topLevelWidgets())
             pWidget->close();

@@ -4,6 +4,7 @@
 
 #include "CloudFixture.h"
 #include "ElementTestSupport.h"
+#include "PageTestSupport.h"
 #include "PanelTestSuite.h"
 
 #include "logical/CorvaneDeviceManager.h"
@@ -42,15 +43,7 @@ DEVICE_LOGIN_INFO Info(const QString& strName, const QString& strPanelId)
 
 DeviceRef CreatePanel(const QString& strName, const QString& strPanelId)
 {
-    const DEVICE_LOGIN_INFO info = Info(strName, strPanelId);
-    DeviceLoginSettings settings;
-    settings.LoginAddress = info.strPanelID.toStdString();
-    settings.UserName = info.strUserName.toStdString();
-    settings.UserPwd = info.strUserCode.toStdString();
-    settings.LoginServerID = info.strAppPassword.toStdString();
-    DeviceRef srPanel;
-    Registry().CreateDevice(srPanel, strName.toStdString(), settings);
-    return srPanel;
+    return PageTest::CreatePanel(strName.toStdString(), strPanelId.toStdString());
 }
 
 DeviceRef PanelOf(const QString& strPanelId)
@@ -80,14 +73,7 @@ private slots:
     void cleanup()
     {
         DestroyModel();
-        std::vector<DeviceRef> vecLeft;
-        Registry().GetDevices(vecLeft);
-        for (const DeviceRef& sr : vecLeft)
-        {
-            sr->Disconnect();
-            Registry().DeleteDevice(sr->GetID());
-        }
-        vecLeft.clear();
+        PageTest::DeleteAllPanels();
         QTRY_VERIFY(CPanelTestSuite::DestroyTasksDone());
         const QStringList warnings = m_suite.EndCase();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));

@@ -2,6 +2,7 @@
 // failed connection once per add or change, and the row following a real panel on the simulator.
 
 #include "CloudFixture.h"
+#include "PageTestSupport.h"
 #include "PanelTestSuite.h"
 
 #include "logical/CorvaneDeviceManager.h"
@@ -25,17 +26,7 @@ using DeviceRef = CCorvaneDeviceManager::DeviceRef;
 namespace
 {
 
-DeviceRef CreatePanel(const std::string& strName, const char* szPanelId)
-{
-    DeviceLoginSettings settings;
-    settings.LoginAddress = szPanelId;
-    settings.UserName = "tester";
-    settings.UserPwd = CloudFixture::kUserCode;
-    settings.LoginServerID = CloudFixture::kAppPassword;
-    DeviceRef srPanel;
-    CCorvaneDeviceManager::Instance()->CreateDevice(srPanel, strName, settings);
-    return srPanel;
-}
+using PageTest::CreatePanel;
 
 CCorvaneDeviceEvent Event(int iType, int iFirst = 0, int iSecond = 0)
 {
@@ -77,11 +68,7 @@ private slots:
         m_pTester.reset();
         m_pModel.reset();
         m_srPanel = nullptr;
-        std::vector<DeviceRef> vecLeft;
-        CCorvaneDeviceManager::Instance()->GetDevices(vecLeft);
-        for (const DeviceRef& sr : vecLeft)
-            CCorvaneDeviceManager::Instance()->DeleteDevice(sr->GetID());
-        vecLeft.clear();
+        PageTest::DeleteAllPanels();
         QTRY_VERIFY(CPanelTestSuite::DestroyTasksDone());
         const QStringList warnings = m_suite.EndCase();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
