@@ -193,10 +193,13 @@ private slots:
               static_cast<QPushButton*>(Ui().m_pBtnDel), static_cast<QPushButton*>(Ui().m_pBtn_Connect)})
             QVERIFY2(!pButton->isEnabled(), qPrintable(pButton->objectName()));
         CNextModal<CAddCorvaneDialog> dialog([](CAddCorvaneDialog* pDialog) { pDialog->reject(); });
+        CNextModal<CWarningDlg> question([](CWarningDlg* pDialog) { pDialog->GetConfirmBtn()->click(); });
         m_pPage->OnBtnAddMoreClicked();
+        m_pPage->OnDeleteBtnClicked();
         QTest::mouseDClick(Table()->viewport(), Qt::LeftButton, {}, RowCenter(0));
         QTest::qWait(20); // lets the watch look once more: no dialog may have come
         QVERIFY(!dialog.Ran());
+        QVERIFY(!question.Ran());
         QCOMPARE(Registry().Count(), size_t(3));
     }
 

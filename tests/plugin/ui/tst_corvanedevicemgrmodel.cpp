@@ -200,6 +200,23 @@ private slots:
         srPanel->RemoveObserverAndWait(&recorder);
     }
 
+    // A group import asked for at the add and still pending (the panel's data never came) is
+    // still asked for by the connection a change starts.
+    void modifyKeepsAPendingGroupImport()
+    {
+        MakeModel();
+        DEVICE_LOGIN_INFO info = Info(QStringLiteral("Shop"), QStringLiteral("BUSY0001"));
+        info.bNewGroup = true;
+        QVERIFY(m_pModel->AddDevice(info));
+        const DeviceRef srPanel = PanelOf(QStringLiteral("BUSY0001"));
+        QVERIFY(srPanel && srPanel->IsImportToGroup());
+        QTRY_COMPARE(m_pModel->rowCount(), 1);
+        info.strUserCode = QStringLiteral("654321");
+        QVERIFY(m_pModel->ModifyDevice(info, m_pModel->index(0, 0)));
+        QVERIFY(srPanel->IsLoginRunning());
+        QVERIFY(srPanel->IsImportToGroup());
+    }
+
     // A change the panel refuses (another panel has the new panel ID) answers false with (0, 108).
     void modifyRefusedByThePanel()
     {
