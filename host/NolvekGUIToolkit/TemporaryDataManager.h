@@ -7,12 +7,16 @@
 //   pStore->SetValue(QStringLiteral("Corvane/UserName"), strUserName);
 //   QString strLast = pStore->GetValue(QStringLiteral("Corvane/UserName"), QVariant()).toString();
 //
+// Values go in and come out as copies of their own (texts, bytes and text lists are copied, not
+// shared), so callers on different threads never share a value's data through the store.
+//
 // Thread rules: every operation from any thread (one lock).
 
 #include <NolvekGUIToolkit/NolvekGUIToolkitExport.h>
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <mutex>
