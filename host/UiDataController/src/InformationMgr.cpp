@@ -135,7 +135,8 @@ void CInformationMgr::ShowErrorWindow(const QString& strErrorInfo, const QString
     pWindow->setObjectName(QStringLiteral("CLastErrorInfo"));
     pWindow->setAttribute(Qt::WA_DeleteOnClose);
     pWindow->setModal(false);
-    pWindow->setWindowTitle(strTitle.isEmpty() ? tr("Error") : strTitle);
+    pWindow->setWindowTitle(strTitle.isEmpty() ? QCoreApplication::translate("CInformationMgr", "Error")
+                                               : strTitle);
 
     auto* pLayout = new QVBoxLayout(pWindow);
     auto* pLabelTitle = new QLabel(strTitle, pWindow);
@@ -152,7 +153,7 @@ void CInformationMgr::ShowErrorWindow(const QString& strErrorInfo, const QString
     pLabelDetail->setWordWrap(true);
     pLabelDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pLabelDetail->setVisible(!strDetail.isEmpty());
-    auto* pBtnClose = new QPushButton(tr("Close"), pWindow);
+    auto* pBtnClose = new QPushButton(QCoreApplication::translate("CInformationMgr", "Close"), pWindow);
     pBtnClose->setObjectName(QStringLiteral("m_pBtnClose"));
     connect(pBtnClose, &QPushButton::clicked, pWindow, &QWidget::close);
 

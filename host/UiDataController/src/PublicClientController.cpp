@@ -18,6 +18,7 @@ namespace UiDataController
 namespace
 {
 
+// The cloud client's error meanings are marked for translation where they are listed.
 QString Tr(const char* szText)
 {
     return QCoreApplication::translate("CPublicClientController", szText);
@@ -29,17 +30,22 @@ QString OwnText(int iCode)
     switch (iCode)
     {
     case 0:
-        return Tr("The operation failed without giving a reason.");
+        return QCoreApplication::translate("CPublicClientController",
+                                           "The operation failed without giving a reason.");
     case 1:
-        return Tr("The change could not be stored in the database.");
+        return QCoreApplication::translate("CPublicClientController",
+                                           "The change could not be stored in the database.");
     case 2:
-        return Tr("The panel or element no longer exists (it was deleted or unloaded).");
+        return QCoreApplication::translate(
+            "CPublicClientController", "The panel or element no longer exists (it was deleted or unloaded).");
     case 108:
-        return Tr("A panel with this panel ID exists already.");
+        return QCoreApplication::translate("CPublicClientController",
+                                           "A panel with this panel ID exists already.");
     case 113:
-        return Tr("The device has no device login.");
+        return QCoreApplication::translate("CPublicClientController", "The device has no device login.");
     case 118:
-        return Tr("The number of panels has reached its limit.");
+        return QCoreApplication::translate("CPublicClientController",
+                                           "The number of panels has reached its limit.");
     default:
         return QString();
     }
@@ -76,7 +82,8 @@ QString CloudClientText(int iError)
     if (iError < 0 || iError >= static_cast<int>(s_entries.size()))
         return QString();
     const SEntry& entry = s_entries[static_cast<size_t>(iError)];
-    return Tr("The panel cloud client refused the call: %1 (%2).")
+    return QCoreApplication::translate("CPublicClientController",
+                                       "The panel cloud client refused the call: %1 (%2).")
         .arg(QString::fromLatin1(entry.szName), Tr(entry.szMeaning));
 }
 
@@ -86,21 +93,28 @@ QString CloudProgressText(int iProgress)
     switch (iProgress)
     {
     case 0:
-        return Tr("The connection to the panel cloud was closed.");
+        return QCoreApplication::translate("CPublicClientController",
+                                           "The connection to the panel cloud was closed.");
     case 8:
-        return Tr("The cloud denied access: check the panel's app password and user code.");
+        return QCoreApplication::translate(
+            "CPublicClientController",
+            "The cloud denied access: check the panel's app password and user code.");
     case 9:
-        return Tr("The cloud does not know this panel ID.");
+        return QCoreApplication::translate("CPublicClientController",
+                                           "The cloud does not know this panel ID.");
     case 10:
-        return Tr("The panel is busy.");
+        return QCoreApplication::translate("CPublicClientController", "The panel is busy.");
     case 11:
-        return Tr("The panel is not polling the cloud.");
+        return QCoreApplication::translate("CPublicClientController", "The panel is not polling the cloud.");
     case 12:
-        return Tr("The cloud cannot reach the panel (communication fault).");
+        return QCoreApplication::translate("CPublicClientController",
+                                           "The cloud cannot reach the panel (communication fault).");
     case 13:
-        return Tr("The panel's cloud subscription has expired.");
+        return QCoreApplication::translate("CPublicClientController",
+                                           "The panel's cloud subscription has expired.");
     case 14:
-        return Tr("The cloud sent data that could not be read.");
+        return QCoreApplication::translate("CPublicClientController",
+                                           "The cloud sent data that could not be read.");
     default:
         return QString();
     }
@@ -123,7 +137,10 @@ QString CPublicClientController::GetErrorInfoForOffLineByCode(int iKind, int iCo
         strText = iCode >= kCloudClientRefusal ? CloudClientText(iCode - kCloudClientRefusal)
                                                : CloudProgressText(iCode);
     if (strText.isEmpty())
-        strText = Tr("The operation failed (error %1, %2).").arg(iKind).arg(iCode);
+        strText =
+            QCoreApplication::translate("CPublicClientController", "The operation failed (error %1, %2).")
+                .arg(iKind)
+                .arg(iCode);
     return strText;
 }
 
@@ -168,8 +185,9 @@ bool CPublicClientController::CheckOtherOperRight(int iPermission, QWidget* pWid
     const bool bGranted = !fnPolicy || fnPolicy(iPermission);
     if (!bGranted && iDisplayWay == 1 && OnUserInterfaceThread())
         CInformationMgr::ShowInformationAtScreenRightBottom(
-            Tr("You have no right to perform this operation."), pWidget ? pWidget->window() : nullptr, false,
-            false, false);
+            QCoreApplication::translate("CPublicClientController",
+                                        "You have no right to perform this operation."),
+            pWidget ? pWidget->window() : nullptr, false, false, false);
     return bGranted;
 }
 

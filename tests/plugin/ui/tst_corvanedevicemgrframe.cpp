@@ -425,12 +425,14 @@ private slots:
     // With the German catalogue the page, its table and its dialog speak German.
     void pageInGerman()
     {
-        QTranslator translator, toolkitTranslator;
+        QTranslator translator, toolkitTranslator, hostTranslator;
         const QString strFolder = QStringLiteral(CORVANE_TRANSLATIONS_DIR);
         QVERIFY(translator.load(QStringLiteral("CorvaneDevicePlugin_de"), strFolder));
         QVERIFY(toolkitTranslator.load(QStringLiteral("NolvekGUIToolkit_de"), strFolder));
+        QVERIFY(hostTranslator.load(QStringLiteral("UiDataController_de"), strFolder));
         QVERIFY(QCoreApplication::installTranslator(&translator));
         QVERIFY(QCoreApplication::installTranslator(&toolkitTranslator));
+        QVERIFY(QCoreApplication::installTranslator(&hostTranslator));
         MakePage();
         QCOMPARE(Ui().m_pBtnAdd->text(), QStringLiteral("Gerät hinzufügen"));
         QCOMPARE(Ui().m_pBtnDel->text(), QStringLiteral("Entfernen"));
@@ -445,9 +447,13 @@ private slots:
                 pDialog->reject();
             });
         QTest::mouseClick(Ui().m_pBtnAdd, Qt::LeftButton);
+        // The host's reason for a refused panel, as the page shows it.
+        const QString strReason = CPublicClientController::GetErrorInfoForOffLineByCode(0, 108);
+        QCoreApplication::removeTranslator(&hostTranslator);
         QCoreApplication::removeTranslator(&toolkitTranslator);
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(strLabel, QStringLiteral("Zentralen-ID:|Hinzufügen|Abbrechen"));
+        QCOMPARE(strReason, QStringLiteral("Eine Zentrale mit dieser Zentralen-ID gibt es bereits."));
     }
 
 private:
