@@ -290,10 +290,13 @@ void CCorvaneDeviceMgrFrame::OnSearchDev(const QString& text)
 
 void CCorvaneDeviceMgrFrame::OnSortTable(int iColumn)
 {
-    m_pProxyModel->setSortRole(iColumn == kColumnNetState ? kRoleNetStateSortKey
-                                                          : static_cast<int>(Qt::DisplayRole));
-    // The header sorted before this ran, with the role as it was. Qt 5.15 sorts again when the role
-    // changes; earlier versions do not without dynamic sorting, so the page asks for it.
+    const int iRole = iColumn == kColumnNetState ? kRoleNetStateSortKey : static_cast<int>(Qt::DisplayRole);
+    // The header sorted before this ran, with the role as it was: with the same role nothing is
+    // left to do. Qt 5.15 sorts again when the role changes; earlier versions do not without
+    // dynamic sorting, so the page asks for it then.
+    if (m_pProxyModel->sortRole() == iRole)
+        return;
+    m_pProxyModel->setSortRole(iRole);
     const QHeaderView* pHeader = ui.m_pTableViewCorvaneDevice->header();
     m_pProxyModel->sort(pHeader->sortIndicatorSection(), pHeader->sortIndicatorOrder());
 }
