@@ -422,6 +422,20 @@ private slots:
         QCOMPARE(Proxy()->sortRole(), int(Qt::DisplayRole));
     }
 
+    // A host that deletes the page from inside the add dialog's loop: the dialog goes with the page
+    // and the handler touches nothing of either afterwards.
+    void pageDeletedWhileItsDialogIsOpen()
+    {
+        MakePage();
+        m_pTester.reset();
+        QPushButton* pAdd = Ui().m_pBtnAdd;
+        CNextModal<CAddCorvaneDialog> dialog([this](CAddCorvaneDialog*) { m_pPage.reset(); });
+        QTest::mouseClick(pAdd, Qt::LeftButton);
+        QVERIFY(dialog.Ran());
+        QVERIFY(!m_pPage);
+        QCOMPARE(Registry().Count(), size_t(0));
+    }
+
     // With the German catalogue the page, its table and its dialog speak German.
     void pageInGerman()
     {
