@@ -1,0 +1,101 @@
+#include "HostProcess.h"
+
+#include <QProcessEnvironment>
+
+CHostProcess::CHostProcess() : m_process(QStringLiteral("nolvek-host")) {}
+
+bool CHostProcess::Start(const QString& strProgram, const QString& strDataDir, const QString& strCloudUrl,
+                         const QString& strCaFile, const QStringList& listEnvironment, QString& strError)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* szName : {"LANGUAGE", "NOLVEK_HOME", "NOLVEK_IMPORT_FROM", "NOLVEK_KEY_FILE",
+                               "CORVANE_CLOUD_URL", "CORVANE_CLOUD_CA", "CORVANE_CLOUD_TIMEOUT_MS",
+                               "CORVANE_CLOUD_HEARTBEAT_MS", "CORVANE_CYCLE_INTERVAL_S"})
+        environment.remove(QLatin1String(szName));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    for (const QString& strSetting : listEnvironment)
+        environment.insert(strSetting.section(QLatin1Char('='), 0, 0),
+                           strSetting.section(QLatin1Char('='), 1));
+
+    const QStringList listArguments{QStringLiteral("--headless"),
+                                    QStringLiteral("--data-dir"),
+                                    strDataDir,
+                                    QStringLiteral("--cloud"),
+                                    strCloudUrl,
+                                    QStringLiteral("--ca"),
+                                    strCaFile};
+    if (!m_process.Start(strProgram, listArguments, environment))
+    {
+        strError = QStringLiteral("cannot start the host\n") + m_process.Describe();
+        return false;
+    }
+    static const QRegularExpression s_ready(QStringLiteral("^event manager: "));
+    const int iAt = m_process.WaitForLine(CLineProcess::EChannel::kOut, s_ready, 0, 60000);
+    if (iAt < 0)
+    {
+        strError = QStringLiteral("the host did not finish its start-up report\n") + m_process.Describe();
+        return false;
+    }
+    m_iAnswered = iAt + 1;
+    return true;
+}
+
+QStringList CHostProcess::Command(const QString& strLine, int iTimeoutMs)
+{
+    m_process.WriteLine(strLine);
+    QStringList listAnswer;
+    m_process.WaitUntil([&] { return TakeAnswer(listAnswer); }, iTimeoutMs);
+    return listAnswer;
+}
+
+bool CHostProcess::Quit(QString& strError)
+{
+    const QStringList listAnswer = Command(QStringLiteral("quit"));
+    if (listAnswer != QStringList{QStringLiteral("ok")})
+    {
+        strError = QStringLiteral("quit answered \"%1\"\n").arg(listAnswer.join(QLatin1Char('\n'))) +
+                   m_process.Describe();
+        return false;
+    }
+    if (!m_process.Finish(60000) || m_process.ExitCode() != 0)
+    {
+        strError = QStringLiteral("the host did not end cleanly after quit\n") + m_process.Describe();
+        return false;
+    }
+    return true;
+}
+
+int CHostProcess::WaitForLine(const QRegularExpression& pattern, int iFrom, int iTimeoutMs)
+{
+    return m_process.WaitForLine(CLineProcess::EChannel::kOut, pattern, iFrom, iTimeoutMs);
+}
+
+bool CHostProcess::IsOnItsOwn(const QString& strLine)
+{
+    // "log <panelId> <text>" arrives on its own; an answer never starts with "log".
+    return strLine.startsWith(QLatin1String("state ")) || strLine.startsWith(QLatin1String("alarm ")) ||
+           strLine.startsWith(QLatin1String("log "));
+}
+
+bool CHostProcess::TakeAnswer(QStringList& listAnswer)
+{
+    const QStringList& listLines = Lines();
+    QStringList listTaken;
+    for (int i = m_iAnswered; i < listLines.size(); ++i)
+    {
+        const QString& strLine = listLines.at(i);
+        if (IsOnItsOwn(strLine))
+            continue;
+        listTaken << strLine;
+        if (strLine == QLatin1String("ok") || strLine.startsWith(QLatin1String("ok ")) ||
+            strLine.startsWith(QLatin1String("error ")))
+        {
+            m_iAnswered = i + 1;
+            listAnswer = listTaken;
+            return true;
+        }
+    }
+    return false;
+}
