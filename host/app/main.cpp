@@ -17,6 +17,7 @@
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
 #include "HostTranslations.h"
+#include "InstallLayout.h"
 #include "OutputWriter.h"
 #include "PageDriver.h"
 #include "PanelWatcher.h"
@@ -65,7 +66,6 @@ enum EExitCode
     kExitUsage = 4,
 };
 
-const char kPluginFileName[] = "libCorvaneDevicePlugin.so";
 const char kDemoScenario[] = ":/nolvek-host/demo-scenario.json";
 // How long the exit waits for what Uninit left to the notification loop.
 const int kDrainTimeoutMs = 10000;
@@ -383,9 +383,10 @@ int Run(SOptions& options, const QString& strDataFolder)
     NolvekHost::CHostGroupImporter groupImporter(groupManager);
     NolvekHost::CPluginHost pluginHost;
 
-    const QString strPlugin = options.strPlugin.isEmpty() ? QCoreApplication::applicationDirPath() +
-                                                                QLatin1Char('/') + kPluginFileName
-                                                          : options.strPlugin;
+    const QString strPlugin =
+        options.strPlugin.isEmpty()
+            ? NolvekHost::CInstallLayout(QCoreApplication::applicationDirPath()).PluginFile()
+            : options.strPlugin;
     QString strError;
     if (!pluginHost.Load(strPlugin, strError))
     {
@@ -509,7 +510,10 @@ int main(int argc, char* argv[])
         QStringLiteral("FILE"));
     const QCommandLineOption pluginOption(
         QStringLiteral("plugin"),
-        QStringLiteral("The plug-in module to load. Default: %1 next to nolvek-host.").arg(kPluginFileName),
+        QStringLiteral("The plug-in module to load. Default: %1 next to nolvek-host, else (an installed "
+                       "host) in %2/ from nolvek-host's folder.")
+            .arg(NolvekHost::CInstallLayout::PluginFileName(),
+                 NolvekHost::CInstallLayout::RelativePluginFolder()),
         QStringLiteral("FILE"));
     parser.addOption(dataDirOption);
     parser.addOption(headlessOption);
@@ -639,7 +643,8 @@ int main(int argc, char* argv[])
         // The user's language (the locale's settings, LANGUAGE first) for every component that
         // ships a catalogue of it.
         const QStringList listCatalogues = NolvekHost::InstallTranslations(
-            QLocale(), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+            QLocale(),
+            NolvekHost::CInstallLayout(QCoreApplication::applicationDirPath()).TranslationsFolder(),
             &application);
         if (!listCatalogues.isEmpty())
             Print(QStringLiteral("translations: %1 (%2)")
