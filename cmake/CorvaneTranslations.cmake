@@ -4,7 +4,9 @@
 # for every language of CORVANE_LANGUAGES: the build brings each catalogue up to date with the
 # sources (lupdate: a new or changed text shows up there, unfinished, for its translator) and
 # compiles it (lrelease) into bin/translations/, where the host looks for the user's language.
-# The target <name>Translations builds them.
+# The target <name>Translations builds them; they install into CORVANE_INSTALL_TRANSLATIONSDIR
+# (cmake/CorvaneInstallLayout.cmake), and the global property CORVANE_TRANSLATION_TARGETS lists
+# every such target.
 set(CORVANE_LANGUAGES de)
 
 function(corvane_add_translations name)
@@ -16,4 +18,6 @@ function(corvane_add_translations name)
   set_source_files_properties(${ts_files} PROPERTIES OUTPUT_LOCATION ${CMAKE_BINARY_DIR}/bin/translations)
   qt5_create_translation(qm_files ${ARG_SOURCES} ${ts_files} OPTIONS -no-obsolete -locations none)
   add_custom_target(${name}Translations ALL DEPENDS ${qm_files})
+  install(FILES ${qm_files} DESTINATION ${CORVANE_INSTALL_TRANSLATIONSDIR})
+  set_property(GLOBAL APPEND PROPERTY CORVANE_TRANSLATION_TARGETS ${name}Translations)
 endfunction()

@@ -2,7 +2,12 @@
 
 #include <nolvek/DeviceInfo.h>
 #include <nolvek/IAbstractCorvaneDeviceManager.h>
+#include <nolvek/IAbstractCorvaneDeviceManagerObserver.h>
 #include <nolvek/IAbstractCorvaneDeviceObserver.h>
+
+#include <QThread>
+
+#include <algorithm>
 
 namespace NolvekHost
 {
@@ -14,7 +19,7 @@ class CPanelWatcher::CPanel final : public nolvek::IAbstractCorvaneDeviceObserve
 public:
     CPanel(CPanelWatcher& watcher, CHeldDelegate<nolvek::IAbstractCorvaneDevice> device)
         : m_watcher(watcher), m_device(std::move(device)),
-          m_strPanelId(QString::fromStdString(m_device->GetLoginData().LoginAddress))
+          m_strPanelId(QString::fromStdString(m_device->GetLoginData().LoginAddress)), m_id(m_device->GetID())
     {
     }
 
@@ -63,8 +68,31 @@ public:
     std::mutex m_sampleMutex;
     // Under the watcher's lock.
     QString m_strPanelId;
+    const nolvek::ID m_id;
     CPanelTimeline m_timeline;
+    // The manager deleted the panel: a wait for it ends.
+    bool m_bGone = false;
     bool m_bObserving = false;
+};
+
+// Tells the watcher's thread that the manager's panels changed; it never touches the list itself.
+class CPanelWatcher::CManagerObserver final : public nolvek::IAbstractCorvaneDeviceManagerObserver
+{
+public:
+    explicit CManagerObserver(CPanelWatcher& watcher) : m_watcher(watcher) {}
+
+    void UpdateCorvaneDeviceMgrState(const Param& param) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_watcher.m_mutex);
+            m_watcher.m_vecManagerChanges.push_back(param);
+            ++m_watcher.m_uFollowRequested;
+        }
+        m_watcher.m_waker.Wake();
+    }
+
+private:
+    CPanelWatcher& m_watcher;
 };
 
 CPanelWatcher::CPanelWatcher(nolvek::IAbstractCorvaneDeviceManager* pManager, LinesWriter fnWrite,
@@ -73,6 +101,7 @@ CPanelWatcher::CPanelWatcher(nolvek::IAbstractCorvaneDeviceManager* pManager, Li
 {
     m_pollTimer.setInterval(kPollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &CPanelWatcher::SamplePanels);
+    connect(&m_waker, &CThreadWaker::SignalWoken, this, &CPanelWatcher::FollowPanels);
 }
 
 CPanelWatcher::~CPanelWatcher()
@@ -89,38 +118,138 @@ void CPanelWatcher::Start()
     }
     if (!m_pManager)
         return;
+    // First the observer, then the list: a panel added in between is told and followed.
+    m_pManagerObserver = std::make_unique<CManagerObserver>(*this);
+    m_bObservingManager = m_pManager->AddObserver(m_pManagerObserver.get());
     std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
     m_pManager->GetDeviceDelegates(vecDevices);
-    std::vector<std::unique_ptr<CPanel>> vecPanels;
     for (nolvek::IAbstractCorvaneDevice* pDevice : vecDevices)
     {
         if (pDevice)
-            vecPanels.push_back(std::make_unique<CPanel>(
+            Watch(std::make_shared<CPanel>(
                 *this, CHeldDelegate<nolvek::IAbstractCorvaneDevice>(m_pManager, pDevice)));
+    }
+    m_pollTimer.start();
+}
+
+void CPanelWatcher::Watch(std::shared_ptr<CPanel> pPanel)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecPanels.push_back(pPanel);
+    }
+    pPanel->m_bObserving = pPanel->m_device->AddObserver(pPanel.get());
+    Sample(*pPanel, CPanelTimeline::ECause::kStart);
+}
+
+void CPanelWatcher::FollowPanels()
+{
+    uint64_t uRequested = 0;
+    std::vector<nolvek::IAbstractCorvaneDeviceManagerObserver::Param> vecChanges;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        uRequested = m_uFollowRequested;
+        vecChanges.swap(m_vecManagerChanges);
+    }
+    if (m_pManager && m_pManagerObserver)
+    {
+        // The manager's word in its order: a deleted panel's ID may be given to the next new one.
+        for (const auto& change : vecChanges)
+        {
+            if (change.iKind == kPanelDeleted)
+                Unwatch(change.idDevice);
+            else if (!IsWatched(change.idDevice))
+            {
+                CHeldDelegate<nolvek::IAbstractCorvaneDevice> device(
+                    m_pManager, m_pManager->GetDeviceByID(change.idDevice));
+                if (device)
+                    Watch(std::make_shared<CPanel>(*this, std::move(device)));
+            }
+        }
+        // And every panel the manager has whose word has not come yet (a wait catching up).
+        std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
+        m_pManager->GetDeviceDelegates(vecDevices);
+        std::vector<CHeldDelegate<nolvek::IAbstractCorvaneDevice>> vecHeld;
+        for (nolvek::IAbstractCorvaneDevice* pDevice : vecDevices)
+        {
+            if (pDevice)
+                vecHeld.emplace_back(m_pManager, pDevice);
+        }
+        for (CHeldDelegate<nolvek::IAbstractCorvaneDevice>& device : vecHeld)
+        {
+            if (!IsWatched(device->GetID()))
+                Watch(std::make_shared<CPanel>(*this, std::move(device)));
+        }
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_vecPanels = std::move(vecPanels);
+        m_uFollowDone = std::max(m_uFollowDone, uRequested);
     }
-    for (const std::unique_ptr<CPanel>& pPanel : m_vecPanels)
+    m_cvSampled.notify_all();
+}
+
+bool CPanelWatcher::IsWatched(nolvek::ID idDevice) const
+{
+    return std::any_of(m_vecPanels.begin(), m_vecPanels.end(),
+                       [idDevice](const std::shared_ptr<CPanel>& pPanel)
+                       { return pPanel->m_id == idDevice; });
+}
+
+void CPanelWatcher::Unwatch(nolvek::ID idDevice)
+{
+    std::shared_ptr<CPanel> pGone;
     {
-        pPanel->m_bObserving = pPanel->m_device->AddObserver(pPanel.get());
-        Sample(*pPanel, CPanelTimeline::ECause::kStart);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = std::find_if(m_vecPanels.begin(), m_vecPanels.end(),
+                                     [idDevice](const std::shared_ptr<CPanel>& pPanel)
+                                     { return pPanel->m_id == idDevice; });
+        if (it == m_vecPanels.end())
+            return;
+        pGone = *it;
+        pGone->m_bGone = true;
+        m_vecPanels.erase(it);
     }
-    m_pollTimer.start();
+    m_cvSampled.notify_all();
+    if (pGone->m_bObserving)
+        pGone->m_device->RemoveObserverAndWait(pGone.get());
+}
+
+void CPanelWatcher::CatchUp(std::chrono::steady_clock::time_point deadline)
+{
+    if (QThread::currentThread() == thread())
+    {
+        FollowPanels();
+        return;
+    }
+    uint64_t uAsked = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        uAsked = ++m_uFollowRequested;
+    }
+    m_waker.Wake();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cvSampled.wait_until(lock, deadline, [&] { return m_bCancelled || m_uFollowDone >= uAsked; });
 }
 
 void CPanelWatcher::Stop()
 {
     m_pollTimer.stop();
     Cancel();
-    std::vector<std::unique_ptr<CPanel>> vecPanels;
+    if (m_pManagerObserver && m_bObservingManager)
+        m_pManager->RemoveObserverAndWait(m_pManagerObserver.get());
+    m_pManagerObserver.reset();
+    m_bObservingManager = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecManagerChanges.clear();
+    }
+    std::vector<std::shared_ptr<CPanel>> vecPanels;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         vecPanels.swap(m_vecPanels);
     }
     // Without the lock: a notification running now may need it to end.
-    for (const std::unique_ptr<CPanel>& pPanel : vecPanels)
+    for (const std::shared_ptr<CPanel>& pPanel : vecPanels)
     {
         if (pPanel->m_bObserving)
             pPanel->m_device->RemoveObserverAndWait(pPanel.get());
@@ -128,20 +257,22 @@ void CPanelWatcher::Stop()
     // The delegates go back to the manager here.
 }
 
-CPanelWatcher::CPanel* CPanelWatcher::FindLocked(const QString& strPanelId) const
+std::shared_ptr<CPanelWatcher::CPanel> CPanelWatcher::FindLocked(const QString& strPanelId) const
 {
-    for (const std::unique_ptr<CPanel>& pPanel : m_vecPanels)
+    for (const std::shared_ptr<CPanel>& pPanel : m_vecPanels)
     {
         if (pPanel->m_strPanelId == strPanelId)
-            return pPanel.get();
+            return pPanel;
     }
     return nullptr;
 }
 
 void CPanelWatcher::SamplePanels()
 {
-    // The list changes only on this watcher's own thread (Start, Stop), which also runs the timer.
-    for (const std::unique_ptr<CPanel>& pPanel : m_vecPanels)
+    // The list changes only on this watcher's own thread, which also runs the timer. A sample may
+    // run the plug-in's carried calls, which never change the list: it is changed from the waker.
+    const std::vector<std::shared_ptr<CPanel>> vecPanels = m_vecPanels;
+    for (const std::shared_ptr<CPanel>& pPanel : vecPanels)
         Sample(*pPanel, CPanelTimeline::ECause::kPoll);
 }
 
@@ -169,8 +300,15 @@ CPanelWatcher::EWait CPanelWatcher::WaitOnline(const QString& strPanelId, std::c
                                                bool bStream)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    CPanel* pPanel = nullptr;
+    std::shared_ptr<CPanel> pPanel;
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pPanel = FindLocked(strPanelId);
+    }
+    if (!pPanel)
+    {
+        // Perhaps added a moment ago, and the manager's word of it is on its way.
+        CatchUp(deadline);
         std::lock_guard<std::mutex> lock(m_mutex);
         pPanel = FindLocked(strPanelId);
     }
@@ -184,17 +322,19 @@ CPanelWatcher::EWait CPanelWatcher::WaitOnline(const QString& strPanelId, std::c
         [&]
         {
             const CPanelTimeline::SSample& sample = pPanel->m_timeline.LastSample();
-            return m_bCancelled || (sample.bOnline && (!bStream || sample.bStreamOpen));
+            return m_bCancelled || pPanel->m_bGone || (sample.bOnline && (!bStream || sample.bStreamOpen));
         });
     if (m_bCancelled)
         return EWait::kCancelled;
+    if (pPanel->m_bGone)
+        return EWait::kUnknownPanel;
     return bDone ? EWait::kOnline : EWait::kTimeout;
 }
 
 bool CPanelWatcher::GetTimeline(const QString& strPanelId, QStringList& listLines) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const CPanel* pPanel = FindLocked(strPanelId);
+    const std::shared_ptr<CPanel> pPanel = FindLocked(strPanelId);
     if (!pPanel)
         return false;
     listLines = pPanel->m_timeline.Lines();

@@ -15,15 +15,18 @@
 //   watcher.Stop();                        // user-interface thread, before Uninit
 //
 // A panel is known by its cloud panel ID (its login data's LoginAddress), which follows a change
-// of the panel's login. The watcher follows the panels there were at Start.
+// of the panel's login. The watcher follows the panels there are: those of Start, and those the
+// device manager tells were added or deleted since (a wait for a panel it does not know yet first
+// lets it catch up with the manager, so a script may wait for a panel it has just added).
 //
 // Thread rules: construct, Start, Stop and destroy on the user-interface thread (the poll timer
-// lives there), and SamplePanels there too (the timer runs it); the observers run on the
-// notification loop; WaitOnline, GetTimeline and Cancel from any thread between Start and Stop.
-// The manager must stay until Stop (before Uninit).
+// lives there), and SamplePanels and FollowPanels there too (the timer and the waker run them); the
+// observers run on the notification loop; WaitOnline, GetTimeline and Cancel from any thread between Start
+// and Stop. The manager must stay until Stop (before Uninit).
 
 #include "HeldDelegate.h"
 #include "PanelTimeline.h"
+#include "ThreadWaker.h"
 
 #include <QObject>
 #include <QString>
@@ -32,10 +35,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <nolvek/IAbstractCorvaneDeviceManagerObserver.h>
+#include <nolvek/ID.h>
 
 namespace nolvek
 {
@@ -83,22 +90,44 @@ public:
 public slots:
     // What the poll timer runs: one sample of every panel.
     void SamplePanels();
+    // What the waker runs after the manager told of an added or deleted panel: watches the panels
+    // the manager has now, and lets go of those it no longer has.
+    void FollowPanels();
 
 private:
     class CPanel;
+    class CManagerObserver;
 
-    CPanel* FindLocked(const QString& strPanelId) const;
+    std::shared_ptr<CPanel> FindLocked(const QString& strPanelId) const;
+    // Asks the user-interface thread to follow the manager's panels and waits until it did (or
+    // the deadline passed, or the watcher was cancelled).
+    void CatchUp(std::chrono::steady_clock::time_point deadline);
+    void Watch(std::shared_ptr<CPanel> pPanel);
+    void Unwatch(nolvek::ID idDevice);
+    bool IsWatched(nolvek::ID idDevice) const;
+
+    // The manager observer's kind of a deletion.
+    static constexpr int kPanelDeleted = 1;
     // Takes one sample of the panel and records it; writes the state line on a change.
     void Sample(CPanel& panel, CPanelTimeline::ECause eCause);
 
     nolvek::IAbstractCorvaneDeviceManager* const m_pManager;
     const LinesWriter m_fnWrite;
     QTimer m_pollTimer;
-    // The list is fixed between Start and Stop; what each panel holds is guarded by m_mutex.
-    std::vector<std::unique_ptr<CPanel>> m_vecPanels;
+    // Changed only on this object's thread, under m_mutex; read there without it. What each panel
+    // holds is guarded by m_mutex too. Shared: a waiting script thread keeps the one it waits for.
+    std::vector<std::shared_ptr<CPanel>> m_vecPanels;
     mutable std::mutex m_mutex;
     std::condition_variable m_cvSampled;
     bool m_bCancelled = false;
+    // Under m_mutex: how many catch-ups were asked for and how many were done.
+    uint64_t m_uFollowRequested = 0;
+    uint64_t m_uFollowDone = 0;
+    // Under m_mutex: what the manager told since the last FollowPanels, in its order.
+    std::vector<nolvek::IAbstractCorvaneDeviceManagerObserver::Param> m_vecManagerChanges;
+    std::unique_ptr<CManagerObserver> m_pManagerObserver;
+    bool m_bObservingManager = false;
+    CThreadWaker m_waker;
 
     friend class CPanel;
 };

@@ -139,9 +139,10 @@ template <class F> bool Call(F&& fn)
 } // namespace
 
 CScriptInterpreter::CScriptInterpreter(Manager* pManager, CPanelWatcher* pWatcher, CAlarmTally& tally,
-                                       LinesWriter fnWrite, CloudControl fnCloud)
+                                       LinesWriter fnWrite, CloudControl fnCloud, PageControl fnPage,
+                                       ScreenshotControl fnScreenshot)
     : m_pManager(pManager), m_pWatcher(pWatcher), m_tally(tally), m_fnWrite(std::move(fnWrite)),
-      m_fnCloud(std::move(fnCloud))
+      m_fnCloud(std::move(fnCloud)), m_fnPage(std::move(fnPage)), m_fnScreenshot(std::move(fnScreenshot))
 {
 }
 
@@ -172,6 +173,12 @@ CScriptInterpreter::EResult CScriptInterpreter::Execute(const QString& strLine)
         {"wait-alarms", "wait-alarms <count> <seconds>", 2, 2, false, &CScriptInterpreter::WaitAlarms},
         {"sleep", "sleep <ms>", 1, 1, false, &CScriptInterpreter::Sleep},
         {"cloud", "cloud <control line>", 1, -1, false, &CScriptInterpreter::Cloud},
+        {"add", "add <nickname> <userName> <panelId> <appPassword> <userCode> [newgroup]", 5, 6, true,
+         &CScriptInterpreter::Add},
+        {"modify", "modify <panelId> <nickname> <userName> <newPanelId> <appPassword> <userCode>", 6, 6, true,
+         &CScriptInterpreter::Modify},
+        {"delete", "delete <panelId>", 1, 1, true, &CScriptInterpreter::Delete},
+        {"screenshot", "screenshot <file>", 1, 1, false, &CScriptInterpreter::Screenshot},
         {"quit", "quit", 0, 0, false, nullptr},
     };
 
@@ -598,6 +605,88 @@ void CScriptInterpreter::Cloud(const Words& words, QStringList& listOut)
     if (strAnswer.startsWith(QLatin1String("error ")))
         strAnswer = QStringLiteral("error cloud ") + strAnswer.mid(6);
     listOut << strAnswer;
+}
+
+void CScriptInterpreter::Add(const Words& words, QStringList& listOut)
+{
+    if (words.size() > 5 && words.at(5) != QLatin1String("newgroup"))
+    {
+        listOut << QStringLiteral("error usage add <nickname> <userName> <panelId> <appPassword> <userCode> "
+                                  "[newgroup]");
+        return;
+    }
+    if (!m_fnPage)
+    {
+        listOut << QStringLiteral("error page the host shows no management page");
+        return;
+    }
+    SPageCommand command;
+    command.eKind = SPageCommand::EKind::kAdd;
+    command.strNickname = words.at(0);
+    command.strUserName = words.at(1);
+    command.strPanelId = words.at(2);
+    command.strAppPassword = words.at(3);
+    command.strUserCode = words.at(4);
+    command.bNewGroup = words.size() > 5;
+    const QString strAnswer = m_fnPage(command);
+    if (strAnswer != QLatin1String("ok"))
+    {
+        listOut << strAnswer;
+        return;
+    }
+    // The page made the panel; the host knows it from here on by its row ID.
+    QStringList listFound;
+    const CHeldDelegate<nolvek::IAbstractCorvaneDevice> device = FindPanel(command.strPanelId, listFound);
+    if (!device)
+        listOut << QStringLiteral("error page the page answered, but there is no panel %1")
+                       .arg(CScriptWords::Quote(command.strPanelId));
+    else
+        listOut << QStringLiteral("ok %1").arg(device->GetID());
+}
+
+void CScriptInterpreter::Modify(const Words& words, QStringList& listOut)
+{
+    if (!m_fnPage)
+    {
+        listOut << QStringLiteral("error page the host shows no management page");
+        return;
+    }
+    if (!FindPanel(words.at(0), listOut))
+        return;
+    SPageCommand command;
+    command.eKind = SPageCommand::EKind::kModify;
+    command.strTargetPanelId = words.at(0);
+    command.strNickname = words.at(1);
+    command.strUserName = words.at(2);
+    command.strPanelId = words.at(3);
+    command.strAppPassword = words.at(4);
+    command.strUserCode = words.at(5);
+    listOut << m_fnPage(command);
+}
+
+void CScriptInterpreter::Delete(const Words& words, QStringList& listOut)
+{
+    if (!m_fnPage)
+    {
+        listOut << QStringLiteral("error page the host shows no management page");
+        return;
+    }
+    if (!FindPanel(words.at(0), listOut))
+        return;
+    SPageCommand command;
+    command.eKind = SPageCommand::EKind::kDelete;
+    command.strTargetPanelId = words.at(0);
+    listOut << m_fnPage(command);
+}
+
+void CScriptInterpreter::Screenshot(const Words& words, QStringList& listOut)
+{
+    if (!m_fnScreenshot)
+    {
+        listOut << QStringLiteral("error screenshot the host shows no window (headless)");
+        return;
+    }
+    listOut << m_fnScreenshot(words.at(0));
 }
 
 } // namespace NolvekHost

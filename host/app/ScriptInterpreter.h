@@ -22,6 +22,8 @@
 // ends the wait in progress and every later one at once). The manager, the watcher and the tally
 // must outlive the interpreter's use.
 
+#include "PageCommand.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +53,11 @@ public:
     using LinesWriter = std::function<void(const QStringList& listLines)>;
     // Hands a control line to the embedded cloud and gives its answer ("ok" or "error ...").
     using CloudControl = std::function<QString(const QString& strLine)>;
+    // Carries out an operation on the management page as a user would (CPageDriver, on the
+    // user-interface thread) and gives its answer ("ok" or "error ...").
+    using PageControl = std::function<QString(const SPageCommand& command)>;
+    // Saves a picture of the host's window into the file; "ok" or "error ...".
+    using ScreenshotControl = std::function<QString(const QString& strFile)>;
 
     enum class EResult
     {
@@ -61,7 +68,8 @@ public:
     // pManager and pWatcher may be null (a plug-in without a device manager): the commands that
     // need them answer an error.
     CScriptInterpreter(nolvek::IAbstractCorvaneDeviceManager* pManager, CPanelWatcher* pWatcher,
-                       CAlarmTally& tally, LinesWriter fnWrite, CloudControl fnCloud = {});
+                       CAlarmTally& tally, LinesWriter fnWrite, CloudControl fnCloud = {},
+                       PageControl fnPage = {}, ScreenshotControl fnScreenshot = {});
     ~CScriptInterpreter();
     CScriptInterpreter(const CScriptInterpreter&) = delete;
     CScriptInterpreter& operator=(const CScriptInterpreter&) = delete;
@@ -92,6 +100,10 @@ private:
     void WaitAlarms(const Words& words, QStringList& listOut);
     void Sleep(const Words& words, QStringList& listOut);
     void Cloud(const Words& words, QStringList& listOut);
+    void Add(const Words& words, QStringList& listOut);
+    void Modify(const Words& words, QStringList& listOut);
+    void Delete(const Words& words, QStringList& listOut);
+    void Screenshot(const Words& words, QStringList& listOut);
 
     // The panel whose cloud panel ID is strPanelId; empty (and the answer in listOut) when there is
     // none.
@@ -113,6 +125,8 @@ private:
     CAlarmTally& m_tally;
     const LinesWriter m_fnWrite;
     const CloudControl m_fnCloud;
+    const PageControl m_fnPage;
+    const ScreenshotControl m_fnScreenshot;
 
     std::mutex m_mutex;
     std::condition_variable m_cvCancelled;

@@ -1,8 +1,9 @@
 // nolvek-host, the reference host: loads a device-family plug-in the way the desktop client does,
 // hands it the host's group services, initialises it and shows its management page, or, headless,
 // reports what it loaded and runs a script of commands against it through the host interfaces.
-// Without an outside cloud it brings its own (the embedded cloud simulator with demo panels). It
-// also imports an older installation's plug-in database.
+// Without an outside cloud it brings its own (the embedded cloud simulator, whose demo panels it
+// adds through the page on a first start). It also imports an older installation's plug-in
+// database.
 //
 // Exit codes: 0 done; 1 the plug-in could not be loaded; 2 the plug-in's Init failed; 3 an import
 // failed; 4 the command line or the environment does not allow a run (also: the script cannot be
@@ -11,21 +12,26 @@
 
 #include "AlarmReceiver.h"
 #include "AlarmTally.h"
-#include "DemoDatabase.h"
+#include "DemoPanels.h"
 #include "EmbeddedCloud.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
 #include "HostTranslations.h"
+#include "InstallLayout.h"
 #include "OutputWriter.h"
+#include "PageDriver.h"
 #include "PanelWatcher.h"
 #include "PluginHost.h"
 #include "ScriptInterpreter.h"
 #include "ScriptReader.h"
 #include "ScriptRunner.h"
 #include "TerminationSignal.h"
+#include "UiThreadCalls.h"
 
 #include <Base/Log.h>
 #include <Base/MessageLoopForNotify.h>
+#include <nolvek/DeviceInfo.h>
+#include <nolvek/IAbstractCorvaneDeviceManager.h>
 #include <nolvek/IAbstractDBOperation.h>
 #include <nolvek/IAbstractManagerUI.h>
 #include <nolvek/IClientManagerPluginAPI.h>
@@ -60,7 +66,6 @@ enum EExitCode
     kExitUsage = 4,
 };
 
-const char kPluginFileName[] = "libCorvaneDevicePlugin.so";
 const char kDemoScenario[] = ":/nolvek-host/demo-scenario.json";
 // How long the exit waits for what Uninit left to the notification loop.
 const int kDrainTimeoutMs = 10000;
@@ -77,6 +82,8 @@ struct SOptions
     std::unique_ptr<NolvekHost::CScriptReader> pScript;
     // No outside cloud given: the host runs its own.
     bool bEmbeddedCloud = false;
+    // Ctrl+C or SIGTERM came: every event loop ends, the dialogs' too, so nothing more is added.
+    bool bTerminating = false;
 };
 
 // Every line the host prints goes through here, whole.
@@ -157,8 +164,58 @@ int Import(nolvek::IClientManagerPluginAPI* pApi, const QString& strFile, const 
 // The host running with its page: a window, or (headless) the page offscreen, and a script when
 // there is one. Ends when the window closes, the script ends, or on Ctrl+C / SIGTERM; then takes
 // the page and the script down, ready for Uninit.
+// On the embedded cloud, a host with no panel yet gets the demo scenario's panels, added through
+// the page as a user adds them. A failure is told and the host goes on: the user can add panels.
+void AddDemoPanelsIfNone(nolvek::IAbstractCorvaneDeviceManager* pManager, NolvekHost::CPageDriver& driver,
+                         const QByteArray& scenario, const QString& strDataFolder, const bool& bTerminating)
+{
+    std::vector<nolvek::DeviceInfo> vecInfos;
+    if (!pManager || !pManager->GetDeviceInfos(vecInfos) || !vecInfos.empty())
+        return;
+    // A panel the plug-in stored but could not load (a credential that does not decode) is the
+    // user's: a folder that holds one is no fresh one.
+    int64_t iStoredPanels = 0;
+    QString strError;
+    if (!NolvekHost::CDemoPanels::CountStoredPanels(iStoredPanels, strError))
+    {
+        PrintError(QStringLiteral("warning: %1").arg(strError));
+        return;
+    }
+    if (iStoredPanels > 0)
+    {
+        PrintError(
+            QStringLiteral("warning: the plug-in loaded none of the %1 panel(s) its database holds (the "
+                           "log says why); the demo panels are not added beside them")
+                .arg(iStoredPanels));
+        return;
+    }
+    std::vector<NolvekHost::SPageCommand> vecAdds;
+    if (!NolvekHost::CDemoPanels::Read(scenario, vecAdds, strError))
+    {
+        PrintError(QStringLiteral("warning: no demo panels: %1").arg(strError));
+        return;
+    }
+    QStringList listAdded;
+    for (const NolvekHost::SPageCommand& add : vecAdds)
+    {
+        if (bTerminating)
+            return;
+        const QString strAnswer = driver.Execute(add);
+        if (bTerminating)
+            return;
+        if (strAnswer == QLatin1String("ok"))
+            listAdded << add.strPanelId;
+        else
+            PrintError(QStringLiteral("warning: the demo panel %1 was not added: %2")
+                           .arg(add.strPanelId, strAnswer));
+    }
+    if (!listAdded.isEmpty())
+        Print(QStringLiteral("demo panels: added %1 through the page into %2")
+                  .arg(listAdded.join(QStringLiteral(", ")), strDataFolder));
+}
+
 int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekHost::CAlarmTally& tally,
-               NolvekHost::CEmbeddedCloud* pCloud)
+               NolvekHost::CEmbeddedCloud* pCloud, const QByteArray& scenario, const QString& strDataFolder)
 {
     nolvek::IAbstractCorvaneDeviceManager* pManager = pApi->GetDeviceManager();
     const auto fnWriteLines = [](const QStringList& listLines) { g_writer.WriteLines(listLines); };
@@ -202,6 +259,13 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
         pWindow->show();
     }
 
+    // The page is operated as a user would: the demo's first start adds its panels there, and a
+    // script's add, modify and delete are carried to this thread and done there.
+    NolvekHost::CPageDriver pageDriver(pPage);
+    NolvekHost::CUiThreadCalls uiThreadCalls;
+    if (pCloud)
+        AddDemoPanelsIfNone(pManager, pageDriver, scenario, strDataFolder, options.bTerminating);
+
     // Closing the window, the end of the script or Ctrl+C (CTerminationSignal, set up by Run) all
     // end the loop, and the plug-in is then shut down in order.
     std::unique_ptr<NolvekHost::CScriptRunner> pRunner;
@@ -210,8 +274,16 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
         NolvekHost::CScriptInterpreter::CloudControl fnCloud;
         if (pCloud)
             fnCloud = [pCloud](const QString& strLine) { return pCloud->ExecuteControlLine(strLine); };
+        NolvekHost::CScriptInterpreter::PageControl fnPage;
+        if (pPage)
+            fnPage = [&uiThreadCalls, &pageDriver](const NolvekHost::SPageCommand& command)
+            {
+                QString strAnswer = QStringLiteral("error cancelled");
+                uiThreadCalls.Call([&] { strAnswer = pageDriver.Execute(command); });
+                return strAnswer;
+            };
         auto pInterpreter = std::make_unique<NolvekHost::CScriptInterpreter>(pManager, pWatcher.get(), tally,
-                                                                             fnWriteLines, fnCloud);
+                                                                             fnWriteLines, fnCloud, fnPage);
         pRunner = std::make_unique<NolvekHost::CScriptRunner>(std::move(options.pScript),
                                                               std::move(pInterpreter), fnWriteLines);
         QObject::connect(pRunner.get(), &NolvekHost::CScriptRunner::SignalFinished, qApp,
@@ -227,6 +299,8 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
 
     // The script first: it may be in a call into the plug-in. Then the observers, while the
     // plug-in's objects are all there.
+    // Calls of the script that wait to reach the page are refused; one that runs is let finish.
+    uiThreadCalls.Cancel();
     if (pRunner)
         pRunner->StopAndWait();
     if (pWatcher)
@@ -267,6 +341,8 @@ int Run(SOptions& options, const QString& strDataFolder)
         pTermination = std::make_unique<NolvekHost::CTerminationSignal>();
         QObject::connect(pTermination.get(), &NolvekHost::CTerminationSignal::SignalTerminate, qApp,
                          &QCoreApplication::quit);
+        QObject::connect(pTermination.get(), &NolvekHost::CTerminationSignal::SignalTerminate,
+                         [&options] { options.bTerminating = true; });
     }
 
     // The alarms of a script run are counted, so that it can wait for them.
@@ -307,9 +383,10 @@ int Run(SOptions& options, const QString& strDataFolder)
     NolvekHost::CHostGroupImporter groupImporter(groupManager);
     NolvekHost::CPluginHost pluginHost;
 
-    const QString strPlugin = options.strPlugin.isEmpty() ? QCoreApplication::applicationDirPath() +
-                                                                QLatin1Char('/') + kPluginFileName
-                                                          : options.strPlugin;
+    const QString strPlugin =
+        options.strPlugin.isEmpty()
+            ? NolvekHost::CInstallLayout(QCoreApplication::applicationDirPath()).PluginFile()
+            : options.strPlugin;
     QString strError;
     if (!pluginHost.Load(strPlugin, strError))
     {
@@ -337,25 +414,6 @@ int Run(SOptions& options, const QString& strDataFolder)
     bool bInit = pApi->Init();
     if (options.bHeadless)
         Print(QStringLiteral("init: %1").arg(bInit ? QStringLiteral("ok") : QStringLiteral("failed")));
-    if (bInit && pCloud && options.strImport.isEmpty())
-    {
-        QString strMessage;
-        switch (NolvekHost::CDemoDatabase::ProvideIfEmpty(pApi, scenario, strMessage))
-        {
-        case NolvekHost::CDemoDatabase::EOutcome::kNotNeeded:
-            break;
-        case NolvekHost::CDemoDatabase::EOutcome::kImported:
-            Print(QStringLiteral("demo panels: imported into %1").arg(strDataFolder));
-            break;
-        case NolvekHost::CDemoDatabase::EOutcome::kFailed:
-            PrintError(QStringLiteral("warning: %1").arg(strMessage));
-            break;
-        case NolvekHost::CDemoDatabase::EOutcome::kInitFailed:
-            PrintError(strMessage);
-            bInit = false;
-            break;
-        }
-    }
     if (!bInit)
     {
         PrintError(
@@ -390,7 +448,7 @@ int Run(SOptions& options, const QString& strDataFolder)
             Print(QStringLiteral("device manager: %1").arg(YesNo(pApi->GetDeviceManager() != nullptr)));
             Print(QStringLiteral("event manager: %1").arg(YesNo(pApi->GetEventManager() != nullptr)));
         }
-        iExit = RunSession(pApi, options, tally, pCloud.get());
+        iExit = RunSession(pApi, options, tally, pCloud.get(), scenario, strDataFolder);
     }
 
     if (!bImport)
@@ -452,7 +510,10 @@ int main(int argc, char* argv[])
         QStringLiteral("FILE"));
     const QCommandLineOption pluginOption(
         QStringLiteral("plugin"),
-        QStringLiteral("The plug-in module to load. Default: %1 next to nolvek-host.").arg(kPluginFileName),
+        QStringLiteral("The plug-in module to load. Default: %1 next to nolvek-host, else (an installed "
+                       "host) in %2/ from nolvek-host's folder.")
+            .arg(NolvekHost::CInstallLayout::PluginFileName(),
+                 NolvekHost::CInstallLayout::RelativePluginFolder()),
         QStringLiteral("FILE"));
     parser.addOption(dataDirOption);
     parser.addOption(headlessOption);
@@ -574,11 +635,17 @@ int main(int argc, char* argv[])
         // for a generic plug-in), so it gets the program name alone.
         int iQtArgc = 1;
         QApplication application(iQtArgc, argv);
+        // Headless, the only windows are the page's dialogs, operated by scripts: the end of the
+        // last of them is no end of the host, which ends with its script or a signal.
+        if (options.bHeadless)
+            QApplication::setQuitOnLastWindowClosed(false);
         nolvek::RegisterMetaTypes();
         // The user's language (the locale's settings, LANGUAGE first) for every component that
         // ships a catalogue of it.
         const QStringList listCatalogues = NolvekHost::InstallTranslations(
-            QLocale(), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"), &application);
+            QLocale(),
+            NolvekHost::CInstallLayout(QCoreApplication::applicationDirPath()).TranslationsFolder(),
+            &application);
         if (!listCatalogues.isEmpty())
             Print(QStringLiteral("translations: %1 (%2)")
                       .arg(QLocale().name(), listCatalogues.join(QStringLiteral(", "))));

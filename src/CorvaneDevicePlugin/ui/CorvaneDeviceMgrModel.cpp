@@ -141,10 +141,12 @@ bool CCorvaneDeviceMgrModel::ModifyDevice(const DEVICE_LOGIN_INFO& info, QModelI
     settings.UserPwd = strUserCode;
     settings.LoginServerID = strAppPassword;
 
-    if (bCredentialsChanged)
-        srPanel->Disconnect();
+    // Stored first: a change the panel refuses (another panel has the panel ID) leaves it as it
+    // was, connection and all. Nothing runs on this thread between the two.
     if (!srPanel->Modify(Bytes(info.strNickName), settings))
         return false;
+    if (bCredentialsChanged)
+        srPanel->Disconnect();
     // A group import asked for at the add and not done yet (the panel's data never arrived) is
     // still wanted after the change.
     if (bCredentialsChanged || srPanel->GetProgressState() != kOnline)

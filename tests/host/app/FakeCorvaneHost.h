@@ -22,6 +22,7 @@
 #include <nolvek/ElementInfo.h>
 #include <nolvek/IAbstractCorvaneDevice.h>
 #include <nolvek/IAbstractCorvaneDeviceManager.h>
+#include <nolvek/IAbstractCorvaneDeviceManagerObserver.h>
 #include <nolvek/IAbstractCorvaneDeviceObserver.h>
 #include <nolvek/IAbstractCorvaneOutput.h>
 #include <nolvek/IAbstractCorvaneSubSystem.h>
@@ -78,6 +79,8 @@ struct SFakePanel
     std::function<void()> fnDuringCommand;
     std::vector<nolvek::IAbstractCorvaneDeviceObserver*> vecObservers;
     int iRemovedAndWaited = 0;
+    // CFakeManager::DeletePanel: no longer listed or found.
+    std::atomic<bool> bDeleted{false};
 
     // As the notification loop would.
     void Notify(const nolvek::IAbstractCorvaneDeviceObserver::Param& param)
@@ -386,7 +389,10 @@ public:
     {
         vecDevices.clear();
         for (SFakePanel& panel : m_panels)
-            vecDevices.push_back(HandOut(new CFakeDevice(panel)));
+        {
+            if (!panel.bDeleted)
+                vecDevices.push_back(HandOut(new CFakeDevice(panel)));
+        }
     }
     bool ReleaseDevice(nolvek::IAbstractCorvaneDevice* p) override { return GiveBack(p); }
 
@@ -429,9 +435,40 @@ public:
     }
     bool ReleaseOutput(nolvek::IAbstractCorvaneOutput* p) override { return GiveBack(p); }
 
-    bool AddObserver(nolvek::IAbstractCorvaneDeviceManagerObserver*) override { return true; }
-    bool RemoveObserver(nolvek::IAbstractCorvaneDeviceManagerObserver*) override { return true; }
-    bool RemoveObserverAndWait(nolvek::IAbstractCorvaneDeviceManagerObserver*) override { return true; }
+    bool AddObserver(nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver) override
+    {
+        m_pObserver = pObserver;
+        return true;
+    }
+    bool RemoveObserver(nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver) override
+    {
+        if (m_pObserver == pObserver)
+            m_pObserver = nullptr;
+        return true;
+    }
+    bool RemoveObserverAndWait(nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver) override
+    {
+        return RemoveObserver(pObserver);
+    }
+
+    // The panel is gone from the lists (its record stays, so that delegates held still work).
+    void DeletePanel(nolvek::ID id)
+    {
+        for (SFakePanel& panel : m_panels)
+        {
+            if (panel.id == id)
+                panel.bDeleted = true;
+        }
+    }
+    // Tells the registered observer, on the calling thread: kind 0 added, 1 deleted.
+    void NotifyManager(int iKind, nolvek::ID id)
+    {
+        nolvek::IAbstractCorvaneDeviceManagerObserver::Param param;
+        param.iKind = iKind;
+        param.idDevice = id;
+        if (nolvek::IAbstractCorvaneDeviceManagerObserver* pObserver = m_pObserver.load())
+            pObserver->UpdateCorvaneDeviceMgrState(param);
+    }
 
 private:
     template <class T> T* HandOut(T* p)
@@ -451,7 +488,7 @@ private:
     {
         for (SFakePanel& panel : m_panels)
         {
-            if (panel.id == id)
+            if (panel.id == id && !panel.bDeleted)
                 return &panel;
         }
         return nullptr;
@@ -472,6 +509,7 @@ private:
     // A deque: panels stay where they are while more are added.
     std::deque<SFakePanel> m_panels;
     std::atomic<int> m_iOutstanding{0};
+    std::atomic<nolvek::IAbstractCorvaneDeviceManagerObserver*> m_pObserver{nullptr};
 };
 
 } // namespace FakeHost

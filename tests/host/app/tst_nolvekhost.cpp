@@ -261,6 +261,7 @@ private slots:
     void importRefusals();
     void scriptDrivesTheDemoPanels();
     void scriptFileRunsAndTheDemoPanelsComeOnce();
+    void scriptOperatesThePage();
     void scriptThatCannotBeReadIsAUsageError();
     void commandRightAtTheStartWaitsForThePanel();
     void demoPanelsNeverReplaceStoredOnes();
@@ -490,8 +491,10 @@ void tst_NolvekHost::scriptDrivesTheDemoPanels()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     CHostSession host({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
-    QVERIFY2(!host.WaitForLine(QStringLiteral("event manager: ")).isEmpty(), qPrintable(host.Describe()));
-    QVERIFY2(host.Lines().contains(QStringLiteral("demo panels: imported into %1/").arg(dir.path())),
+    QVERIFY2(!host.WaitForLine(QStringLiteral("demo panels: ")).isEmpty(), qPrintable(host.Describe()));
+    QVERIFY2(host.Lines().contains(QStringLiteral("demo panels: added DEMO0001, DEMO0002, DEMO0003 through the "
+                                                  "page into %1/")
+                                       .arg(dir.path())),
              qPrintable(host.Describe()));
     QVERIFY(host.Lines().contains(QStringLiteral("device manager: yes")));
     host.AnswersStartHere();
@@ -534,10 +537,10 @@ void tst_NolvekHost::scriptDrivesTheDemoPanels()
         std::any_of(listTimeline.begin(), listTimeline.end(),
                     [](const QString& strLine)
                     { return strLine.contains(QLatin1String(" progress 7 online stream open error 0 0")); }));
-    // The panel that never comes online tells why.
+    // The panel that never comes online tells why: the cloud calls it busy.
     const QStringList listRefused = host.Command(QStringLiteral("timeline DEMO0003"));
     QVERIFY2(listRefused.size() >= 2 && listRefused.at(listRefused.size() - 2)
-                                            .endsWith(QLatin1String(" offline stream closed error 18 11")),
+                                            .endsWith(QLatin1String(" offline stream closed error 18 10")),
              qPrintable(listRefused.join(QLatin1Char('\n'))));
 
     QCOMPARE(host.Command(QStringLiteral("quit")), QStringList{"ok"});
@@ -562,7 +565,7 @@ void tst_NolvekHost::scriptFileRunsAndTheDemoPanelsComeOnce()
         const SRun run = RunHost(listArguments);
         QVERIFY2(run.bFinished && run.status == QProcess::NormalExit && run.iExitCode == 0,
                  qPrintable(Describe(run)));
-        QCOMPARE(run.strOut.contains(QLatin1String("demo panels: imported")), iRun == 0);
+        QCOMPARE(run.strOut.contains(QLatin1String("demo panels: added")), iRun == 0);
         // The script ended at quit: one list, one "ok" for it and one for quit.
         QCOMPARE(run.strOut.count(QLatin1String("\npanel ")), 3);
         QVERIFY(run.strOut.contains(QLatin1String("\npanel 2 DEMO0002 'Corner shop' ")));
@@ -570,6 +573,54 @@ void tst_NolvekHost::scriptFileRunsAndTheDemoPanelsComeOnce()
     }
     QCOMPARE(PanelRows(strDataDir + QStringLiteral("/CorvaneDevice")),
              (QStringList{"1|Home|DEMO0001", "2|Corner shop|DEMO0002", "3|Cabin|DEMO0003"}));
+}
+
+// add, modify and delete are done on the page as a user does them: the page's and the dialog's
+// refusals come back with the texts they show, and a panel just added can be waited for at once.
+void tst_NolvekHost::scriptOperatesThePage()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CHostSession host({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
+    QVERIFY2(!host.WaitForLine(QStringLiteral("demo panels: ")).isEmpty(), qPrintable(host.Describe()));
+    host.AnswersStartHere();
+
+    const struct
+    {
+        const char* szCommand;
+        const char* szAnswer;
+    } steps[] = {
+        {"add Twin demo DEMO0001 demo-app-1 1234", "error 0 108 A panel with this panel ID exists already."},
+        {"add '' demo NEW00001 app 1", "error dialog Nickname cannot be empty."},
+        {"add Shop demo AB-1 app 1", "error dialog the field \"Panel ID\" does not take \"AB-1\" (it took \"AB1\")"},
+        // What was typed into a hidden field is never repeated.
+        {"add Shop demo AB1 app 12x4", "error dialog the field \"User Code\" does not take what was typed"},
+        {"add Shop demo AB1 app 1 sideways",
+         "error usage add <nickname> <userName> <panelId> <appPassword> <userCode> [newgroup]"},
+        {"modify NOPE Home demo DEMO0001 demo-app-1 1234", "error no-panel NOPE"},
+        {"delete NOPE", "error no-panel NOPE"},
+        {"delete DEMO0002", "ok"},
+        {"modify DEMO0001 'Home 2' demo DEMO0001 demo-app-1 1234", "ok"},
+        {"modify DEMO0001 Home demo DEMO0003 demo-app-1 1234",
+         "error 0 108 A panel with this panel ID exists already."},
+        {"add 'Corner shop' demo DEMO0002 demo-app-2 5678 newgroup", "ok 4"},
+        {"wait-online DEMO0002 60", "ok online"},
+        // A change of its login reconnects the panel.
+        {"wait-online DEMO0001 60", "ok online"},
+    };
+    for (const auto& step : steps)
+        QCOMPARE(host.Command(QLatin1String(step.szCommand)), QStringList{QLatin1String(step.szAnswer)});
+
+    const QStringList listPanels = host.Command(QStringLiteral("list"));
+    QVERIFY2(listPanels.contains(QStringLiteral("panel 1 DEMO0001 'Home 2' online")) &&
+                 listPanels.contains(QStringLiteral("panel 4 DEMO0002 'Corner shop' online")) &&
+                 !listPanels.join(QLatin1Char('\n')).contains(QLatin1String("panel 2 ")),
+             qPrintable(listPanels.join(QLatin1Char('\n'))));
+    QCOMPARE(host.Command(QStringLiteral("quit")), QStringList{"ok"});
+    QVERIFY2(host.Finish(), qPrintable(host.Describe()));
+    QVERIFY2(host.ExitCode() == 0, qPrintable(host.Describe()));
+    QCOMPARE(PanelRows(dir.filePath(QStringLiteral("CorvaneDevice"))),
+             (QStringList{"1|Home 2|DEMO0001", "3|Cabin|DEMO0003", "4|Corner shop|DEMO0002"}));
 }
 
 // A script that arms as soon as the host has started, before the panel's first data arrived: the
@@ -633,7 +684,7 @@ void tst_NolvekHost::demoPanelsNeverReplaceStoredOnes()
     QVERIFY2(run.strErr.contains(
                  QLatin1String("warning: the plug-in loaded none of the 1 panel(s) its database holds")),
              qPrintable(Describe(run)));
-    QVERIFY(!run.strOut.contains(QLatin1String("demo panels: imported")));
+    QVERIFY(!run.strOut.contains(QLatin1String("demo panels: added")));
     QCOMPARE(PanelRows(strDatabase), QStringList{QStringLiteral("4|Office|PANEL-0004")});
 }
 
@@ -651,7 +702,7 @@ void tst_NolvekHost::terminateEndsAScriptInOrder()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     CHostSession host({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
-    QVERIFY2(!host.WaitForLine(QStringLiteral("event manager: ")).isEmpty(), qPrintable(host.Describe()));
+    QVERIFY2(!host.WaitForLine(QStringLiteral("demo panels: ")).isEmpty(), qPrintable(host.Describe()));
     host.AnswersStartHere();
     if (!command.isEmpty())
         QCOMPARE(host.Command(QStringLiteral("wait-online DEMO0002 60")), QStringList{"ok online"});

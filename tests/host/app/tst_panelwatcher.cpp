@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <future>
+#include <memory>
+#include <thread>
 
 using FakeHost::CFakeManager;
 using FakeHost::SFakePanel;
@@ -172,6 +174,59 @@ private slots:
                        { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1)); });
         fixture.watcher.Cancel();
         QCOMPARE(cancelled.get(), CPanelWatcher::EWait::kCancelled);
+    }
+
+    // Panels the manager tells were added or deleted are followed: a new one is watched, a deleted
+    // one's wait ends and its delegate goes back; a panel added a moment ago, whose word has not
+    // come yet, can be waited for all the same; and a deleted panel's ID given to a new panel names
+    // the new one.
+    void followsAddedAndDeletedPanels()
+    {
+        SFixture fixture;
+        fixture.watcher.Start();
+        fixture.manager.AddPanel(30, "P3", "Cabin");
+        // The manager tells from its notification thread.
+        std::thread([&] { fixture.manager.NotifyManager(0, 30); }).join();
+        QTRY_VERIFY(fixture.watcher.GetTimeline(QStringLiteral("P3"), *std::make_unique<QStringList>()));
+
+        auto gone =
+            std::async(std::launch::async, [&]
+                       { return fixture.watcher.WaitOnline(QStringLiteral("P2"), std::chrono::hours(1)); });
+        fixture.manager.DeletePanel(20);
+        std::thread([&] { fixture.manager.NotifyManager(1, 20); }).join();
+        QTRY_VERIFY(gone.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+        QCOMPARE(gone.get(), CPanelWatcher::EWait::kUnknownPanel);
+        QStringList listLines;
+        QVERIFY(!fixture.watcher.GetTimeline(QStringLiteral("P2"), listLines));
+
+        // Added, told of nothing yet: a wait on another thread catches up with the manager.
+        SFakePanel& added = fixture.manager.AddPanel(40, "P4", "Barn");
+        added.bOnline = true;
+        auto online =
+            std::async(std::launch::async, [&]
+                       { return fixture.watcher.WaitOnline(QStringLiteral("P4"), std::chrono::hours(1)); });
+        QTRY_VERIFY(online.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+        QCOMPARE(online.get(), CPanelWatcher::EWait::kOnline);
+        // On the watcher's own thread too.
+        fixture.manager.AddPanel(50, "P5", "Loft");
+        QCOMPARE(fixture.watcher.WaitOnline(QStringLiteral("P5"), std::chrono::seconds(0)),
+                 CPanelWatcher::EWait::kTimeout);
+
+        // ID 30 goes and comes back as another panel, both told before the watcher looks.
+        fixture.manager.DeletePanel(30);
+        fixture.manager.AddPanel(30, "P6", "Shed");
+        std::thread(
+            [&]
+            {
+                fixture.manager.NotifyManager(1, 30);
+                fixture.manager.NotifyManager(0, 30);
+            })
+            .join();
+        QTRY_VERIFY(fixture.watcher.GetTimeline(QStringLiteral("P6"), listLines));
+        QVERIFY(!fixture.watcher.GetTimeline(QStringLiteral("P3"), listLines));
+
+        fixture.watcher.Stop();
+        QCOMPARE(fixture.manager.Outstanding(), 0);
     }
 };
 

@@ -217,16 +217,24 @@ private slots:
         QVERIFY(srPanel->IsImportToGroup());
     }
 
-    // A change the panel refuses (another panel has the new panel ID) answers false with (0, 108).
+    // A change the panel refuses (another panel has the new panel ID) answers false with (0, 108)
+    // and changes nothing: the panel stays online on its connection.
     void modifyRefusedByThePanel()
     {
-        QVERIFY(CreatePanel(QStringLiteral("Home"), QStringLiteral("P0000001")));
+        const DeviceRef srPanel = CreatePanel(QStringLiteral("Home"), QLatin1String(CloudFixture::kPanel));
+        QVERIFY(srPanel);
         QVERIFY(CreatePanel(QStringLiteral("Shop"), QStringLiteral("P0000002")));
         MakeModel();
+        srPanel->Connect(false);
+        QTRY_COMPARE_WITH_TIMEOUT(srPanel->GetProgressState(), 7, 15000);
+        QTRY_VERIFY(!srPanel->IsLoginRunning());
         QVERIFY(!m_pModel->ModifyDevice(Info(QStringLiteral("Home"), QStringLiteral("P0000002")),
                                         m_pModel->index(0, 0)));
         QCOMPARE(Base::Error::GetLastError(), (Base::Error::ErrorCode{0, 108}));
-        QCOMPARE(PanelOf(QStringLiteral("P0000001"))->GetName(), std::string("Home"));
+        QCOMPARE(srPanel->GetName(), std::string("Home"));
+        QCOMPARE(srPanel->GetLoginSettings().LoginAddress, std::string(CloudFixture::kPanel));
+        QCOMPARE(srPanel->GetProgressState(), 7);
+        QVERIFY(!srPanel->IsLoginRunning());
     }
 
     // Deleting: an ID no longer registered is refused and disconnects nothing; a registered one
