@@ -2,6 +2,8 @@
 
 #include <QProcessEnvironment>
 
+#include <algorithm>
+
 CHostProcess::CHostProcess() : m_process(QStringLiteral("nolvek-host")) {}
 
 bool CHostProcess::Start(const QString& strProgram, const QString& strDataDir, const QString& strCloudUrl,
@@ -62,6 +64,15 @@ bool CHostProcess::Quit(QString& strError)
     if (!m_process.Finish(60000) || m_process.ExitCode() != 0)
     {
         strError = QStringLiteral("the host did not end cleanly after quit\n") + m_process.Describe();
+        return false;
+    }
+    // The host warns on standard error about what the plug-in left behind at its end (group
+    // pointers, observers, a busy notification loop).
+    const QStringList& listErrors = m_process.Lines(CLineProcess::EChannel::kErr);
+    if (std::any_of(listErrors.begin(), listErrors.end(),
+                    [](const QString& strLine) { return strLine.contains(QLatin1String("warning")); }))
+    {
+        strError = QStringLiteral("the host warned\n") + m_process.Describe();
         return false;
     }
     return true;

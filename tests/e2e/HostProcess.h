@@ -33,7 +33,8 @@ public:
                const QString& strCaFile, const QStringList& listEnvironment, QString& strError);
     // The answer to the command; empty when none came in time.
     QStringList Command(const QString& strLine, int iTimeoutMs = 90000);
-    // "quit", then the end of the process; false with the reason when it did not end cleanly.
+    // "quit", then the end of the process; false with the reason when it did not end cleanly
+    // (exit code 0, no warning on standard error).
     bool Quit(QString& strError);
 
     // Standard output, line by line, answers and the lines of its own alike.

@@ -5,16 +5,31 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
+
+namespace
+{
+// Every CLineProcess of the thread: a wait wakes when any of them writes, so that its condition
+// may look at another program's lines too.
+std::vector<CLineProcess*>& LiveProcesses()
+{
+    static std::vector<CLineProcess*> s_vecLive;
+    return s_vecLive;
+}
+} // namespace
 
 CLineProcess::CLineProcess(const QString& strName) : m_strName(strName)
 {
     // Read as soon as anything arrives, whichever process the test is waiting for.
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { Read(EChannel::kOut); });
     QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { Read(EChannel::kErr); });
+    LiveProcesses().push_back(this);
 }
 
 CLineProcess::~CLineProcess()
 {
+    std::vector<CLineProcess*>& vecLive = LiveProcesses();
+    vecLive.erase(std::remove(vecLive.begin(), vecLive.end(), this), vecLive.end());
     if (IsRunning())
     {
         m_process.kill();
@@ -86,14 +101,19 @@ bool CLineProcess::WaitUntil(const std::function<bool()>& fnDone, int iTimeoutMs
         }
         if (deadline.hasExpired())
             return false;
-        // Woken by this program's next output, its end, or the deadline; the other programs'
-        // output is read meanwhile by their own connections.
+        // Woken by the next output of any program (each reads its own first, through the
+        // connection made at its construction), this one's end, or the deadline.
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, &loop, &QEventLoop::quit);
+        for (CLineProcess* pProcess : LiveProcesses())
+        {
+            QObject::connect(&pProcess->m_process, &QProcess::readyReadStandardOutput, &loop,
+                             &QEventLoop::quit);
+            QObject::connect(&pProcess->m_process, &QProcess::readyReadStandardError, &loop,
+                             &QEventLoop::quit);
+        }
         QObject::connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
                          &QEventLoop::quit);
         QObject::connect(&m_process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);

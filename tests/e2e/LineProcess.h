@@ -10,8 +10,9 @@
 //   process.WriteLine(QStringLiteral("restart"));
 //
 // A wait runs the thread's event loop, so the output of every CLineProcess of that thread is read
-// meanwhile: no program blocks on a full pipe while the test waits for another one. A wait ends
-// at once when the program is gone. The destructor kills a program still running.
+// meanwhile: no program blocks on a full pipe while the test waits for another one, and a wait's
+// condition is asked again whenever any of them writes a line. A wait ends at once when its own
+// program is gone. The destructor kills a program still running.
 //
 // Thread rules: one thread, with an event loop it lets the waits run (a test's main thread).
 
@@ -53,8 +54,8 @@ public:
     // The index of the first line at iFrom or later that matches, waited for up to iTimeoutMs;
     // -1 when none came in time or the program ended without it.
     int WaitForLine(EChannel eChannel, const QRegularExpression& pattern, int iFrom, int iTimeoutMs);
-    // Waits until fnDone answers true, asking again whenever a line arrives; false when it did not
-    // in time or the program ended first.
+    // Waits until fnDone answers true, asking again whenever any CLineProcess of the thread
+    // writes; false when it did not in time or this program ended first.
     bool WaitUntil(const std::function<bool()>& fnDone, int iTimeoutMs);
     // The program's name, state and the last lines of both channels, for a failure message.
     QString Describe(int iLastLines = 80) const;

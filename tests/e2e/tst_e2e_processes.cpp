@@ -110,8 +110,16 @@ private:
     bool StartHost(const QStringList& listEnvironment = {}, const QString& strCaFile = QString());
     // "add" through the page; the new panel's row ID, or -1 (the answer then in m_strFailure).
     int Add(const QString& strNickname, const QString& strUserName, const SPanel& panel);
-    // Sends "list" until its answer holds strLine; false when it did not in iTimeoutMs.
-    bool WaitForListLine(const QString& strLine, int iTimeoutMs = 30000);
+    // Sends "list" until it answers listExpected; false when it did not in iTimeoutMs.
+    bool WaitForList(const QStringList& listExpected, int iTimeoutMs = 30000);
+    // Writes strEventFormat (its %1 the event's text) to the cloud and waits for strAlarmFormat
+    // (the same text in its one place marker); answers the alarm that arrived, or empty (the reason in
+    // m_strFailure). Right after a panel reconnected, the plug-in replaces the stream that the
+    // cloud client reopened by itself with one of its own: an event the cloud sent on the stream
+    // being replaced may go with it. Only then is the event written again, with a new text, up
+    // to three times. Every alarm it waited for goes into listWritten.
+    QString WriteEventUntilItAlarms(const QString& strPanelId, const QString& strEventFormat,
+                                    const QString& strAlarmFormat, QStringList& listWritten);
     // Both processes' recent output, for a failure message.
     QString Context() const;
 
@@ -188,21 +196,67 @@ int tst_E2EProcesses::Add(const QString& strNickname, const QString& strUserName
     return match.captured(1).toInt();
 }
 
-bool tst_E2EProcesses::WaitForListLine(const QString& strLine, int iTimeoutMs)
+bool tst_E2EProcesses::WaitForList(const QStringList& listExpected, int iTimeoutMs)
 {
-    // A change that a command made reaches the plug-in with the cloud's next data pass, whose
-    // arrival the host does not announce: the list is asked again until it shows it.
+    // What a new pass of a panel's data changes the host does not announce: the list is asked
+    // again until it shows it.
     const QDeadlineTimer deadline(iTimeoutMs);
     QStringList listAnswer;
     do
     {
         listAnswer = m_pHost->Command(QStringLiteral("list"));
-        if (listAnswer.contains(strLine))
+        if (listAnswer == listExpected)
             return true;
     } while (!deadline.hasExpired() && m_pHost->Process().IsRunning());
-    m_strFailure =
-        QStringLiteral("no \"%1\" in the list:\n%2").arg(strLine, listAnswer.join(QLatin1Char('\n')));
+    m_strFailure = QStringLiteral("the list stayed\n%1\ninstead of\n%2")
+                       .arg(listAnswer.join(QLatin1Char('\n')), listExpected.join(QLatin1Char('\n')));
     return false;
+}
+
+QString tst_E2EProcesses::WriteEventUntilItAlarms(const QString& strPanelId, const QString& strEventFormat,
+                                                  const QString& strAlarmFormat, QStringList& listWritten)
+{
+    const QRegularExpression opened(QStringLiteral("event stream of %1 opened$").arg(strPanelId));
+    const QRegularExpression closed(QStringLiteral("event stream of %1 closed$").arg(strPanelId));
+    const QString strNoStream = QStringLiteral("error no event stream open for %1").arg(strPanelId);
+    for (int iAttempt = 1; iAttempt <= 3; ++iAttempt)
+    {
+        const QString strText = QStringLiteral("Event %1").arg(iAttempt);
+        const QString strAlarm = strAlarmFormat.arg(strText);
+        const int iDiagnostics = m_pCloud->DiagnosticCount();
+        const int iLines = m_pHost->Lines().size();
+        const QString strAnswer = m_pCloud->Control(strEventFormat.arg(strText));
+        if (strAnswer == strNoStream && m_pCloud->WaitForDiagnostic(opened, iDiagnostics) >= 0)
+            continue; // between two streams
+        if (strAnswer != QLatin1String("ok"))
+        {
+            m_strFailure = QStringLiteral("the event of %1 was answered \"%2\"").arg(strPanelId, strAnswer);
+            return QString();
+        }
+        listWritten << strAlarm;
+        bool bArrived = false;
+        bool bReplaced = false;
+        m_pHost->Process().WaitUntil(
+            [&]
+            {
+                bArrived = m_pHost->Lines().indexOf(strAlarm, iLines) >= 0;
+                const int iClosed = m_pCloud->Diagnostics().indexOf(closed, iDiagnostics);
+                bReplaced = iClosed >= 0 && m_pCloud->Diagnostics().indexOf(opened, iClosed) >= 0;
+                return bArrived || bReplaced;
+            },
+            60000);
+        if (bArrived)
+            return strAlarm;
+        if (!bReplaced)
+        {
+            m_strFailure = QStringLiteral("no \"%1\" came").arg(strAlarm);
+            return QString();
+        }
+        qInfo().noquote() << "the stream of" << strPanelId
+                          << "that took the event was replaced; written again";
+    }
+    m_strFailure = QStringLiteral("no event of %1 arrived in three attempts").arg(strPanelId);
+    return QString();
 }
 
 QString tst_E2EProcesses::Context() const
@@ -234,21 +288,22 @@ void tst_E2EProcesses::addedPanelsComeOnlineAlarmAndObey()
              QStringList{"ok online stream open"});
 
     // Every area, zone and output the cloud has, with the IDs the plug-in gave them, in their
-    // tables' order: the house's first, as it came online first.
+    // tables' order: the house's first, as it came online first. The flag of each says that the
+    // panel's latest report holds it.
     const QStringList listExpected{
         QStringLiteral("panel %1 E2E00001 Home online").arg(idHouse),
-        QStringLiteral("area 1 1 'Ground floor' 0"),
+        QStringLiteral("area 1 1 'Ground floor' 1"),
         QStringLiteral("area 2 2 Garage 1"),
-        QStringLiteral("zone 1 1 'Front door' 0"),
-        QStringLiteral("zone 2 2 Hall 0"),
+        QStringLiteral("zone 1 1 'Front door' 1"),
+        QStringLiteral("zone 2 2 Hall 1"),
         QStringLiteral("zone 3 4 'Back window' 1"),
-        QStringLiteral("output 1 1 Siren 0"),
+        QStringLiteral("output 1 1 Siren 1"),
         QStringLiteral("output 2 3 'Yard light' 1"),
         QStringLiteral("panel %1 E2E00002 'Corner shop' online").arg(idShop),
-        QStringLiteral("area 3 1 Shop 0"),
-        QStringLiteral("zone 4 1 Entrance 0"),
-        QStringLiteral("zone 5 7 Till 0"),
-        QStringLiteral("output 3 2 Shutter 0"),
+        QStringLiteral("area 3 1 Shop 1"),
+        QStringLiteral("zone 4 1 Entrance 1"),
+        QStringLiteral("zone 5 7 Till 1"),
+        QStringLiteral("output 3 2 Shutter 1"),
         QStringLiteral("ok"),
     };
     QCOMPARE(host.Command(QStringLiteral("list")), listExpected);
@@ -298,7 +353,9 @@ void tst_E2EProcesses::addedPanelsComeOnlineAlarmAndObey()
     listAlarms << listWritten;
     QCOMPARE(host.Command(QStringLiteral("wait-alarms 6 30")), QStringList{"ok 6 alarms"});
 
-    // Arming: the command's answer, the area's alarm with the session's user, and the area's state.
+    // Arming: the command's answer and the area's alarm with the session's user (the user name
+    // the panel was added with). The list has no column for an area's set state; the fresh pass
+    // that answers the command keeps every element as it was.
     QCOMPARE(host.Command(QStringLiteral("arm E2E00001 1 0")), QStringList{"ok"});
     static const QRegularExpression s_armed(
         QStringLiteral("^alarm %1_0_-1#Armed_alice_(\\d+)$").arg(idHouse));
@@ -306,7 +363,7 @@ void tst_E2EProcesses::addedPanelsComeOnlineAlarmAndObey()
     QVERIFY(iArmed >= 0);
     listAlarms << host.Lines().at(iArmed);
     QCOMPARE(host.Command(QStringLiteral("wait-alarms 1 30")), QStringList{"ok 1 alarms"});
-    QVERIFY2(WaitForListLine(QStringLiteral("area 1 1 'Ground floor' 1")), qPrintable(m_strFailure));
+    QCOMPARE(host.Command(QStringLiteral("list")), listExpected);
 
     // The panel's event log arrives as a line of its own after the command's answer.
     const int iBeforeLog = host.Lines().size();
@@ -342,54 +399,49 @@ void tst_E2EProcesses::pageRefusesChangesAndRemembers()
              QStringList{"ok online stream open"});
     const QStringList listTwo = m_pHost->Command(QStringLiteral("list"));
 
-    // The same panel again, under another name: the page's refusal, with its text.
-    const QStringList listDuplicate =
-        m_pHost->Command(QStringLiteral("add Again alice E2E00001 app-one 1234"));
-    QVERIFY2(listDuplicate.size() == 1 && listDuplicate.first().startsWith(QLatin1String("error 0 108 ")) &&
-                 listDuplicate.first().size() > int(qstrlen("error 0 108 ")),
-             qPrintable(listDuplicate.join(QLatin1Char('\n'))));
-    // Fields the dialog does not take: its own message, and nothing added.
-    for (const char* szCommand :
-         {"add '' alice E2E00003 app-three 2468", "add Cabin alice E2E00003 app-three 24a8"})
+    // The same panel again, under another name: the page's failure window, with its text.
+    QCOMPARE(m_pHost->Command(QStringLiteral("add Again alice E2E00001 app-one 1234")),
+             QStringList{"error 0 108 A panel with this panel ID exists already."});
+    // Fields the dialog does not take: the hint it shows, and what was typed into a hidden field
+    // is never repeated.
+    const struct
     {
-        const QStringList listAnswer = m_pHost->Command(QLatin1String(szCommand));
-        QVERIFY2(listAnswer.size() == 1 && listAnswer.first().startsWith(QLatin1String("error dialog ")) &&
-                     listAnswer.first().size() > int(qstrlen("error dialog ")),
-                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(szCommand),
-                                                         listAnswer.join(QLatin1Char('\n')))));
-    }
+        const char* szCommand;
+        const char* szAnswer;
+    } refusals[] = {
+        {"add '' alice E2E00003 app-three 2468", "error dialog Nickname cannot be empty."},
+        {"add Cabin alice E2E00003 app-three 24a8",
+         "error dialog the field \"User Code\" does not take what was typed"},
+        {"add Cabin alice 'E2E 3' app-three 2468",
+         "error dialog the field \"Panel ID\" does not take \"E2E 3\" (it took \"E2E3\")"},
+        {"add Cabin alice E2E00003 '' 2468", "error dialog App password cannot be empty."},
+    };
+    for (const auto& refusal : refusals)
+        QCOMPARE(m_pHost->Command(QLatin1String(refusal.szCommand)), QStringList{refusal.szAnswer});
+    // Nothing was added.
     QCOMPARE(m_pHost->Command(QStringLiteral("list")), listTwo);
 
-    // The shop becomes the cabin under a new name: same row, the new panel's elements once it is
-    // online.
-    QCOMPARE(m_pHost->Command(QStringLiteral("modify E2E00002 'Log cabin' carol E2E00003 app-three 2468")),
+    // The shop's row becomes the cabin under a new name: the same row ID, and once the cabin is
+    // online its elements, matched by number (area 1 stays, under the name the user knows it
+    // by); what the cabin lacks is gone.
+    QCOMPARE(m_pHost->Command(QStringLiteral("modify E2E00002 'Log cabin' carol %1 %2 %3")
+                                  .arg(QLatin1String(kCabin.szPanelId), QLatin1String(kCabin.szAppPassword),
+                                       QLatin1String(kCabin.szUserCode))),
              QStringList{"ok"});
     QCOMPARE(m_pHost->Command(QStringLiteral("wait-online E2E00003 60 stream")),
              QStringList{"ok online stream open"});
-    QVERIFY2(WaitForListLine(QStringLiteral("panel %1 E2E00003 'Log cabin' online").arg(idShop)),
-             qPrintable(m_strFailure));
+    QStringList listChanged = PanelBlock(listTwo, idHouse);
+    listChanged << QStringLiteral("panel %1 E2E00003 'Log cabin' online").arg(idShop)
+                << QStringLiteral("area 3 1 Shop 1") << QStringLiteral("zone 6 3 Door 1")
+                << QStringLiteral("ok");
+    QVERIFY2(WaitForList(listChanged), qPrintable(m_strFailure));
     QCOMPARE(m_pHost->Command(QStringLiteral("arm E2E00002 1 0")), QStringList{"error no-panel E2E00002"});
 
+    // Deleted with its elements.
     QCOMPARE(m_pHost->Command(QStringLiteral("delete E2E00001")), QStringList{"ok"});
-    const QStringList listAfter = m_pHost->Command(QStringLiteral("list"));
-    QVERIFY2(listAfter.size() >= 2 &&
-                 listAfter.first().startsWith(QStringLiteral("panel %1 E2E00003 ").arg(idShop)),
-             qPrintable(listAfter.join(QLatin1Char('\n'))));
-    QVERIFY2(std::none_of(listAfter.begin(), listAfter.end(),
-                          [](const QString& strLine) {
-                              return strLine.startsWith(QLatin1String("panel ")) &&
-                                     !strLine.contains(QLatin1String(" E2E00003 "));
-                          }),
-             qPrintable(listAfter.join(QLatin1Char('\n'))));
-    // None of the deleted panel's elements is left, under any panel.
-    for (const QString& strLine : PanelBlock(listTwo, idHouse).mid(1))
-    {
-        const QString strKindAndId = strLine.section(QLatin1Char(' '), 0, 1) + QLatin1Char(' ');
-        QVERIFY2(std::none_of(listAfter.begin(), listAfter.end(),
-                              [&](const QString& strAfter) { return strAfter.startsWith(strKindAndId); }),
-                 qPrintable(strLine));
-    }
-    const QStringList listBeforeQuit = listAfter;
+    const QStringList listBeforeQuit = PanelBlock(listChanged, idShop) << QStringLiteral("ok");
+    QCOMPARE(m_pHost->Command(QStringLiteral("list")), listBeforeQuit);
+    QCOMPARE(m_pHost->Command(QStringLiteral("delete E2E00001")), QStringList{"error no-panel E2E00001"});
 
     // Started again on the same folder: the same panel and elements under the same IDs, from
     // the host's own database (before the cloud is reached) and once online again.
@@ -412,14 +464,19 @@ void tst_E2EProcesses::cloudSignedByAnotherAuthorityIsNeverTrusted()
     const int idHouse = Add(QStringLiteral("Home"), QStringLiteral("alice"), kHouse);
     QVERIFY2(idHouse > 0, qPrintable(m_strFailure));
 
-    // The host did try, and the handshake is where it ended.
-    QVERIFY(m_pCloud->WaitForDiagnostic(QRegularExpression(QStringLiteral("TLS")), 0) >= 0);
+    // The host did try, and the handshake is where it ended: the host refused the certificate
+    // (the cloud sees the connection closed during its handshake), and the panel's progress
+    // turned to its communication error (12), the one a refused certificate maps to.
+    QVERIFY(m_pCloud->WaitForDiagnostic(QRegularExpression(QStringLiteral("TLS handshake failed: ")), 0) >=
+            0);
+    QVERIFY(host.WaitForLine(Exactly(QStringLiteral("state E2E00001 12")), 0) >= 0);
     QCOMPARE(host.Command(QStringLiteral("wait-online E2E00001 10")), QStringList{"error timeout"});
 
     const QStringList listTimeline = host.Command(QStringLiteral("timeline E2E00001"));
     QVERIFY2(listTimeline.size() >= 2 && listTimeline.last() == QLatin1String("ok"),
              qPrintable(listTimeline.join(QLatin1Char('\n'))));
-    static const QRegularExpression s_connectionError(QStringLiteral(" error [1-9]\\d* \\d+$"));
+    static const QRegularExpression s_connectionError(
+        QStringLiteral("^timeline \\S+ error progress 12 offline stream closed error 18 12$"));
     QVERIFY2(std::any_of(listTimeline.begin(), listTimeline.end(),
                          [](const QString& strLine) { return s_connectionError.match(strLine).hasMatch(); }),
              qPrintable(listTimeline.join(QLatin1Char('\n'))));
@@ -486,25 +543,28 @@ void tst_E2EProcesses::panelsRecoverFromACloudRestart()
                  QStringList{"ok online stream open"});
     }
 
+    // A new event of each panel arrives.
     const int iBefore = host.Lines().size();
-    QCOMPARE(
-        cloud.Control(QStringLiteral(
-            R"(event E2E00001 {"dt":"05/06/24 07:08:09","t":"After restart","input":{"e":"Alarm","r":"1"}})")),
-        QStringLiteral("ok"));
-    QCOMPARE(cloud.Control(QStringLiteral(
-                 R"(event E2E00002 {"dt":"05/06/24 07:08:10","t":"Shop again","keypad":{"e":"Panic"}})")),
-             QStringLiteral("ok"));
-    const QStringList listExpected{
-        QStringLiteral("alarm %1_1_1#Alarm_After restart_%2")
-            .arg(idHouse)
-            .arg(UtcSeconds(2024, 6, 5, 7, 8, 9)),
-        QStringLiteral("alarm %1_0_-1#Panic_Shop again_%2").arg(idShop).arg(UtcSeconds(2024, 6, 5, 7, 8, 10)),
-    };
-    for (const QString& strAlarm : listExpected)
-        QVERIFY2(host.WaitForLine(Exactly(strAlarm), iBefore) >= 0, qPrintable(strAlarm));
+    QStringList listWritten;
+    const QString strHouseAlarm = WriteEventUntilItAlarms(
+        kHouse.szPanelId,
+        QStringLiteral(R"(event E2E00001 {"dt":"05/06/24 07:08:09","t":"%1","input":{"e":"Alarm","r":"1"}})"),
+        QStringLiteral("alarm %1_1_1#Alarm_%3_%2").arg(idHouse).arg(UtcSeconds(2024, 6, 5, 7, 8, 9)),
+        listWritten);
+    QVERIFY2(!strHouseAlarm.isEmpty(), qPrintable(m_strFailure));
+    const QString strShopAlarm = WriteEventUntilItAlarms(
+        kShop.szPanelId,
+        QStringLiteral(R"(event E2E00002 {"dt":"05/06/24 07:08:10","t":"%1","keypad":{"e":"Panic"}})"),
+        QStringLiteral("alarm %1_0_-1#Panic_%3_%2").arg(idShop).arg(UtcSeconds(2024, 6, 5, 7, 8, 10)),
+        listWritten);
+    QVERIFY2(!strShopAlarm.isEmpty(), qPrintable(m_strFailure));
     QString strError;
     QVERIFY2(host.Quit(strError), qPrintable(strError));
-    QCOMPARE(Sorted(AlarmLines(host.Lines().mid(iBefore))), Sorted(listExpected));
+    // No alarm came twice, and none came that was not written.
+    QStringList listArrived = AlarmLines(host.Lines().mid(iBefore));
+    QCOMPARE(listArrived.removeDuplicates(), 0);
+    for (const QString& strAlarm : listArrived)
+        QVERIFY2(listWritten.contains(strAlarm), qPrintable(strAlarm));
 }
 
 QTEST_GUILESS_MAIN(tst_E2EProcesses)
