@@ -428,8 +428,9 @@ void tst_E2EProcesses::pageRefusesChangesAndRemembers()
                                   .arg(QLatin1String(kCabin.szPanelId), QLatin1String(kCabin.szAppPassword),
                                        QLatin1String(kCabin.szUserCode))),
              QStringList{"ok"});
-    QCOMPARE(m_pHost->Command(QStringLiteral("wait-online E2E00003 60 stream")),
-             QStringList{"ok online stream open"});
+    // Asked of the list, which reads the panels themselves: wait-online knows a panel by the panel
+    // ID that the host's watcher last heard of, and hears of a change only once the panel's
+    // notification of it has come through.
     QStringList listChanged = PanelBlock(listTwo, idHouse);
     listChanged << QStringLiteral("panel %1 E2E00003 'Log cabin' online").arg(idShop)
                 << QStringLiteral("area 3 1 Shop 1") << QStringLiteral("zone 6 3 Door 1")
