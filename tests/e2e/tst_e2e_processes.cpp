@@ -154,6 +154,14 @@ void tst_E2EProcesses::init()
 
 void tst_E2EProcesses::cleanup()
 {
+    // A cloud that took everything the test did ends cleanly when its input closes (under a
+    // sanitizer, a report ends it with an exit code of its own).
+    if (!QTest::currentTestFailed() && m_pCloud &&
+        (!m_pCloud->Process().Finish(30000) || m_pCloud->Process().ExitCode() != 0))
+    {
+        m_strFailure = QStringLiteral("the simulator did not end cleanly");
+        QTest::qFail("the simulator did not end cleanly", __FILE__, __LINE__);
+    }
     if (QTest::currentTestFailed())
         qWarning().noquote() << Context();
     // The host first: it would otherwise see its cloud go and start reconnecting.
