@@ -10,12 +10,14 @@
 // output and is no failure of the process.
 
 #include "AlarmReceiver.h"
+#include "AlarmRelay.h"
 #include "AlarmTally.h"
 #include "DemoDatabase.h"
 #include "EmbeddedCloud.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
 #include "HostTranslations.h"
+#include "HostWindow.h"
 #include "OutputWriter.h"
 #include "PanelWatcher.h"
 #include "PluginHost.h"
@@ -37,8 +39,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMainWindow>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -81,6 +81,8 @@ struct SOptions
 
 // Every line the host prints goes through here, whole.
 NolvekHost::COutputWriter g_writer;
+// The window's alarm list, while there is a window.
+NolvekHost::CAlarmRelay g_windowAlarms;
 
 void Print(const QString& strLine)
 {
@@ -164,15 +166,18 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
     const auto fnWriteLines = [](const QStringList& listLines) { g_writer.WriteLines(listLines); };
 
     // Before the page: its first cycle starts the stored panels connecting, and the watcher sees
-    // every step of that.
+    // every step of that. The window shows its timelines and takes its samples; its lines are
+    // printed for a script only.
     std::unique_ptr<NolvekHost::CPanelWatcher> pWatcher;
-    if (options.pScript && pManager)
+    if ((options.pScript || !options.bHeadless) && pManager)
     {
-        pWatcher = std::make_unique<NolvekHost::CPanelWatcher>(pManager, fnWriteLines);
+        pWatcher = std::make_unique<NolvekHost::CPanelWatcher>(
+            pManager, options.pScript ? NolvekHost::CPanelWatcher::LinesWriter(fnWriteLines)
+                                      : [](const QStringList& /*listLines*/) {});
         pWatcher->Start();
     }
 
-    std::unique_ptr<QMainWindow> pWindow;
+    std::unique_ptr<NolvekHost::CHostWindow> pWindow;
     // Headless, the page exists offscreen and belongs to the host, as it would inside a window.
     std::unique_ptr<QWidget> pHiddenPage;
     pApi->CreateManagerUI();
@@ -184,21 +189,10 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
     }
     else
     {
-        pWindow = std::make_unique<QMainWindow>();
-        pWindow->setWindowTitle(QStringLiteral("Nolvek"));
-        if (pPage)
-        {
-            // The window owns the page from here on.
-            pWindow->setCentralWidget(pPage);
-        }
-        else
-        {
-            auto* pPlaceholder = new QLabel(
-                QCoreApplication::translate("nolvek-host", "The plug-in offers no management page."));
-            pPlaceholder->setAlignment(Qt::AlignCenter);
-            pWindow->setCentralWidget(pPlaceholder);
-        }
-        pWindow->resize(1100, 640);
+        // The window owns the page from here on; alarms reach its list until it goes.
+        pWindow = std::make_unique<NolvekHost::CHostWindow>(pManager, pPage, pWatcher.get());
+        NolvekHost::CHostWindow* pShown = pWindow.get();
+        g_windowAlarms.Attach([pShown](const QByteArray& text) { pShown->PostAlarm(text); });
         pWindow->show();
     }
 
@@ -234,6 +228,7 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
     pApi->DestroyManagerUI();
     // The page goes before Uninit, so that it lets go of the plug-in's objects while the plug-in
     // is still set up.
+    g_windowAlarms.Detach();
     pWindow.reset();
     pHiddenPage.reset();
     return iResult == 0 ? kExitOk : iResult;
@@ -295,6 +290,7 @@ int Run(SOptions& options, const QString& strDataFolder)
     NolvekHost::CAlarmReceiver alarmReceiver(
         [bScript, &tally](const QByteArray& text)
         {
+            g_windowAlarms.Forward(text);
             if (!bScript)
             {
                 Print(NolvekHost::CAlarmReceiver::FormatLine(text));
@@ -578,7 +574,8 @@ int main(int argc, char* argv[])
         // The user's language (the locale's settings, LANGUAGE first) for every component that
         // ships a catalogue of it.
         const QStringList listCatalogues = NolvekHost::InstallTranslations(
-            QLocale(), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"), &application);
+            QLocale(), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+            &application);
         if (!listCatalogues.isEmpty())
             Print(QStringLiteral("translations: %1 (%2)")
                       .arg(QLocale().name(), listCatalogues.join(QStringLiteral(", "))));
