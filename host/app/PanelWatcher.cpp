@@ -18,8 +18,8 @@ class CPanelWatcher::CPanel final : public nolvek::IAbstractCorvaneDeviceObserve
 {
 public:
     CPanel(CPanelWatcher& watcher, CHeldDelegate<nolvek::IAbstractCorvaneDevice> device)
-        : m_watcher(watcher), m_device(std::move(device)),
-          m_strPanelId(QString::fromStdString(m_device->GetLoginData().LoginAddress)), m_id(m_device->GetID())
+        : m_watcher(watcher), m_device(std::move(device)), m_idDevice(m_device->GetID()),
+          m_strPanelId(QString::fromStdString(m_device->GetLoginData().LoginAddress))
     {
     }
 
@@ -63,12 +63,12 @@ public:
 
     CPanelWatcher& m_watcher;
     const CHeldDelegate<nolvek::IAbstractCorvaneDevice> m_device;
+    const nolvek::ID m_idDevice;
     // One sample at a time per panel: two threads sampling at once could record an older reading
     // after a newer one, and a state line would step back and forth.
     std::mutex m_sampleMutex;
     // Under the watcher's lock.
     QString m_strPanelId;
-    const nolvek::ID m_id;
     CPanelTimeline m_timeline;
     // The manager deleted the panel: a wait for it ends.
     bool m_bGone = false;
@@ -192,7 +192,7 @@ bool CPanelWatcher::IsWatched(nolvek::ID idDevice) const
 {
     return std::any_of(m_vecPanels.begin(), m_vecPanels.end(),
                        [idDevice](const std::shared_ptr<CPanel>& pPanel)
-                       { return pPanel->m_id == idDevice; });
+                       { return pPanel->m_idDevice == idDevice; });
 }
 
 void CPanelWatcher::Unwatch(nolvek::ID idDevice)
@@ -202,7 +202,7 @@ void CPanelWatcher::Unwatch(nolvek::ID idDevice)
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = std::find_if(m_vecPanels.begin(), m_vecPanels.end(),
                                      [idDevice](const std::shared_ptr<CPanel>& pPanel)
-                                     { return pPanel->m_id == idDevice; });
+                                     { return pPanel->m_idDevice == idDevice; });
         if (it == m_vecPanels.end())
             return;
         pGone = *it;
@@ -286,14 +286,30 @@ void CPanelWatcher::Sample(CPanel& panel, CPanelTimeline::ECause eCause)
         sample.iProgress = info.iProgressState;
     sample.bOnline = panel.m_device->IsOnline();
     sample.bStreamOpen = panel.m_device->IsEventStreamOpen();
+    bool bChanged = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const bool bHadSample = panel.m_timeline.HasSample();
+        const CPanelTimeline::SSample& last = panel.m_timeline.LastSample();
+        bChanged = !bHadSample || last.iProgress != sample.iProgress || last.bOnline != sample.bOnline ||
+                   last.bStreamOpen != sample.bStreamOpen;
         // The state line is written under the lock, so that two lines of one panel keep their order.
         if (panel.m_timeline.Record(sample, eCause) && bHadSample)
             m_fnWrite({QStringLiteral("state %1 %2").arg(panel.m_strPanelId).arg(sample.iProgress)});
     }
     m_cvSampled.notify_all();
+    if (bChanged)
+    {
+        std::lock_guard<std::mutex> lock(m_handlerMutex);
+        if (m_fnSampleHandler)
+            m_fnSampleHandler(panel.m_idDevice);
+    }
+}
+
+void CPanelWatcher::SetSampleHandler(SampleHandler fnHandler)
+{
+    std::lock_guard<std::mutex> lock(m_handlerMutex);
+    m_fnSampleHandler = std::move(fnHandler);
 }
 
 CPanelWatcher::EWait CPanelWatcher::WaitOnline(const QString& strPanelId, std::chrono::milliseconds timeout,

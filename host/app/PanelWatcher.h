@@ -7,7 +7,9 @@
 //   - writes "log <panelId> <text>" for every event log a panel delivers,
 //   - keeps each panel's connection timeline (CPanelTimeline) for the "timeline" command,
 //   - lets a script thread wait until a panel is online (or its event stream open), woken by the
-//     samples, never spinning.
+//     samples, never spinning,
+//   - tells a sample handler (a window's status) of every sample that changed a panel's progress,
+//     online state or event stream: the plug-in notifies no opening of a stream.
 //
 //   CPanelWatcher watcher(pManager, [&](const QStringList& lines) { writer.WriteLines(lines); });
 //   watcher.Start();                       // user-interface thread, after Init
@@ -21,12 +23,17 @@
 //
 // Thread rules: construct, Start, Stop and destroy on the user-interface thread (the poll timer
 // lives there), and SamplePanels and FollowPanels there too (the timer and the waker run them); the
-// observers run on the notification loop; WaitOnline, GetTimeline and Cancel from any thread between Start
-// and Stop. The manager must stay until Stop (before Uninit).
+// observers run on the notification loop; WaitOnline, GetTimeline and Cancel from any thread between
+// Start and Stop. SetSampleHandler from any thread; the handler is called on the sampling thread (the
+// user-interface thread or the notification loop) with none of the watcher's locks held but the
+// handler's own, so a handler that is replaced or cleared is not called any more once
+// SetSampleHandler returned. The manager must stay until Stop (before Uninit).
 
 #include "HeldDelegate.h"
 #include "PanelTimeline.h"
 #include "ThreadWaker.h"
+
+#include <nolvek/ID.h>
 
 #include <QObject>
 #include <QString>
@@ -58,6 +65,8 @@ class CPanelWatcher : public QObject
 
 public:
     using LinesWriter = std::function<void(const QStringList& listLines)>;
+    // The panel (by its device ID) whose sample changed.
+    using SampleHandler = std::function<void(nolvek::ID idDevice)>;
 
     enum class EWait
     {
@@ -84,6 +93,8 @@ public:
     bool GetTimeline(const QString& strPanelId, QStringList& listLines) const;
     // Every wait, now or later, ends at once (shutdown).
     void Cancel();
+    // An empty handler clears it.
+    void SetSampleHandler(SampleHandler fnHandler);
 
     QTimer& PollTimer() { return m_pollTimer; }
 
@@ -128,6 +139,9 @@ private:
     std::unique_ptr<CManagerObserver> m_pManagerObserver;
     bool m_bObservingManager = false;
     CThreadWaker m_waker;
+    // Held while the handler runs, so that clearing it waits for a call in progress.
+    std::mutex m_handlerMutex;
+    SampleHandler m_fnSampleHandler;
 
     friend class CPanel;
 };

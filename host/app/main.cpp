@@ -11,12 +11,14 @@
 // output and is no failure of the process.
 
 #include "AlarmReceiver.h"
+#include "AlarmRelay.h"
 #include "AlarmTally.h"
 #include "DemoPanels.h"
 #include "EmbeddedCloud.h"
 #include "HostGroupImporter.h"
 #include "HostGroupManager.h"
 #include "HostTranslations.h"
+#include "HostWindow.h"
 #include "InstallLayout.h"
 #include "OutputWriter.h"
 #include "PageDriver.h"
@@ -43,8 +45,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMainWindow>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -88,6 +88,8 @@ struct SOptions
 
 // Every line the host prints goes through here, whole.
 NolvekHost::COutputWriter g_writer;
+// The window's alarm list, while there is a window.
+NolvekHost::CAlarmRelay g_windowAlarms;
 
 void Print(const QString& strLine)
 {
@@ -221,15 +223,18 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
     const auto fnWriteLines = [](const QStringList& listLines) { g_writer.WriteLines(listLines); };
 
     // Before the page: its first cycle starts the stored panels connecting, and the watcher sees
-    // every step of that.
+    // every step of that. The window shows its timelines and takes its samples; its lines are
+    // printed for a script only.
     std::unique_ptr<NolvekHost::CPanelWatcher> pWatcher;
-    if (options.pScript && pManager)
+    if ((options.pScript || !options.bHeadless) && pManager)
     {
-        pWatcher = std::make_unique<NolvekHost::CPanelWatcher>(pManager, fnWriteLines);
+        pWatcher = std::make_unique<NolvekHost::CPanelWatcher>(
+            pManager, options.pScript ? NolvekHost::CPanelWatcher::LinesWriter(fnWriteLines)
+                                      : [](const QStringList& /*listLines*/) {});
         pWatcher->Start();
     }
 
-    std::unique_ptr<QMainWindow> pWindow;
+    std::unique_ptr<NolvekHost::CHostWindow> pWindow;
     // Headless, the page exists offscreen and belongs to the host, as it would inside a window.
     std::unique_ptr<QWidget> pHiddenPage;
     pApi->CreateManagerUI();
@@ -241,21 +246,10 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
     }
     else
     {
-        pWindow = std::make_unique<QMainWindow>();
-        pWindow->setWindowTitle(QStringLiteral("Nolvek"));
-        if (pPage)
-        {
-            // The window owns the page from here on.
-            pWindow->setCentralWidget(pPage);
-        }
-        else
-        {
-            auto* pPlaceholder = new QLabel(
-                QCoreApplication::translate("nolvek-host", "The plug-in offers no management page."));
-            pPlaceholder->setAlignment(Qt::AlignCenter);
-            pWindow->setCentralWidget(pPlaceholder);
-        }
-        pWindow->resize(1100, 640);
+        // The window owns the page from here on; alarms reach its list until it goes.
+        pWindow = std::make_unique<NolvekHost::CHostWindow>(pManager, pPage, pWatcher.get());
+        NolvekHost::CHostWindow* pShown = pWindow.get();
+        g_windowAlarms.Attach([pShown](const QByteArray& text) { pShown->PostAlarm(text); });
         pWindow->show();
     }
 
@@ -282,8 +276,23 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
                 uiThreadCalls.Call([&] { strAnswer = pageDriver.Execute(command); });
                 return strAnswer;
             };
-        auto pInterpreter = std::make_unique<NolvekHost::CScriptInterpreter>(pManager, pWatcher.get(), tally,
-                                                                             fnWriteLines, fnCloud, fnPage);
+        NolvekHost::CScriptInterpreter::ScreenshotControl fnScreenshot;
+        if (pWindow)
+            fnScreenshot = [&uiThreadCalls, pShown = pWindow.get()](const QString& strFile)
+            {
+                QString strAnswer = QStringLiteral("error cancelled");
+                uiThreadCalls.Call(
+                    [&]
+                    {
+                        QString strError;
+                        strAnswer = pShown->SaveScreenshot(strFile, strError)
+                                        ? QStringLiteral("ok")
+                                        : QStringLiteral("error screenshot %1").arg(strError);
+                    });
+                return strAnswer;
+            };
+        auto pInterpreter = std::make_unique<NolvekHost::CScriptInterpreter>(
+            pManager, pWatcher.get(), tally, fnWriteLines, fnCloud, fnPage, fnScreenshot);
         pRunner = std::make_unique<NolvekHost::CScriptRunner>(std::move(options.pScript),
                                                               std::move(pInterpreter), fnWriteLines);
         QObject::connect(pRunner.get(), &NolvekHost::CScriptRunner::SignalFinished, qApp,
@@ -297,9 +306,9 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
     }
     const int iResult = QApplication::exec();
 
-    // The script first: it may be in a call into the plug-in. Then the observers, while the
-    // plug-in's objects are all there.
-    // Calls of the script that wait to reach the page are refused; one that runs is let finish.
+    // The script first: it may be in a call into the plug-in (calls of it that wait to reach the
+    // page are refused; one that runs is let finish). Then the observers, while the plug-in's
+    // objects are all there.
     uiThreadCalls.Cancel();
     if (pRunner)
         pRunner->StopAndWait();
@@ -308,6 +317,7 @@ int RunSession(nolvek::IClientManagerPluginAPI* pApi, SOptions& options, NolvekH
     pApi->DestroyManagerUI();
     // The page goes before Uninit, so that it lets go of the plug-in's objects while the plug-in
     // is still set up.
+    g_windowAlarms.Detach();
     pWindow.reset();
     pHiddenPage.reset();
     return iResult == 0 ? kExitOk : iResult;
@@ -371,6 +381,7 @@ int Run(SOptions& options, const QString& strDataFolder)
     NolvekHost::CAlarmReceiver alarmReceiver(
         [bScript, &tally](const QByteArray& text)
         {
+            g_windowAlarms.Forward(text);
             if (!bScript)
             {
                 Print(NolvekHost::CAlarmReceiver::FormatLine(text));

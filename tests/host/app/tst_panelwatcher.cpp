@@ -10,6 +10,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <thread>
@@ -227,6 +228,37 @@ private slots:
 
         fixture.watcher.Stop();
         QCOMPARE(fixture.manager.Outstanding(), 0);
+    }
+
+    // A window's status learns of a stream that opened (no notification tells that) from the
+    // samples: every change, and nothing while nothing changes.
+    void sampleHandlerHearsEveryChange()
+    {
+        SFixture fixture;
+        std::vector<nolvek::ID> vecHeard;
+        fixture.watcher.SetSampleHandler([&](nolvek::ID idDevice) { vecHeard.push_back(idDevice); });
+        fixture.watcher.Start();
+        // The first sample of each panel is news.
+        std::sort(vecHeard.begin(), vecHeard.end());
+        QCOMPARE(vecHeard, (std::vector<nolvek::ID>{10, 20}));
+        vecHeard.clear();
+        fixture.watcher.SamplePanels();
+        fixture.panel.Notify(Notification(Observer::kPanelData));
+        QCOMPARE(vecHeard, std::vector<nolvek::ID>());
+
+        fixture.panel.bStreamOpen = true;
+        fixture.watcher.SamplePanels();
+        fixture.watcher.SamplePanels();
+        QCOMPARE(vecHeard, std::vector<nolvek::ID>{20});
+        fixture.panel.bOnline = true;
+        fixture.panel.Notify(Notification(Observer::kPanelData));
+        QCOMPARE(vecHeard, (std::vector<nolvek::ID>{20, 20}));
+
+        fixture.watcher.SetSampleHandler({});
+        fixture.panel.iProgress = 7;
+        fixture.watcher.SamplePanels();
+        QCOMPARE(vecHeard.size(), size_t(2));
+        fixture.watcher.Stop();
     }
 };
 
