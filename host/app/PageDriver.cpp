@@ -273,10 +273,12 @@ QString CPageDriver::ClickAndAnswer(const char* szButton, const SPageCommand* pF
             .arg(error.first)
             .arg(error.second)
             .arg(listFailures.join(QStringLiteral("; ")).replace(QLatin1Char('\n'), QStringLiteral("; ")));
-    if (!listNotices.isEmpty())
-        return QStringLiteral("error page %1").arg(listNotices.join(QStringLiteral("; ")));
     if (!m_pPage)
         return QStringLiteral("error page the management page is gone");
+    // A notice in place of the dialog is the page's refusal (its panel limit, a missing right);
+    // one that shows while the dialog is open is some panel's news (a new panel that failed).
+    if (!bDialogSeen && !listNotices.isEmpty())
+        return QStringLiteral("error page %1").arg(listNotices.join(QStringLiteral("; ")));
     if (!bDialogSeen)
         return QStringLiteral("error page the button \"%1\" opened no dialog").arg(strButton);
     return QStringLiteral("ok");

@@ -166,6 +166,13 @@ void CPanelWatcher::FollowPanels()
                     Watch(std::make_shared<CPanel>(*this, std::move(device)));
             }
         }
+        // The panel IDs as the panels have them now: a change of a panel's login is told later.
+        for (const std::shared_ptr<CPanel>& pPanel : m_vecPanels)
+        {
+            const QString strPanelId = QString::fromStdString(pPanel->m_device->GetLoginData().LoginAddress);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pPanel->m_strPanelId = strPanelId;
+        }
         // And every panel the manager has whose word has not come yet (a wait catching up).
         std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
         m_pManager->GetDeviceDelegates(vecDevices);

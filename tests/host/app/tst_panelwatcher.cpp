@@ -178,9 +178,9 @@ private slots:
     }
 
     // Panels the manager tells were added or deleted are followed: a new one is watched, a deleted
-    // one's wait ends and its delegate goes back; a panel added a moment ago, whose word has not
-    // come yet, can be waited for all the same; and a deleted panel's ID given to a new panel names
-    // the new one.
+    // one's wait ends and its delegate goes back; a panel added (or given a new panel ID) a moment
+    // ago, whose word has not come yet, can be waited for all the same; and a deleted panel's ID
+    // given to a new panel names the new one.
     void followsAddedAndDeletedPanels()
     {
         SFixture fixture;
@@ -208,6 +208,13 @@ private slots:
                        { return fixture.watcher.WaitOnline(QStringLiteral("P4"), std::chrono::hours(1)); });
         QTRY_VERIFY(online.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
         QCOMPARE(online.get(), CPanelWatcher::EWait::kOnline);
+        // A new panel ID whose word has not come yet: found the same way.
+        added.strPanelId = "P4b";
+        auto renamed =
+            std::async(std::launch::async, [&]
+                       { return fixture.watcher.WaitOnline(QStringLiteral("P4b"), std::chrono::hours(1)); });
+        QTRY_VERIFY(renamed.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+        QCOMPARE(renamed.get(), CPanelWatcher::EWait::kOnline);
         // On the watcher's own thread too.
         fixture.manager.AddPanel(50, "P5", "Loft");
         QCOMPARE(fixture.watcher.WaitOnline(QStringLiteral("P5"), std::chrono::seconds(0)),
