@@ -1,5 +1,5 @@
-// CChaseDialog as the page uses it: shown modally while a job runs on the thread pool and closed
-// by the job's watcher; closed before it was even shown (a job quicker than the dialog) without
+// CChaseDialog as the page uses it: shown modally while a job runs on a thread of its own and closed
+// once the job has ended; closed before it was even shown (a job quicker than the dialog) without
 // hanging exec(); and kept open against Escape and closing unless it is cancelable.
 
 #include <NolvekGUIToolkit/ChaseDialog.h>
@@ -7,15 +7,14 @@
 #include <QtMessageRecorder.h>
 
 #include <QApplication>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
 #include <QTimer>
-#include <QtConcurrent>
 #include <QtTest>
 
 #include <atomic>
+#include <thread>
 
 using NolvekGUIToolkit::CChaseDialog;
 
@@ -52,7 +51,7 @@ private slots:
         QVERIFY2(listWarnings.isEmpty(), qPrintable(listWarnings.join(QLatin1Char('\n'))));
     }
 
-    void closedByTheJobsWatcher()
+    void closedWhenTheJobEnds()
     {
         CChaseDialog dialog(nullptr, kAnimation, QStringLiteral("Processing..."), false);
         QCOMPARE(dialog.objectName(), QStringLiteral("CChaseDialog"));
@@ -73,18 +72,31 @@ private slots:
                     poll.stop();
                 });
         poll.start(1);
-        QFutureWatcher<void> watcher;
-        connect(&watcher, &QFutureWatcher<void>::finished, &dialog, &CChaseDialog::OnStopChaseByAccept);
-        watcher.setFuture(QtConcurrent::run(
-            [&bShown]
+        // The job's end is watched through a flag: a future watcher would tell it through Qt's
+        // queue between threads, which the thread checker cannot follow in an uninstrumented Qt.
+        std::atomic<bool> bJobDone{false};
+        std::thread job(
+            [&bShown, &bJobDone]
             {
                 while (!bShown)
                     QThread::yieldCurrentThread();
-            }));
+                bJobDone = true;
+            });
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, &dialog,
+                [&]
+                {
+                    if (!bJobDone)
+                        return;
+                    watcher.stop();
+                    dialog.OnStopChaseByAccept();
+                });
+        watcher.start(1);
         EndLater(dialog);
 
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-        QVERIFY(watcher.isFinished());
+        job.join();
+        QVERIFY(bJobDone);
         QVERIFY(bAnimating);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(MovieOf(dialog)->state(), QMovie::NotRunning);
