@@ -574,8 +574,7 @@ int main(int argc, char* argv[])
         // The user's language (the locale's settings, LANGUAGE first) for every component that
         // ships a catalogue of it.
         const QStringList listCatalogues = NolvekHost::InstallTranslations(
-            QLocale(), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
-            &application);
+            QLocale(), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"), &application);
         if (!listCatalogues.isEmpty())
             Print(QStringLiteral("translations: %1 (%2)")
                       .arg(QLocale().name(), listCatalogues.join(QStringLiteral(", "))));

@@ -30,6 +30,8 @@ constexpr qint64 kSliceNs = static_cast<qint64>(CDeviceTreeFeed::kSliceMs) * 100
 // The connection's progress: the login's steps, then online.
 constexpr int kFirstLoginStep = 1;
 constexpr int kProgressOnline = 7;
+// The results a reader's round hands on at a time.
+constexpr size_t kHandEvery = 32;
 
 enum class EElementKind
 {
@@ -391,6 +393,7 @@ void CDeviceTreeFeed::Start()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStopReader = false;
     }
+    m_bStopping.store(false);
     m_reader = std::thread([this] { ReaderLoop(); });
 }
 
@@ -399,6 +402,7 @@ void CDeviceTreeFeed::Stop()
     if (!m_bStarted)
         return;
     m_bStarted = false;
+    m_bStopping.store(true);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStopReader = true;
@@ -417,6 +421,7 @@ void CDeviceTreeFeed::Stop()
     m_queue.clear();
     m_mapQueued.clear();
     m_mapSettling.clear();
+    m_settleDue = Clock::time_point::max();
     m_applying.clear();
     m_mapLatest.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -508,8 +513,12 @@ void CDeviceTreeFeed::ReaderLoop()
             for (const auto& [id, bFull] : mapSettled)
                 Queue(id, bFull);
         }
-        while (!m_queue.empty())
+        while (!m_queue.empty() && !m_bStopping.load())
         {
+            // The window gets what is read in parts: a round of hundreds of panels is not waited
+            // for as a whole.
+            if (vecResults.size() >= kHandEvery)
+                Hand(std::exchange(vecResults, {}));
             const nolvek::ID id = m_queue.front();
             m_queue.pop_front();
             const auto itQueued = m_mapQueued.find(id);

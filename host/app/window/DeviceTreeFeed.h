@@ -159,6 +159,8 @@ private:
     std::condition_variable m_cvReader;
     SNotes m_notes;
     bool m_bStopReader = false;
+    // Read by the reader between two panels, so that Stop does not wait for a whole round.
+    std::atomic<bool> m_bStopping{false};
     std::vector<SResult> m_vecResults;
     bool m_bWakePending = false;
 

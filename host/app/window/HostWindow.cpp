@@ -132,6 +132,9 @@ CHostWindow::~CHostWindow()
     if (m_pWatcher)
         m_pWatcher->SetSampleHandler({});
     m_pTreeFeed->Stop();
+    // The models go with their members, before the views (children) do.
+    m_pTreeView->setModel(nullptr);
+    m_pAlarmView->setModel(nullptr);
 }
 
 bool CHostWindow::SaveScreenshot(const QString& strFile, QString& strError)
