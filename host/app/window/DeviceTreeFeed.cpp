@@ -17,6 +17,7 @@
 #include <nolvek/IAbstractRegionObserver.h>
 #include <nolvek/RegionInfo.h>
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -394,7 +395,15 @@ void CDeviceTreeFeed::Start()
         m_bStopReader = false;
     }
     m_bStopping.store(false);
-    m_reader = std::thread([this] { ReaderLoop(); });
+    m_bReaderEnded.store(false);
+    m_reader = std::thread(
+        [this]
+        {
+            ReaderLoop();
+            // Before the wake: whoever is woken sees the flag.
+            m_bReaderEnded.store(true);
+            m_waker.Wake();
+        });
 }
 
 void CDeviceTreeFeed::Stop()
@@ -409,7 +418,24 @@ void CDeviceTreeFeed::Stop()
     }
     m_cvReader.notify_all();
     if (m_reader.joinable())
+    {
+        // The reader may be removing an observer and waiting for a notification that runs
+        // someone else's observer, which may carry a call to this thread: events are served
+        // until the reader has ended, which it tells through the waker. The connection comes
+        // before the look at the flag, so that an end between the two still quits the loop;
+        // a loop ended otherwise (the application quitting) is run again.
+        QEventLoop loop;
+        connect(&m_waker, &CThreadWaker::SignalWoken, &loop,
+                [this, &loop]
+                {
+                    if (m_bReaderEnded.load())
+                        loop.quit();
+                });
+        // Without a pipe there is no wake to wait for (nor a call of the reader's to serve).
+        while (m_waker.IsValid() && !m_bReaderEnded.load())
+            loop.exec();
         m_reader.join();
+    }
     m_pumpTimer.stop();
     if (m_bObservingManager)
         m_pManager->RemoveObserverAndWait(m_pManagerObserver.get());
@@ -663,7 +689,7 @@ void CDeviceTreeFeed::Hand(std::vector<SResult> vecResults)
 
 void CDeviceTreeFeed::OnWoken()
 {
-    if (m_pumpTimer.isActive())
+    if (!m_bStarted || m_pumpTimer.isActive())
         return;
     const qint64 iSince = m_sinceApply.elapsed();
     if (iSince >= kPumpMs)

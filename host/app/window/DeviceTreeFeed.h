@@ -29,7 +29,8 @@
 // tells comes from whoever samples the panels (NotePanelChanged: the panel watcher's handler).
 //
 // Thread rules: construct, Start, Stop and destroy on the user-interface thread (the model's; Start
-// reads the panels there, so the window opens with its rows); NotePanelChanged from any thread.
+// reads the panels there, so the window opens with its rows; Stop serves that thread's events
+// until the reader has ended); NotePanelChanged from any thread.
 // SignalEventLog is emitted on the user-interface thread. The manager must stay until Stop
 // (before Uninit).
 
@@ -161,6 +162,7 @@ private:
     bool m_bStopReader = false;
     // Read by the reader between two panels, so that Stop does not wait for a whole round.
     std::atomic<bool> m_bStopping{false};
+    std::atomic<bool> m_bReaderEnded{false};
     std::vector<SResult> m_vecResults;
     bool m_bWakePending = false;
 
