@@ -25,9 +25,10 @@
 // lives there), and SamplePanels and FollowPanels there too (the timer and the waker run them); the
 // observers run on the notification loop; WaitOnline, GetTimeline and Cancel from any thread between
 // Start and Stop. SetSampleHandler from any thread; the handler is called on the sampling thread (the
-// user-interface thread or the notification loop) with none of the watcher's locks held but the
-// handler's own, so a handler that is replaced or cleared is not called any more once
-// SetSampleHandler returned. The manager must stay until Stop (before Uninit).
+// user-interface thread or the notification loop), without the watcher's lock but under a lock of
+// the handler's own, so a handler that is replaced or cleared is not called any more once
+// SetSampleHandler returned; it must not call the watcher. The manager must stay until Stop
+// (before Uninit).
 
 #include "HeldDelegate.h"
 #include "PanelTimeline.h"

@@ -20,6 +20,7 @@ CAlarmFeed::CAlarmFeed(nolvek::IAbstractCorvaneDeviceManager* pManager, CAlarmLi
     : QObject(pParent), m_pManager(pManager), m_model(model)
 {
     connect(&m_waker, &CThreadWaker::SignalWoken, this, &CAlarmFeed::OnWoken);
+    m_batchTimer.setObjectName(QStringLiteral("CAlarmFeed::m_batchTimer"));
     m_batchTimer.setSingleShot(true);
     connect(&m_batchTimer, &QTimer::timeout, this, &CAlarmFeed::Flush);
     m_sinceFlush.start();

@@ -41,7 +41,7 @@ class CAlarmFeed : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kBatchMs = 50;
+    static constexpr int kBatchMs = 200;
 
     CAlarmFeed(nolvek::IAbstractCorvaneDeviceManager* pManager, CAlarmListModel& model,
                QObject* pParent = nullptr);

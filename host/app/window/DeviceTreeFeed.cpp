@@ -1,6 +1,7 @@
 #include "DeviceTreeFeed.h"
 
 #include "DeviceTreeModel.h"
+#include "HeldDelegate.h"
 #include "PanelSnapshot.h"
 
 #include <nolvek/DeviceInfo.h>
@@ -16,7 +17,7 @@
 #include <nolvek/IAbstractRegionObserver.h>
 #include <nolvek/RegionInfo.h>
 
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -27,6 +28,11 @@ namespace
 {
 
 constexpr qint64 kSliceNs = static_cast<qint64>(CDeviceTreeFeed::kSliceMs) * 1000000;
+// The connection's progress: the login's steps, then online.
+constexpr int kFirstLoginStep = 1;
+constexpr int kProgressOnline = 7;
+// The results a reader's round hands on at a time.
+constexpr size_t kHandEvery = 32;
 
 enum class EElementKind
 {
@@ -137,6 +143,11 @@ public:
     }
 
     nolvek::ID Id() const { return m_id; }
+    // Reads since the panel last settled or was told of, and the snapshot's values last handed on
+    // (the reader's).
+    int m_iFollowUps = 0;
+    bool m_bHanded = false;
+    SPanelSnapshot m_handed;
     void Observe() { m_bObserving = m_device->AddObserver(this); }
 
     // Every observer out, none still running; the delegates go back with this object.
@@ -150,9 +161,8 @@ public:
         m_bObserving = false;
     }
 
-    // The panel as it is now; the elements it gained are observed from here on, those it lost are
-    // given back.
-    void Read(nolvek::IAbstractCorvaneDeviceManager* pManager, SPanelSnapshot& snapshot)
+    // The panel's own values as they are now.
+    void ReadHead(SPanelSnapshot& snapshot)
     {
         snapshot.id = m_id;
         nolvek::DeviceInfo info;
@@ -171,7 +181,13 @@ public:
             snapshot.strNickname = QString::fromStdString(m_device->GetName());
             snapshot.strPanelId = QString::fromStdString(m_device->GetLoginData().LoginAddress);
         }
+    }
 
+    // The panel with its elements as they are now; the elements it gained are observed from here
+    // on, those it lost are given back.
+    void Read(nolvek::IAbstractCorvaneDeviceManager* pManager, SPanelSnapshot& snapshot)
+    {
+        ReadHead(snapshot);
         std::vector<nolvek::ElementInfo> vecElements;
         m_device->GetAreas(vecElements);
         ReadElements(
@@ -335,13 +351,11 @@ CDeviceTreeFeed::CDeviceTreeFeed(nolvek::IAbstractCorvaneDeviceManager* pManager
                                  QObject* pParent)
     : QObject(pParent), m_pManager(pManager), m_model(model)
 {
-    connect(&m_waker, &CThreadWaker::SignalWoken, this, &CDeviceTreeFeed::Serve);
-    m_sliceTimer.setSingleShot(true);
-    m_sliceTimer.setInterval(0);
-    connect(&m_sliceTimer, &QTimer::timeout, this, &CDeviceTreeFeed::ReadQueued);
-    m_settleTimer.setSingleShot(true);
-    m_settleTimer.setInterval(kSettleMs);
-    connect(&m_settleTimer, &QTimer::timeout, this, &CDeviceTreeFeed::OnSettled);
+    connect(&m_waker, &CThreadWaker::SignalWoken, this, &CDeviceTreeFeed::OnWoken);
+    m_pumpTimer.setObjectName(QStringLiteral("CDeviceTreeFeed::m_pumpTimer"));
+    m_pumpTimer.setSingleShot(true);
+    connect(&m_pumpTimer, &QTimer::timeout, this, &CDeviceTreeFeed::Apply);
+    m_sinceApply.start();
 }
 
 CDeviceTreeFeed::~CDeviceTreeFeed()
@@ -363,16 +377,33 @@ void CDeviceTreeFeed::Start()
     vecHeld.reserve(vecDevices.size());
     for (nolvek::IAbstractCorvaneDevice* pDevice : vecDevices)
         vecHeld.emplace_back(m_pManager, pDevice);
-    // The window opens with every panel's rows: these are read now, not in slices.
+    // The window opens with every panel's rows: these are read here, before the reader runs.
     for (CHeldDelegate<nolvek::IAbstractCorvaneDevice>& device : vecHeld)
     {
         if (!device)
             continue;
-        const nolvek::ID id = device->GetID();
-        AddPanel(std::move(device));
-        if (const auto it = m_mapPanels.find(id); it != m_mapPanels.end())
-            ReadPanel(*it->second);
+        auto pPanel = std::make_unique<CPanel>(*this, std::move(device));
+        pPanel->Observe();
+        SPanelSnapshot snapshot;
+        if (ReadPanel(*pPanel, true, snapshot))
+            m_model.ApplyPanel(snapshot);
+        m_mapPanels[pPanel->Id()] = std::move(pPanel);
     }
+    m_iPanels.store(static_cast<int>(m_mapPanels.size()));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStopReader = false;
+    }
+    m_bStopping.store(false);
+    m_bReaderEnded.store(false);
+    m_reader = std::thread(
+        [this]
+        {
+            ReaderLoop();
+            // Before the wake: whoever is woken sees the flag.
+            m_bReaderEnded.store(true);
+            m_waker.Wake();
+        });
 }
 
 void CDeviceTreeFeed::Stop()
@@ -380,41 +411,58 @@ void CDeviceTreeFeed::Stop()
     if (!m_bStarted)
         return;
     m_bStarted = false;
-    m_sliceTimer.stop();
-    m_settleTimer.stop();
+    m_bStopping.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStopReader = true;
+    }
+    m_cvReader.notify_all();
+    if (m_reader.joinable())
+    {
+        // The reader may be removing an observer and waiting for a notification that runs
+        // someone else's observer, which may carry a call to this thread: events are served
+        // until the reader has ended, which it tells through the waker. The connection comes
+        // before the look at the flag, so that an end between the two still quits the loop;
+        // a loop ended otherwise (the application quitting) is run again.
+        QEventLoop loop;
+        connect(&m_waker, &CThreadWaker::SignalWoken, &loop,
+                [this, &loop]
+                {
+                    if (m_bReaderEnded.load())
+                        loop.quit();
+                });
+        // Without a pipe there is no wake to wait for (nor a call of the reader's to serve).
+        while (m_waker.IsValid() && !m_bReaderEnded.load())
+            loop.exec();
+        m_reader.join();
+    }
+    m_pumpTimer.stop();
     if (m_bObservingManager)
         m_pManager->RemoveObserverAndWait(m_pManagerObserver.get());
     m_bObservingManager = false;
     for (auto& [id, pPanel] : m_mapPanels)
         pPanel->Unobserve();
     m_mapPanels.clear();
+    m_iPanels.store(0);
     m_queue.clear();
-    m_setQueued.clear();
-    m_setSettling.clear();
+    m_mapQueued.clear();
+    m_mapSettling.clear();
+    m_settleDue = Clock::time_point::max();
+    m_applying.clear();
+    m_mapLatest.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending = SPending();
-}
-
-bool CDeviceTreeFeed::IsIdle() const
-{
-    if (!m_queue.empty() || m_sliceTimer.isActive() || m_settleTimer.isActive())
-        return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return !m_bWakePending;
+    m_notes = SNotes();
+    m_vecResults.clear();
+    m_bWakePending = false;
 }
 
 template <class F> void CDeviceTreeFeed::NoteLocked(F&& fnNote)
 {
-    bool bWake = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         fnNote();
-        bWake = !m_bWakePending;
-        m_bWakePending = true;
     }
-    // One wake for everything noted until the user-interface thread serves it.
-    if (bWake)
-        m_waker.Wake();
+    m_cvReader.notify_one();
 }
 
 void CDeviceTreeFeed::Note(nolvek::ID idDevice, bool bSettle)
@@ -422,9 +470,9 @@ void CDeviceTreeFeed::Note(nolvek::ID idDevice, bool bSettle)
     NoteLocked(
         [&]
         {
-            m_pending.setChanged.insert(idDevice);
+            m_notes.setChanged.insert(idDevice);
             if (bSettle)
-                m_pending.setSettle.insert(idDevice);
+                m_notes.setSettle.insert(idDevice);
         });
 }
 
@@ -435,118 +483,268 @@ void CDeviceTreeFeed::NotePanelChanged(nolvek::ID idDevice)
 
 void CDeviceTreeFeed::NoteManager(bool bAdded, nolvek::ID idDevice)
 {
-    NoteLocked([&] { m_pending.vecManager.emplace_back(bAdded, idDevice); });
+    NoteLocked([&] { m_notes.vecManager.emplace_back(bAdded, idDevice); });
 }
 
 void CDeviceTreeFeed::NoteLog(nolvek::ID idDevice, std::string strText)
 {
-    NoteLocked([&] { m_pending.vecLogs.emplace_back(idDevice, std::move(strText)); });
+    NoteLocked([&] { m_notes.vecLogs.emplace_back(idDevice, std::move(strText)); });
 }
 
-void CDeviceTreeFeed::Serve()
+void CDeviceTreeFeed::ReaderLoop()
 {
-    SPending pending;
+    for (;;)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::swap(pending, m_pending);
-        m_bWakePending = false;
-    }
-    if (!m_bStarted)
-        return;
-    // In the order told: a deleted panel's ID may come back as a new panel's.
-    for (const auto& [bAdded, id] : pending.vecManager)
-    {
-        if (!bAdded)
+        SNotes notes;
         {
-            RemovePanel(id);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            const auto fnWoken = [this] { return m_bStopReader || !m_notes.Empty(); };
+            if (m_settleDue == Clock::time_point::max())
+                m_cvReader.wait(lock, fnWoken);
+            else
+                m_cvReader.wait_until(lock, m_settleDue, fnWoken);
+            if (m_bStopReader)
+                return;
+            std::swap(notes, m_notes);
+        }
+        // Without the lock from here on: the delegates' calls may wait for a notification, whose
+        // observer takes the lock.
+        std::vector<SResult> vecResults;
+        TakeNotes(notes);
+        for (auto& [id, strText] : notes.vecLogs)
+        {
+            if (m_mapPanels.count(id) == 0)
+                continue;
+            SResult result;
+            result.eKind = SResult::EKind::kLog;
+            result.id = id;
+            result.strText = QString::fromStdString(strText);
+            vecResults.push_back(std::move(result));
+        }
+        // A deletion goes to the window before any read of the panel's new namesake.
+        for (const auto& [bAdded, id] : notes.vecManager)
+        {
+            if (bAdded)
+                continue;
+            SResult result;
+            result.eKind = SResult::EKind::kRemoved;
+            result.id = id;
+            vecResults.push_back(std::move(result));
+        }
+        if (Clock::now() >= m_settleDue)
+        {
+            m_settleDue = Clock::time_point::max();
+            std::unordered_map<nolvek::ID, bool> mapSettled;
+            mapSettled.swap(m_mapSettling);
+            for (const auto& [id, bFull] : mapSettled)
+                Queue(id, bFull);
+        }
+        while (!m_queue.empty() && !m_bStopping.load())
+        {
+            // The window gets what is read in parts: a round of hundreds of panels is not waited
+            // for as a whole.
+            if (vecResults.size() >= kHandEvery)
+                Hand(std::exchange(vecResults, {}));
+            const nolvek::ID id = m_queue.front();
+            m_queue.pop_front();
+            const auto itQueued = m_mapQueued.find(id);
+            const bool bFull = itQueued->second;
+            m_mapQueued.erase(itQueued);
+            const auto it = m_mapPanels.find(id);
+            if (it == m_mapPanels.end())
+                continue;
+            SResult result;
+            result.id = id;
+            if (!ReadPanel(*it->second, bFull, result.snapshot))
+                continue;
+            result.iSequence = ++m_iSequence;
+            vecResults.push_back(std::move(result));
+        }
+        Hand(std::move(vecResults));
+    }
+}
+
+void CDeviceTreeFeed::TakeNotes(SNotes& notes)
+{
+    // In the order told: a deleted panel's ID may come back as a new panel's.
+    for (const auto& [bAdded, id] : notes.vecManager)
+    {
+        if (bAdded)
+        {
+            if (m_mapPanels.count(id) == 0)
+                AddPanel(id);
+            Queue(id, true);
             continue;
         }
-        if (m_mapPanels.count(id) == 0)
-            AddPanel(CHeldDelegate(m_pManager, m_pManager->GetDeviceByID(id)));
-        Queue(id);
+        const auto it = m_mapPanels.find(id);
+        if (it == m_mapPanels.end())
+            continue;
+        it->second->Unobserve();
+        m_mapPanels.erase(it);
+        m_mapSettling.erase(id);
+        m_iPanels.store(static_cast<int>(m_mapPanels.size()));
     }
-    for (const nolvek::ID id : pending.setChanged)
+    for (const nolvek::ID id : notes.setChanged)
+    {
+        const auto it = m_mapPanels.find(id);
+        if (it == m_mapPanels.end())
+            continue;
+        // Something happened: the panel may be on its way again.
+        it->second->m_iFollowUps = 0;
+        Queue(id, true);
+    }
+    for (const nolvek::ID id : notes.setSettle)
     {
         if (m_mapPanels.count(id))
-            Queue(id);
-    }
-    for (const nolvek::ID id : pending.setSettle)
-    {
-        if (m_mapPanels.count(id))
-            m_setSettling.insert(id);
-    }
-    if (!m_setSettling.empty() && !m_settleTimer.isActive())
-        m_settleTimer.start();
-    ReadQueued();
-    for (auto& [id, strText] : pending.vecLogs)
-    {
-        if (m_mapPanels.count(id))
-            emit SignalEventLog(id, QString::fromStdString(strText));
+            Settle(id, true);
     }
 }
 
-void CDeviceTreeFeed::AddPanel(CHeldDelegate<nolvek::IAbstractCorvaneDevice> device)
+void CDeviceTreeFeed::AddPanel(nolvek::ID idDevice)
 {
+    CHeldDelegate<nolvek::IAbstractCorvaneDevice> device(m_pManager, m_pManager->GetDeviceByID(idDevice));
     if (!device)
         return;
     auto pPanel = std::make_unique<CPanel>(*this, std::move(device));
     pPanel->Observe();
-    const nolvek::ID id = pPanel->Id();
-    m_mapPanels[id] = std::move(pPanel);
+    m_mapPanels[idDevice] = std::move(pPanel);
+    m_iPanels.store(static_cast<int>(m_mapPanels.size()));
 }
 
-void CDeviceTreeFeed::RemovePanel(nolvek::ID idDevice)
+void CDeviceTreeFeed::Queue(nolvek::ID idDevice, bool bFull)
 {
-    const auto it = m_mapPanels.find(idDevice);
-    if (it != m_mapPanels.end())
-    {
-        it->second->Unobserve();
-        m_mapPanels.erase(it);
-    }
-    // A queued read of this ID finds no panel and is skipped.
-    m_setSettling.erase(idDevice);
-    m_model.RemovePanel(idDevice);
-}
-
-void CDeviceTreeFeed::Queue(nolvek::ID idDevice)
-{
-    if (m_setQueued.insert(idDevice).second)
+    const auto [it, bNew] = m_mapQueued.emplace(idDevice, bFull);
+    if (bNew)
         m_queue.push_back(idDevice);
+    else
+        it->second = it->second || bFull;
 }
 
-void CDeviceTreeFeed::ReadQueued()
+void CDeviceTreeFeed::Settle(nolvek::ID idDevice, bool bFull)
 {
+    const auto [it, bNew] = m_mapSettling.emplace(idDevice, bFull);
+    if (!bNew)
+        it->second = it->second || bFull;
+    // Not put off by later ones: a steady flow of passes must not put the reads off for ever.
+    if (m_settleDue == Clock::time_point::max())
+        m_settleDue = Clock::now() + std::chrono::milliseconds(kSettleMs);
+}
+
+bool CDeviceTreeFeed::ReadPanel(CPanel& panel, bool bFull, SPanelSnapshot& snapshot)
+{
+    // A panel followed on its way is read whole only once its own values moved: the end of its
+    // pass is one of them (it comes online).
+    if (!bFull)
+    {
+        panel.ReadHead(snapshot);
+        bFull = !panel.m_bHanded || !panel.m_handed.SameHead(snapshot);
+    }
+    if (bFull)
+    {
+        snapshot = SPanelSnapshot();
+        panel.Read(m_pManager, snapshot);
+    }
+
+    // The plug-in tells when a connection starts its pass of data, not when it ends it: the panel
+    // comes online at the end of a complete pass, and its event stream opens a moment later, both
+    // silently. A panel on its way is read again until it got there, or ended, or a while passed.
+    const bool bOnItsWay =
+        snapshot.bOnline ? !snapshot.bStreamOpen
+                         : snapshot.iProgress >= kFirstLoginStep && snapshot.iProgress <= kProgressOnline;
+    if (!bOnItsWay || panel.m_iFollowUps >= kMaxFollowUps)
+    {
+        panel.m_iFollowUps = 0;
+    }
+    else
+    {
+        ++panel.m_iFollowUps;
+        Settle(panel.Id(), false);
+    }
+    if (!bFull)
+        return false;
+    panel.m_handed = snapshot;
+    panel.m_handed.vecAreas.clear();
+    panel.m_handed.vecZones.clear();
+    panel.m_handed.vecOutputs.clear();
+    panel.m_bHanded = true;
+    return true;
+}
+
+void CDeviceTreeFeed::Hand(std::vector<SResult> vecResults)
+{
+    if (vecResults.empty())
+        return;
+    bool bWake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (SResult& result : vecResults)
+            m_vecResults.push_back(std::move(result));
+        bWake = !m_bWakePending;
+        m_bWakePending = true;
+    }
+    // One wake for everything handed until the user-interface thread takes it.
+    if (bWake)
+        m_waker.Wake();
+}
+
+void CDeviceTreeFeed::OnWoken()
+{
+    if (!m_bStarted || m_pumpTimer.isActive())
+        return;
+    const qint64 iSince = m_sinceApply.elapsed();
+    if (iSince >= kPumpMs)
+        Apply();
+    else
+        m_pumpTimer.start(static_cast<int>(kPumpMs - iSince));
+}
+
+void CDeviceTreeFeed::Apply()
+{
+    m_pumpTimer.stop();
+    m_sinceApply.restart();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (SResult& result : m_vecResults)
+        {
+            if (result.eKind == SResult::EKind::kSnapshot)
+                m_mapLatest[result.id] = result.iSequence;
+            m_applying.push_back(std::move(result));
+        }
+        m_vecResults.clear();
+        m_bWakePending = false;
+    }
     QElapsedTimer clock;
     clock.start();
-    while (!m_queue.empty())
+    while (!m_applying.empty())
     {
         if (clock.nsecsElapsed() >= kSliceNs)
         {
-            // The rest after the event loop had its turn.
-            m_sliceTimer.start();
+            // The rest at the next turn.
+            m_pumpTimer.start(kPumpMs);
             return;
         }
-        const nolvek::ID id = m_queue.front();
-        m_queue.pop_front();
-        m_setQueued.erase(id);
-        if (const auto it = m_mapPanels.find(id); it != m_mapPanels.end())
-            ReadPanel(*it->second);
+        SResult result = std::move(m_applying.front());
+        m_applying.pop_front();
+        switch (result.eKind)
+        {
+        case SResult::EKind::kSnapshot:
+        {
+            // A later snapshot of the panel is on its way: this one would only be painted over.
+            const auto it = m_mapLatest.find(result.id);
+            if (it == m_mapLatest.end() || it->second != result.iSequence)
+                break;
+            m_mapLatest.erase(it);
+            m_model.ApplyPanel(result.snapshot);
+            break;
+        }
+        case SResult::EKind::kRemoved:
+            m_model.RemovePanel(result.id);
+            break;
+        case SResult::EKind::kLog:
+            emit SignalEventLog(result.id, result.strText);
+            break;
+        }
     }
-}
-
-void CDeviceTreeFeed::OnSettled()
-{
-    for (const nolvek::ID id : m_setSettling)
-        Queue(id);
-    m_setSettling.clear();
-    ReadQueued();
-}
-
-void CDeviceTreeFeed::ReadPanel(CPanel& panel)
-{
-    SPanelSnapshot snapshot;
-    panel.Read(m_pManager, snapshot);
-    m_model.ApplyPanel(snapshot);
 }
 
 } // namespace NolvekHost

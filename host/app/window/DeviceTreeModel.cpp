@@ -136,7 +136,8 @@ void CDeviceTreeModel::ApplyPanel(const SPanelSnapshot& snapshot)
         head.bOnline = snapshot.bOnline;
         head.bStreamOpen = snapshot.bStreamOpen;
         head.bAutoGuard = snapshot.bAutoGuard;
-        emit dataChanged(IndexOf(&panel, 0), IndexOf(&panel, kColumnCount - 1));
+        for (int iColumn = 0; iColumn < kColumnCount; ++iColumn)
+            EmitCellChanged(panel, iColumn);
         UpdateCounts(iOnlineDelta, iStreamDelta, false);
     }
     SyncGroup(*panel.vecChildren[0], snapshot.vecAreas);
@@ -172,33 +173,30 @@ void CDeviceTreeModel::SyncGroup(SNode& group, const std::vector<SElementSnapsho
         iLast = iFirst;
     }
 
-    // Rows that changed, one signal per run of them.
+    // Cells that changed, one signal each: a view repaints a single cell only where it shows it,
+    // but all it shows for a range of cells, and most rows are out of sight.
     std::unordered_set<nolvek::ID> setKnown;
     setKnown.reserve(vecChildren.size());
-    int iRunFirst = -1;
-    const auto fnEndRun = [&](int iEnd)
+    for (const std::unique_ptr<SNode>& pNode : vecChildren)
     {
-        if (iRunFirst < 0)
-            return;
-        emit dataChanged(IndexOf(vecChildren[static_cast<size_t>(iRunFirst)].get(), 0),
-                         IndexOf(vecChildren[static_cast<size_t>(iEnd - 1)].get(), kColumnCount - 1));
-        iRunFirst = -1;
-    };
-    for (size_t i = 0; i < vecChildren.size(); ++i)
-    {
-        SNode& node = *vecChildren[i];
+        SNode& node = *pNode;
         setKnown.insert(node.element.id);
         const SElementSnapshot& wanted = *mapWanted.at(node.element.id);
         if (node.element == wanted)
-        {
-            fnEndRun(static_cast<int>(i));
             continue;
-        }
+        const bool bName = node.element.strName != wanted.strName;
+        const bool bNumber = node.element.iNo != wanted.iNo;
+        const bool bState =
+            node.element.eState != wanted.eState || node.element.strOtherState != wanted.strOtherState;
         node.element = wanted;
-        if (iRunFirst < 0)
-            iRunFirst = static_cast<int>(i);
+        // The name's cell shows the icon of an armed area too.
+        if (bName || bState)
+            EmitCellChanged(node, kColumnName);
+        if (bNumber)
+            EmitCellChanged(node, kColumnNumber);
+        if (bState)
+            EmitCellChanged(node, kColumnState);
     }
-    fnEndRun(static_cast<int>(vecChildren.size()));
 
     // The new ones, at the end, in the order given, in one insertion.
     std::vector<const SElementSnapshot*> vecNew;
@@ -229,6 +227,12 @@ void CDeviceTreeModel::SyncGroup(SNode& group, const std::vector<SElementSnapsho
     // The group's caption counts its rows.
     if (vecChildren.size() != nBefore)
         emit dataChanged(groupIndex, groupIndex);
+}
+
+void CDeviceTreeModel::EmitCellChanged(const SNode& node, int iColumn)
+{
+    const QModelIndex index = IndexOf(&node, iColumn);
+    emit dataChanged(index, index);
 }
 
 void CDeviceTreeModel::RemovePanel(nolvek::ID idDevice)

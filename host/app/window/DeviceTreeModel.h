@@ -12,8 +12,9 @@
 //   connect(&model, &CDeviceTreeModel::SignalCountsChanged, ...);  // "Panels online: 1 / 2"
 //
 // A new panel arrives with its whole subtree in one insertion; a snapshot of a known panel
-// changes only what differs: one dataChanged per run of changed rows, one removal per run of rows
-// gone, one insertion for all new elements of a group. Elements keep the order in which they
+// changes only what differs: one dataChanged per changed cell (a view repaints all it shows for a
+// range, but a single cell only where it shows it), one removal per run of rows gone, one
+// insertion for all new elements of a group. Elements keep the order in which they
 // first came; new ones go to the end of their group.
 //
 // Every item answers kRoleKind, kRoleId (the panel's or the element's ID; 0 for a group) and
@@ -108,6 +109,7 @@ private:
     // Brings a group's rows to the elements given (removals, changes, then the new ones).
     void SyncGroup(SNode& group, const std::vector<SElementSnapshot>& vecElements);
     void UpdateCounts(int iOnlineDelta, int iStreamDelta, bool bTotalChanged);
+    void EmitCellChanged(const SNode& node, int iColumn);
     QVariant PanelData(const SNode& node, int iColumn, int iRole) const;
     QVariant ElementData(const SNode& node, int iColumn, int iRole) const;
 

@@ -91,7 +91,9 @@ CHostWindow::CHostWindow(nolvek::IAbstractCorvaneDeviceManager* pManager, QWidge
     m_pAlarmView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_pAlarmView->verticalHeader()->setDefaultSectionSize(m_pAlarmView->fontMetrics().height() + 6);
     m_pAlarmView->horizontalHeader()->setStretchLastSection(true);
-    m_pAlarmView->setColumnWidth(CAlarmListModel::kColumnReceived, 170);
+    m_pAlarmView->setColumnWidth(
+        CAlarmListModel::kColumnReceived,
+        m_pAlarmView->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24);
     m_pAlarmView->setColumnWidth(CAlarmListModel::kColumnPanel, 120);
     m_pAlarmView->setColumnWidth(CAlarmListModel::kColumnZone, 120);
 
@@ -130,6 +132,9 @@ CHostWindow::~CHostWindow()
     if (m_pWatcher)
         m_pWatcher->SetSampleHandler({});
     m_pTreeFeed->Stop();
+    // The models go with their members, before the views (children) do.
+    m_pTreeView->setModel(nullptr);
+    m_pAlarmView->setModel(nullptr);
 }
 
 bool CHostWindow::SaveScreenshot(const QString& strFile, QString& strError)

@@ -102,7 +102,7 @@ private:
     nolvek::IAbstractCorvaneDeviceManager* const m_pManager;
     CPanelWatcher* const m_pWatcher;
     CDeviceCommands m_commands;
-    // The models outlive their feeds; the views (children) let go of a model that goes.
+    // The models outlive their feeds; the views (children) are let go of them first.
     std::unique_ptr<CDeviceTreeModel> m_pTreeModel;
     std::unique_ptr<CAlarmListModel> m_pAlarmModel;
     std::unique_ptr<CDeviceTreeFeed> m_pTreeFeed;

@@ -117,6 +117,7 @@ private slots:
     void alarmsAreListedWithTheirNames_data();
     void alarmsAreListedWithTheirNames();
     void screenshotIsTheWindow();
+    void panelLoggedOutAndInAgain();
     void panelDeletedFromThePage();
 
 private:
@@ -602,6 +603,40 @@ void tst_HostWindow::screenshotIsTheWindow()
     // A file that cannot be written is said so.
     QVERIFY(!m_pWindow->SaveScreenshot(QStringLiteral("/proc/nolvek/window.png"), strError));
     QVERIFY(!strError.isEmpty());
+}
+
+void tst_HostWindow::panelLoggedOutAndInAgain()
+{
+    // A second window without the watcher's samples: what no notification tells (online at the end
+    // of the pass, the stream a moment later) its tree learns by following the panel on its way.
+    CHostWindow other(m_pManager, nullptr, nullptr);
+    const auto fnState = [](const CHostWindow& window)
+    {
+        const Model& model = window.TreeModel();
+        for (int iRow = 0; iRow < model.rowCount(); ++iRow)
+        {
+            const QModelIndex index = model.index(iRow, Model::kColumnState);
+            if (index.data(Model::kRolePanelId).toString() == QLatin1String("DEMO0002"))
+                return index.data().toString();
+        }
+        return QString();
+    };
+    QCOMPARE(fnState(other), QStringLiteral("Online, stream open"));
+
+    std::unique_ptr<QMenu> pMenu = other.CreateTreeMenu(other.TreeModel().index(1, 0));
+    QVERIFY(pMenu);
+    QCOMPARE(other.TreeModel().index(1, 0).data(Model::kRolePanelId).toString(), QStringLiteral("DEMO0002"));
+    FindAction(*pMenu, QStringLiteral("Log out"))->trigger();
+    QCOMPARE(other.AnswerText(), QStringLiteral("Logged out DEMO0002"));
+    QTRY_COMPARE(fnState(other), QStringLiteral("Offline"));
+    QTRY_COMPARE(fnState(*m_pWindow), QStringLiteral("Offline"));
+    QCOMPARE(other.OnlineText(), QStringLiteral("Panels online: 1 / 3"));
+
+    FindAction(*pMenu, QStringLiteral("Log in"))->trigger();
+    QCOMPARE(other.AnswerText(), QStringLiteral("Logging in DEMO0002"));
+    QTRY_COMPARE_WITH_TIMEOUT(fnState(other), QStringLiteral("Online, stream open"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(fnState(*m_pWindow), QStringLiteral("Online, stream open"), 30000);
+    QCOMPARE(other.StreamsText(), QStringLiteral("Event streams open: 2"));
 }
 
 void tst_HostWindow::panelDeletedFromThePage()
