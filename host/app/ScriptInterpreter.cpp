@@ -615,11 +615,8 @@ void CScriptInterpreter::Add(const Words& words, QStringList& listOut)
                                   "[newgroup]");
         return;
     }
-    if (!m_fnPage)
-    {
-        listOut << QStringLiteral("error page the host shows no management page");
+    if (!HasPage(listOut))
         return;
-    }
     SPageCommand command;
     command.eKind = SPageCommand::EKind::kAdd;
     command.strNickname = words.at(0);
@@ -644,14 +641,16 @@ void CScriptInterpreter::Add(const Words& words, QStringList& listOut)
         listOut << QStringLiteral("ok %1").arg(device->GetID());
 }
 
-void CScriptInterpreter::Modify(const Words& words, QStringList& listOut)
+bool CScriptInterpreter::HasPage(QStringList& listOut) const
 {
     if (!m_fnPage)
-    {
         listOut << QStringLiteral("error page the host shows no management page");
-        return;
-    }
-    if (!FindPanel(words.at(0), listOut))
+    return static_cast<bool>(m_fnPage);
+}
+
+void CScriptInterpreter::Modify(const Words& words, QStringList& listOut)
+{
+    if (!HasPage(listOut) || !FindPanel(words.at(0), listOut))
         return;
     SPageCommand command;
     command.eKind = SPageCommand::EKind::kModify;
@@ -666,12 +665,7 @@ void CScriptInterpreter::Modify(const Words& words, QStringList& listOut)
 
 void CScriptInterpreter::Delete(const Words& words, QStringList& listOut)
 {
-    if (!m_fnPage)
-    {
-        listOut << QStringLiteral("error page the host shows no management page");
-        return;
-    }
-    if (!FindPanel(words.at(0), listOut))
+    if (!HasPage(listOut) || !FindPanel(words.at(0), listOut))
         return;
     SPageCommand command;
     command.eKind = SPageCommand::EKind::kDelete;

@@ -117,6 +117,8 @@ private:
                                                          QStringList& listOut);
     CHeldDelegate<nolvek::IAbstractCorvaneOutput> FindOutput(const QString& strPanelId, int iNo,
                                                              QStringList& listOut);
+    // False, with the answer in listOut, when the host gave no way to operate the page.
+    bool HasPage(QStringList& listOut) const;
     // "ok", or the calling thread's last error as an answer.
     static QString Answer(bool bDone);
 
