@@ -26,6 +26,7 @@
 #include "BenchCloud.h"
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
+#include "BenchPanels.h"
 #include "ServerThread.h"
 #include "UiStallWatch.h"
 #include "logical/CorvaneDeviceManager.h"
@@ -71,21 +72,8 @@ const char* const kTyped = "panel 12";
 
 using DeviceRef = CCorvaneDeviceManager::DeviceRef;
 
-CCorvaneDeviceManager& Manager()
-{
-    return *CCorvaneDeviceManager::Instance();
-}
-
-DeviceLoginSettings SettingsOf(int iPanel)
-{
-    const std::string strID = std::to_string(iPanel);
-    DeviceLoginSettings settings;
-    settings.LoginAddress = "PANEL" + strID;
-    settings.UserName = "user" + strID;
-    settings.UserPwd = "code" + strID;
-    settings.LoginServerID = "app-password-" + strID;
-    return settings;
-}
+using BenchPanels::Manager;
+using BenchPanels::SettingsOf;
 
 double Median(std::vector<double> vec)
 {
@@ -236,34 +224,16 @@ double AddPanelsAndWatch(int iPanels, bool bWithPage)
         pPage->resize(1092, 580);
         pPage->show();
     }
-    std::vector<DeviceRef> vecPanels;
-    bool bFailed = false;
-    QTimer adder;
-    adder.setInterval(0);
-    QObject::connect(
-        &adder, &QTimer::timeout,
-        [&]
-        {
-            const int iPanel = static_cast<int>(vecPanels.size()) + 1;
-            DeviceRef srPanel;
-            if (!Manager().CreateDevice(srPanel, "Panel " + std::to_string(iPanel), SettingsOf(iPanel)) ||
-                !srPanel->Connect(false))
-            {
-                bFailed = true;
-                adder.stop();
-                return;
-            }
-            vecPanels.push_back(srPanel);
-            if (vecPanels.size() == static_cast<size_t>(iPanels))
-                adder.stop();
-        });
+    BenchPanels::CPanelAdder adder(iPanels);
+    std::vector<DeviceRef>& vecPanels = adder.Panels();
     CUiStallWatch watch;
     watch.Start();
-    adder.start();
+    adder.Start();
     const CCorvaneDeviceMgrModel* pModel = pPage ? pPage->GetModel() : nullptr;
-    const bool bDone = WaitFor([&] { return bFailed || AllOnline(vecPanels, iPanels, pModel); }, kWaitMs);
+    const bool bDone =
+        WaitFor([&] { return adder.Failed() || AllOnline(vecPanels, iPanels, pModel); }, kWaitMs);
     watch.Stop();
-    if (bFailed || !bDone)
+    if (adder.Failed() || !bDone)
     {
         std::fprintf(stderr, "the panels did not all come online%s (%zu added)\n",
                      bWithPage ? " on the page" : "", vecPanels.size());

@@ -26,6 +26,7 @@
 #include "BenchCloud.h"
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
+#include "BenchPanels.h"
 #include "DeviceTreeFeed.h"
 #include "DeviceTreeModel.h"
 #include "HostWindow.h"
@@ -86,21 +87,8 @@ constexpr int kAlarmsPerSecond = 1000;
 
 using DeviceRef = CCorvaneDeviceManager::DeviceRef;
 
-CCorvaneDeviceManager& Manager()
-{
-    return *CCorvaneDeviceManager::Instance();
-}
-
-DeviceLoginSettings SettingsOf(int iPanel)
-{
-    const std::string strID = std::to_string(iPanel);
-    DeviceLoginSettings settings;
-    settings.LoginAddress = "PANEL" + strID;
-    settings.UserName = "user" + strID;
-    settings.UserPwd = "code" + strID;
-    settings.LoginServerID = "app-password-" + strID;
-    return settings;
-}
+using BenchPanels::Manager;
+using BenchPanels::SettingsOf;
 
 double Median(std::vector<double> vec)
 {
@@ -372,37 +360,18 @@ SStall AddPanelsAndWatch(nolvek::IAbstractCorvaneDeviceManager& manager, int iPa
         pPage->resize(1092, 580);
         pPage->show();
     }
-    std::vector<DeviceRef> vecPanels;
-    bool bFailed = false;
-    QTimer adder;
-    adder.setInterval(0);
-    QObject::connect(
-        &adder, &QTimer::timeout,
-        [&]
-        {
-            const int iPanel = static_cast<int>(vecPanels.size()) + 1;
-            DeviceRef srPanel;
-            if (!Manager().CreateDevice(srPanel, "Panel " + std::to_string(iPanel), SettingsOf(iPanel)) ||
-                !srPanel->Connect(false))
-            {
-                bFailed = true;
-                adder.stop();
-                return;
-            }
-            vecPanels.push_back(srPanel);
-            if (vecPanels.size() == static_cast<size_t>(iPanels))
-                adder.stop();
-        });
+    BenchPanels::CPanelAdder adder(iPanels);
+    std::vector<DeviceRef>& vecPanels = adder.Panels();
     CAlarmStorm storm(iPanels);
     CUiStallWatch watch;
     watch.Start();
     storm.Start();
-    adder.start();
+    adder.Start();
     const bool bDone =
-        WaitFor([&] { return bFailed || AllShown(vecPanels, iPanels, pWindow.get()); }, kWaitMs);
+        WaitFor([&] { return adder.Failed() || AllShown(vecPanels, iPanels, pWindow.get()); }, kWaitMs);
     watch.Stop();
     storm.Stop();
-    if (bFailed || !bDone)
+    if (adder.Failed() || !bDone)
     {
         std::fprintf(stderr, "the panels did not all come online%s (%zu added)\n",
                      bWithWindow ? " in the window's tree" : "", vecPanels.size());
