@@ -146,6 +146,19 @@ HomeControl::Errors HomeControl::lastErrorCode() const
     return m_eLastError;
 }
 
+qint64 HomeControl::deliveredEventNumber(const QString& strPanelId) const
+{
+    return m_deliveredEvents.value(strPanelId, -1);
+}
+
+void HomeControl::setDeliveredEventNumber(const QString& strPanelId, qint64 iNumber)
+{
+    if (iNumber < 0)
+        m_deliveredEvents.remove(strPanelId);
+    else
+        m_deliveredEvents.insert(strPanelId, iNumber);
+}
+
 bool HomeControl::Refuse(Errors eError)
 {
     m_eLastError = eError;

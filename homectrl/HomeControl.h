@@ -146,11 +146,24 @@ public:
 
     Errors lastErrorCode() const;
 
+    // The number of the last event of that panel handed to dataFromEvents, or -1 when none is
+    // known. Every event stream subscribes from it, so that what the cloud kept while the stream
+    // was down follows, and what was handed on already is not handed on again. The application
+    // stores it and gives it back after a restart.
+    qint64 deliveredEventNumber(const QString& strPanelId) const;
+    void setDeliveredEventNumber(const QString& strPanelId, qint64 iNumber);
+
 signals:
     void cloudProgress(HomeControl::Progress value);
     void dataFromPanel(QByteArray& data);
     void eventsProgress(HomeControl::events value);
     void dataFromEvents(QByteArray& data);
+    // The delivered number moved: before the dataFromEvents that carries the event, or when the
+    // cloud's answer to a subscription set it.
+    void deliveredEventNumberChanged(const QString& strPanelId, qint64 iNumber);
+    // The cloud no longer holds iCount events that the stream missed; told once, after
+    // eventsConnected.
+    void eventsLost(qint64 iCount);
 
 private:
     enum class PanelState
@@ -214,6 +227,8 @@ private:
 
     QJsonObject m_connectionDetails;
     QJsonObject m_eventDetails;
+    // Delivered event numbers by panel ID; absent: none known.
+    QHash<QString, qint64> m_deliveredEvents;
     // Session tokens by panel ID. Credentials: never logged.
     QHash<QString, QByteArray> m_tokens;
     // Panels whose token the cloud refused: their next stream or command logs in again.
