@@ -12,6 +12,12 @@
 // scripts:
 //   RESULT cloud_login <ms> ms bare <ms> ms ratio <client / bare>
 //   RESULT cloud_events <events/s> events/s bare <events/s> events/s ratio <bare / client>
+//   RESULT replay_events <ms> ms bare <ms> ms ratio <replay / live>
+//
+// (c) Replay: 1,000 events that the cloud kept while the stream was closed, from initEvents to
+//     the last of them handed on, against the same 1,000 events sent live on a stream opened the
+//     same way (the cloud sends them the moment the stream has subscribed). Both include opening
+//     the stream; the replay must not cost much more than taking the same events live.
 // "--smoke" runs a tiny version that only checks that everything arrives.
 
 #include <cloudsim/CloudServer.h>
@@ -61,6 +67,7 @@ struct CSizes
     int iWarmups = 3;
     int iRounds = 15;
     int iEvents = 20000;
+    int iReplayEvents = 1000;
 };
 
 QJsonObject LoginDetails()
@@ -297,13 +304,21 @@ bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::C
     if (!client.initEvents() || !WaitFor([&]() { return iDelivered == 1; })) // the {"count":0}
         return false;
 
-    QStringList listTexts;
-    listTexts.reserve(sizes.iEvents);
-    for (int i = 0; i < sizes.iEvents; ++i)
-        listTexts.append(QStringLiteral(R"({"msg":"events","count":1,"detail":[{"dt":"01/02/24 10:11:%1",)"
-                                        R"("t":"Burglary","input":{"e":"Alarm","r":"%2"}}]})")
-                             .arg(i % 60, 2, 10, QLatin1Char('0'))
-                             .arg(1 + i % 512));
+    // Numbered as the cloud numbers them, each round above the last, so that every event is new
+    // to the client and takes its usual path.
+    auto makeTexts = [&sizes](int iRound)
+    {
+        QStringList listTexts;
+        listTexts.reserve(sizes.iEvents);
+        for (int i = 0; i < sizes.iEvents; ++i)
+            listTexts.append(
+                QStringLiteral(R"({"msg":"events","count":1,"detail":[{"dt":"01/02/24 10:11:%1","seq":%2,)"
+                               R"("t":"Burglary","input":{"e":"Alarm","r":"%3"}}]})")
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(static_cast<qint64>(iRound) * sizes.iEvents + i + 1)
+                    .arg(1 + i % 512));
+        return listTexts;
+    };
 
     // Streamed: the cloud's thread sends while this thread receives, so the figure is the rate
     // of the whole pipeline (whichever side is slower, and one wake-up of this thread for nearly
@@ -311,15 +326,20 @@ bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::C
     QElapsedTimer timer;
     timer.start();
     auto pdSendSeconds = std::make_shared<std::atomic<double>>(0.0);
-    auto send = [pCloud, listTexts, pdSendSeconds]()
+    auto sender = [pCloud, pdSendSeconds](QStringList listTexts)
     {
-        QElapsedTimer sendTimer;
-        sendTimer.start();
-        for (const QString& strText : listTexts)
-            pCloud->ExecuteControlLine(QStringLiteral("raw-event %1 %2").arg(QLatin1String(kPanel), strText));
-        *pdSendSeconds = sendTimer.nsecsElapsed() / 1e9;
+        return [pCloud, pdSendSeconds, listTexts]()
+        {
+            QElapsedTimer sendTimer;
+            sendTimer.start();
+            for (const QString& strText : listTexts)
+                pCloud->ExecuteControlLine(
+                    QStringLiteral("raw-event %1 %2").arg(QLatin1String(kPanel), strText));
+            *pdSendSeconds = sendTimer.nsecsElapsed() / 1e9;
+        };
     };
-    serverThread.Post(send);
+    const QStringList listTexts = makeTexts(0);
+    serverThread.Post(sender(listTexts));
     if (!WaitFor([&]() { return iDelivered == 1 + sizes.iEvents; }, 120000))
         return false;
     *pStreamedPerSecond = sizes.iEvents / (timer.nsecsElapsed() / 1e9);
@@ -332,7 +352,7 @@ bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::C
     for (int iRound = 0; iRound < 3; ++iRound)
     {
         const int iBefore = iDelivered;
-        serverThread.Run(send);
+        serverThread.Run(sender(makeTexts(1 + iRound)));
         serverThread.Run([]() { QCoreApplication::processEvents(); });
         timer.restart();
         if (!WaitFor([&]() { return iDelivered == iBefore + sizes.iEvents; }, 120000))
@@ -358,6 +378,95 @@ bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::C
     return iParsed == sizes.iEvents;
 }
 
+// (c) the replay of iReplayEvents kept events against the same events live, both timed from
+// initEvents to the last event handed on; medians of iRounds rounds each.
+bool MeasureReplay(const CSizes& sizes, CServerThread& serverThread, CloudSim::CCloudServer* pCloud,
+                   double* pReplayMs, double* pLiveMs)
+{
+    HomeControl client;
+    QJsonObject details = LoginDetails();
+    client.setConnectionDetails(details);
+    int iPassMessages = 0;
+    QObject::connect(&client, &HomeControl::dataFromPanel, [&](QByteArray&) { ++iPassMessages; });
+    if (!client.connectToPanel() || !WaitFor([&]() { return iPassMessages == 5; }))
+        return false;
+    client.closeCloud();
+
+    // Items handed on, counted by their one "t" member each: the same cost for both ways.
+    int iItems = 0;
+    int iStreamStarts = 0;
+    QObject::connect(&client, &HomeControl::dataFromEvents,
+                     [&](QByteArray& data)
+                     {
+                         iItems += data.count("\"t\":");
+                         iStreamStarts += data.contains("\"count\":0") ? 1 : 0;
+                     });
+    QJsonObject eventDetails{{"apns", "x"}, {"panelid", kPanel}, {"events", "live"}};
+    client.setEventConnectionDetails(eventDetails);
+
+    QStringList listLines;
+    for (int i = 0; i < sizes.iReplayEvents; ++i)
+        listLines.append(QStringLiteral(R"(event %1 {"dt":"01/02/24 10:11:%2","t":"Burglary",)"
+                                        R"("input":{"e":"Alarm","r":"%3"}})")
+                             .arg(QLatin1String(kPanel))
+                             .arg(i % 60, 2, 10, QLatin1Char('0'))
+                             .arg(1 + i % 512));
+    auto piClosed = std::make_shared<std::atomic<int>>(0);
+    auto pbSendOnOpen = std::make_shared<std::atomic<bool>>(false);
+    auto pbAllOk = std::make_shared<std::atomic<bool>>(true);
+    serverThread.Run(
+        [pCloud, piClosed, pbSendOnOpen, pbAllOk, listLines]()
+        {
+            // Direct connections: these run on the cloud's thread, the live events the moment the
+            // stream is registered.
+            QObject::connect(pCloud, &CloudSim::CCloudServer::SignalEventStreamClosed, pCloud,
+                             [piClosed](const QString&) { ++*piClosed; });
+            QObject::connect(pCloud, &CloudSim::CCloudServer::SignalEventStreamOpened, pCloud,
+                             [pCloud, pbSendOnOpen, pbAllOk, listLines](const QString&)
+                             {
+                                 if (!pbSendOnOpen->exchange(false))
+                                     return;
+                                 for (const QString& strLine : listLines)
+                                     *pbAllOk = *pbAllOk && pCloud->ExecuteControlLine(strLine) == "ok";
+                             });
+        });
+    // Once, so that the client knows its number and every later stream resumes from it.
+    if (!client.initEvents() || !WaitFor([&]() { return iStreamStarts == 1; }))
+        return false;
+
+    std::vector<double> vecReplay, vecLive;
+    QElapsedTimer timer;
+    for (int iRound = 0; iRound < 2 * sizes.iRounds; ++iRound)
+    {
+        const bool bReplay = iRound % 2 == 0;
+        const int iClosedBefore = *piClosed;
+        client.closeEvents();
+        if (!WaitFor([&]() { return *piClosed == iClosedBefore + 1; }))
+            return false;
+        if (bReplay)
+        {
+            serverThread.Run(
+                [pCloud, pbAllOk, listLines]()
+                {
+                    for (const QString& strLine : listLines)
+                        *pbAllOk = *pbAllOk && pCloud->ExecuteControlLine(strLine) == "ok queued";
+                });
+        }
+        else
+        {
+            *pbSendOnOpen = true;
+        }
+        const int iBefore = iItems;
+        timer.restart();
+        if (!client.initEvents() || !WaitFor([&]() { return iItems == iBefore + sizes.iReplayEvents; }))
+            return false;
+        (bReplay ? vecReplay : vecLive).push_back(timer.nsecsElapsed() / 1e6);
+    }
+    *pReplayMs = Median(vecReplay);
+    *pLiveMs = Median(vecLive);
+    return *pbAllOk && iItems == (2 * sizes.iRounds) * sizes.iReplayEvents;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -366,7 +475,7 @@ int main(int argc, char** argv)
     CSizes sizes;
     const bool bSmoke = app.arguments().contains(QStringLiteral("--smoke"));
     if (bSmoke)
-        sizes = CSizes{2, 4, 2, 0, 2, 200};
+        sizes = CSizes{2, 4, 2, 0, 2, 200, 150};
 
     CServerThread serverThread;
     CloudSim::CScenarioBuilder builder;
@@ -408,6 +517,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    double dReplayMs = 0;
+    double dLiveMs = 0;
+    if (!MeasureReplay(sizes, serverThread, pCloud, &dReplayMs, &dLiveMs))
+    {
+        std::fprintf(stderr, "bench_cloud: not every kept or live event arrived once\n");
+        return 1;
+    }
+
     std::printf(
         "panel %d areas, %d zones, %d outputs: %d frames, %lld bytes from the cloud; median of %d rounds\n",
         sizes.iAreas, sizes.iZones, sizes.iOutputs, int(serverFrames.size()),
@@ -423,6 +540,9 @@ int main(int argc, char** argv)
     std::printf("    (streamed: the cloud's thread needed %.0f ms to hand over the %d events; delivery took\n"
                 "     %.0f ms)\n",
                 dSendSeconds * 1e3, sizes.iEvents, sizes.iEvents / dStreamedPerSecond * 1e3);
+    char szReplay[64];
+    std::snprintf(szReplay, sizeof szReplay, "(c) replay of %d kept events", sizes.iReplayEvents);
+    PrintFigure(szReplay, dReplayMs, "ms", "the same events live", dLiveMs, false);
     std::printf(
         "(ratio: how many times the bare limit's cost HomeControl takes. A TLS 1.3 server that leaves\n"
         " Nagle's algorithm on waits about 40 ms per connection, bare or not; the span after the\n"
@@ -434,5 +554,7 @@ int main(int argc, char** argv)
                 dBareLoginMs > 0 ? dLoginMs / dBareLoginMs : 0.0);
     std::printf("RESULT cloud_events %.2f events/s bare %.2f events/s ratio %.2f\n", dEventsPerSecond,
                 dBarePerSecond, dEventsPerSecond > 0 ? dBarePerSecond / dEventsPerSecond : 0.0);
+    std::printf("RESULT replay_events %.2f ms bare %.2f ms ratio %.2f\n", dReplayMs, dLiveMs,
+                dLiveMs > 0 ? dReplayMs / dLiveMs : 0.0);
     return 0;
 }

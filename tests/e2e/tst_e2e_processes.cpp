@@ -102,6 +102,7 @@ private slots:
     void pageRefusesChangesAndRemembers();
     void cloudSignedByAnotherAuthorityIsNeverTrusted();
     void panelsRecoverFromACloudRestart();
+    void alarmsRaisedWhileDisconnectedArriveOnce();
 
 private:
     // Starts the simulator and the host on it, in the test's data folder; the CA the host trusts
@@ -112,14 +113,9 @@ private:
     int Add(const QString& strNickname, const QString& strUserName, const SPanel& panel);
     // Sends "list" until it answers listExpected; false when it did not in iTimeoutMs.
     bool WaitForList(const QStringList& listExpected, int iTimeoutMs = 30000);
-    // Writes strEventFormat (its %1 the event's text) to the cloud and waits for strAlarmFormat
-    // (the same text in its one place marker); answers the alarm that arrived, or empty (the reason in
-    // m_strFailure). Right after a panel reconnected, the plug-in replaces the stream that the
-    // cloud client reopened by itself with one of its own: an event the cloud sent on the stream
-    // being replaced may go with it. Only then is the event written again, with a new text, up
-    // to three times. Every alarm it waited for goes into listWritten.
-    QString WriteEventUntilItAlarms(const QString& strPanelId, const QString& strEventFormat,
-                                    const QString& strAlarmFormat, QStringList& listWritten);
+    // Writes strLine to the cloud (answered "ok", or "ok queued" while the panel's stream is
+    // being replaced) and waits for strAlarm; false with the reason in m_strFailure.
+    bool WriteEventAndWait(const QString& strLine, const QString& strAlarm);
     // Both processes' recent output, for a failure message.
     QString Context() const;
 
@@ -221,50 +217,21 @@ bool tst_E2EProcesses::WaitForList(const QStringList& listExpected, int iTimeout
     return false;
 }
 
-QString tst_E2EProcesses::WriteEventUntilItAlarms(const QString& strPanelId, const QString& strEventFormat,
-                                                  const QString& strAlarmFormat, QStringList& listWritten)
+bool tst_E2EProcesses::WriteEventAndWait(const QString& strLine, const QString& strAlarm)
 {
-    const QRegularExpression opened(QStringLiteral("event stream of %1 opened$").arg(strPanelId));
-    const QRegularExpression closed(QStringLiteral("event stream of %1 closed$").arg(strPanelId));
-    const QString strNoStream = QStringLiteral("error no event stream open for %1").arg(strPanelId);
-    for (int iAttempt = 1; iAttempt <= 3; ++iAttempt)
+    const int iLines = m_pHost->Lines().size();
+    const QString strAnswer = m_pCloud->Control(strLine);
+    if (strAnswer != QLatin1String("ok") && strAnswer != QLatin1String("ok queued"))
     {
-        const QString strText = QStringLiteral("Event %1").arg(iAttempt);
-        const QString strAlarm = strAlarmFormat.arg(strText);
-        const int iDiagnostics = m_pCloud->DiagnosticCount();
-        const int iLines = m_pHost->Lines().size();
-        const QString strAnswer = m_pCloud->Control(strEventFormat.arg(strText));
-        if (strAnswer == strNoStream && m_pCloud->WaitForDiagnostic(opened, iDiagnostics) >= 0)
-            continue; // between two streams
-        if (strAnswer != QLatin1String("ok"))
-        {
-            m_strFailure = QStringLiteral("the event of %1 was answered \"%2\"").arg(strPanelId, strAnswer);
-            return QString();
-        }
-        listWritten << strAlarm;
-        bool bArrived = false;
-        bool bReplaced = false;
-        m_pHost->Process().WaitUntil(
-            [&]
-            {
-                bArrived = m_pHost->Lines().indexOf(strAlarm, iLines) >= 0;
-                const int iClosed = m_pCloud->Diagnostics().indexOf(closed, iDiagnostics);
-                bReplaced = iClosed >= 0 && m_pCloud->Diagnostics().indexOf(opened, iClosed) >= 0;
-                return bArrived || bReplaced;
-            },
-            60000);
-        if (bArrived)
-            return strAlarm;
-        if (!bReplaced)
-        {
-            m_strFailure = QStringLiteral("no \"%1\" came").arg(strAlarm);
-            return QString();
-        }
-        qInfo().noquote() << "the stream of" << strPanelId
-                          << "that took the event was replaced; written again";
+        m_strFailure = QStringLiteral("\"%1\" was answered \"%2\"").arg(strLine, strAnswer);
+        return false;
     }
-    m_strFailure = QStringLiteral("no event of %1 arrived in three attempts").arg(strPanelId);
-    return QString();
+    if (m_pHost->WaitForLine(Exactly(strAlarm), iLines) < 0)
+    {
+        m_strFailure = QStringLiteral("no \"%1\" came").arg(strAlarm);
+        return false;
+    }
+    return true;
 }
 
 QString tst_E2EProcesses::Context() const
@@ -552,28 +519,97 @@ void tst_E2EProcesses::panelsRecoverFromACloudRestart()
                  QStringList{"ok online stream open"});
     }
 
-    // A new event of each panel arrives.
+    // A new event of each panel arrives, once, even while the plug-in replaces the stream that
+    // the cloud client reopened by itself with one of its own: the new stream resumes after the
+    // last event the old one delivered.
     const int iBefore = host.Lines().size();
-    QStringList listWritten;
-    const QString strHouseAlarm = WriteEventUntilItAlarms(
-        kHouse.szPanelId,
-        QStringLiteral(R"(event E2E00001 {"dt":"05/06/24 07:08:09","t":"%1","input":{"e":"Alarm","r":"1"}})"),
-        QStringLiteral("alarm %1_1_1#Alarm_%3_%2").arg(idHouse).arg(UtcSeconds(2024, 6, 5, 7, 8, 9)),
-        listWritten);
-    QVERIFY2(!strHouseAlarm.isEmpty(), qPrintable(m_strFailure));
-    const QString strShopAlarm = WriteEventUntilItAlarms(
-        kShop.szPanelId,
-        QStringLiteral(R"(event E2E00002 {"dt":"05/06/24 07:08:10","t":"%1","keypad":{"e":"Panic"}})"),
-        QStringLiteral("alarm %1_0_-1#Panic_%3_%2").arg(idShop).arg(UtcSeconds(2024, 6, 5, 7, 8, 10)),
-        listWritten);
-    QVERIFY2(!strShopAlarm.isEmpty(), qPrintable(m_strFailure));
+    const QStringList listWritten{QStringLiteral("alarm %1_1_1#Alarm_After restart_%2")
+                                      .arg(idHouse)
+                                      .arg(UtcSeconds(2024, 6, 5, 7, 8, 9)),
+                                  QStringLiteral("alarm %1_0_-1#Panic_After restart_%2")
+                                      .arg(idShop)
+                                      .arg(UtcSeconds(2024, 6, 5, 7, 8, 10))};
+    QVERIFY2(
+        WriteEventAndWait(
+            R"(event E2E00001 {"dt":"05/06/24 07:08:09","t":"After restart","input":{"e":"Alarm","r":"1"}})",
+            listWritten.at(0)),
+        qPrintable(m_strFailure));
+    QVERIFY2(WriteEventAndWait(
+                 R"(event E2E00002 {"dt":"05/06/24 07:08:10","t":"After restart","keypad":{"e":"Panic"}})",
+                 listWritten.at(1)),
+             qPrintable(m_strFailure));
     QString strError;
     QVERIFY2(host.Quit(strError), qPrintable(strError));
     // No alarm came twice, and none came that was not written.
-    QStringList listArrived = AlarmLines(host.Lines().mid(iBefore));
-    QCOMPARE(listArrived.removeDuplicates(), 0);
-    for (const QString& strAlarm : listArrived)
-        QVERIFY2(listWritten.contains(strAlarm), qPrintable(strAlarm));
+    QCOMPARE(Sorted(AlarmLines(host.Lines().mid(iBefore))), Sorted(listWritten));
+}
+
+// No alarm is lost while a panel's stream is down: three alarms raised after the cloud dropped
+// the panel arrive with the next cycle, once and in order, with the times they were raised; two
+// raised while the host was closed arrive when it starts again, and nothing comes twice.
+void tst_E2EProcesses::alarmsRaisedWhileDisconnectedArriveOnce()
+{
+    const QStringList listEnvironment{QStringLiteral("CORVANE_CYCLE_INTERVAL_S=1")};
+    QVERIFY2(StartCloudAndHost(listEnvironment), qPrintable(Context()));
+    const int idHouse = Add(QStringLiteral("Home"), QStringLiteral("alice"), kHouse);
+    QVERIFY2(idHouse > 0, qPrintable(m_strFailure));
+    QCOMPARE(m_pHost->Command(QStringLiteral("wait-online E2E00001 60 stream")),
+             QStringList{"ok online stream open"});
+    // The scenario's own two events first, so that every later alarm is one written below.
+    QCOMPARE(m_pHost->Command(QStringLiteral("wait-alarms 2 30")), QStringList{"ok 2 alarms"});
+
+    const int iBefore = m_pHost->Lines().size();
+    QCOMPARE(m_pCloud->Control(QStringLiteral("drop E2E00001")), QStringLiteral("ok"));
+    QStringList listExpected;
+    // The house's zones 1, 2 and 4 have the IDs 1, 2 and 3.
+    const int kZones[][2] = {{1, 1}, {2, 2}, {4, 3}};
+    for (int i = 0; i < 3; ++i)
+    {
+        QCOMPARE(
+            m_pCloud->Control(QStringLiteral(R"(event E2E00001 {"dt":"07/08/24 09:10:1%1","t":"While down",)"
+                                             R"("input":{"e":"Alarm","r":"%2"}})")
+                                  .arg(i)
+                                  .arg(kZones[i][0])),
+            QStringLiteral("ok queued"));
+        listExpected << QStringLiteral("alarm %1_1_%2#Alarm_While down_%3")
+                            .arg(idHouse)
+                            .arg(kZones[i][1])
+                            .arg(UtcSeconds(2024, 8, 7, 9, 10, 10 + i));
+    }
+    QVERIFY2(m_pHost->WaitForLine(Exactly(listExpected.last()), iBefore) >= 0, qPrintable(Context()));
+    QCOMPARE(m_pHost->Command(QStringLiteral("wait-online E2E00001 60 stream")),
+             QStringList{"ok online stream open"});
+    QCOMPARE(AlarmLines(m_pHost->Lines().mid(iBefore)), listExpected);
+
+    // Closed: the cloud keeps what the panel raises meanwhile.
+    QString strError;
+    const int iMark = m_pCloud->DiagnosticCount();
+    QVERIFY2(m_pHost->Quit(strError), qPrintable(strError));
+    QVERIFY(m_pCloud->WaitForDiagnostic(
+                QRegularExpression(QStringLiteral("event stream of E2E00001 closed$")), iMark) >= 0);
+    QStringList listWhileClosed;
+    for (int i = 1; i <= 2; ++i)
+    {
+        QCOMPARE(m_pCloud->Control(QStringLiteral(R"(event E2E00001 {"dt":"07/08/24 11:00:0%1",)"
+                                                  R"("t":"While closed","keypad":{"e":"Panic"}})")
+                                       .arg(i)),
+                 QStringLiteral("ok queued"));
+        listWhileClosed << QStringLiteral("alarm %1_0_-1#Panic_While closed_%2")
+                               .arg(idHouse)
+                               .arg(UtcSeconds(2024, 8, 7, 11, 0, i));
+    }
+    QVERIFY2(StartHost(listEnvironment), qPrintable(Context()));
+    QVERIFY2(m_pHost->WaitForLine(Exactly(listWhileClosed.last()), 0) >= 0, qPrintable(Context()));
+    QVERIFY2(
+        WriteEventAndWait(
+            R"(event E2E00001 {"dt":"07/08/24 12:00:00","t":"Live","keypad":{"e":"Panic"}})",
+            QStringLiteral("alarm %1_0_-1#Panic_Live_%2").arg(idHouse).arg(UtcSeconds(2024, 8, 7, 12, 0, 0))),
+        qPrintable(m_strFailure));
+    QVERIFY2(m_pHost->Quit(strError), qPrintable(strError));
+    QCOMPARE(AlarmLines(m_pHost->Lines()),
+             listWhileClosed + QStringList{QStringLiteral("alarm %1_0_-1#Panic_Live_%2")
+                                               .arg(idHouse)
+                                               .arg(UtcSeconds(2024, 8, 7, 12, 0, 0))});
 }
 
 QTEST_GUILESS_MAIN(tst_E2EProcesses)
