@@ -219,6 +219,11 @@ void CCloudServer::SetTokenGraceMs(qint64 iMs)
     m_pState->SetTokenGraceMs(iMs);
 }
 
+void CCloudServer::SetEventBacklog(int iCapacity)
+{
+    m_pState->SetEventBacklog(iCapacity);
+}
+
 int CCloudServer::OpenConnections() const
 {
     return m_pAcceptor ? m_pAcceptor->OpenConnections() : 0;

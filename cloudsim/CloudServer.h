@@ -14,13 +14,18 @@
 //
 // Control lines (each answered "ok" or "error <reason>"):
 //   event <panelId> <json event item>   one batch of one item on the panel's open event streams
+//                                       ("ok queued": none open, the backlog keeps it)
 //   raw-data <panelId> <text>           the text as one frame on its panel-data connections
 //   raw-event <panelId> <text>          the text as one frame on its event streams
 //   health <panelId> <ok|busy|notPolling|comms|expired>   for the logins that follow
 //   drop <panelId>                      abort its connections (no close frame)
 //   end-events <panelId>                {"count":-1} on its event streams, then close them
+//   forget-events <panelId>             the panel's kept events forgotten (numbers go on)
 //   restart                             every connection dropped, every session token forgotten
 // (docs/cloudsim.md gives their answers, the scenario format and the limits.)
+//
+// Every event it makes (scripted, from a control line, from arm and disarm) is numbered per panel
+// and kept in a backlog, so a stream that subscribes again is sent what it missed.
 //
 // Its signals (commands, logins, event streams opened and closed) are declared in CloudSignals.h
 // and relayed from the state behind it.
@@ -76,6 +81,10 @@ public:
     // How long a session token stays valid once a newer login of its panel has superseded it
     // (default CTokenStore::kDefaultGraceMs).
     void SetTokenGraceMs(qint64 iMs);
+    // How many of each panel's newest events the cloud keeps for streams that subscribe later
+    // (default CEventBacklog::kDefaultCapacity; 0 keeps none, a negative value counts as 0).
+    // Lowering it drops the oldest kept events at once.
+    void SetEventBacklog(int iCapacity);
     // Accepted TCP connections not yet gone, those still in a handshake included.
     int OpenConnections() const;
     // Stops listening and drops every connection; the scenario stays loaded.

@@ -14,8 +14,8 @@ Q_LOGGING_CATEGORY(lcCloudSim, "corvane.cloudsim")
 
 CCloudState::CCloudState(QObject* pParent)
     : CCloudSignals(pParent),
-      m_timelines([this](const QString& strPanelId, const CSimPanel::SScriptedEvent& event,
-                         QJsonObject* pItem) { return FireScriptedEvent(strPanelId, event, pItem); }),
+      m_timelines([this](const QString& strPanelId, const CSimPanel::SScriptedEvent& event)
+                  { FireScriptedEvent(strPanelId, event); }),
       m_pConnections(new CConnectionRegistry(this)), m_controlLines(*this)
 {
     connect(m_pConnections, &CConnectionRegistry::SignalEventStreamClosed, this,
@@ -36,6 +36,7 @@ bool CCloudState::LoadScenario(const QByteArray& json, QString* pError)
     DropAll();
     m_tokens.Clear();
     m_timelines.Clear();
+    m_backlog.Clear();
     m_panels.clear();
     for (auto& pPanel : panels)
     {
@@ -109,9 +110,6 @@ void CCloudState::AddEventStream(CEventConnection* pStream)
     m_pConnections->AddEventStream(pStream);
     if (const CSimPanel* pPanel = FindPanel(strPanelId))
         m_timelines.StartOnce(*pPanel);
-    const QJsonArray waiting = m_timelines.TakeWaiting(strPanelId);
-    if (!waiting.isEmpty())
-        pStream->SendEvents(waiting);
     emit SignalEventStreamOpened(strPanelId);
 }
 
@@ -120,22 +118,28 @@ void CCloudState::ReportCommand(const QString& strPanelId, const QJsonObject& co
     emit SignalCommand(strPanelId, command);
 }
 
-bool CCloudState::FireScriptedEvent(const QString& strPanelId, const CSimPanel::SScriptedEvent& event,
-                                    QJsonObject* pItem)
+void CCloudState::FireScriptedEvent(const QString& strPanelId, const CSimPanel::SScriptedEvent& event)
 {
     CSimPanel* pPanel = FindPanel(strPanelId);
     if (!pPanel)
-        return false;
-    *pItem = MakeEventItem(event.strSource, event.iNumber, event.strE, event.strT);
-    pPanel->AddHistory(DescribeEventItem(*pItem));
-    return PublishEvents(strPanelId, QJsonArray{*pItem}) > 0;
+        return;
+    const QJsonObject item = MakeEventItem(event.strSource, event.iNumber, event.strE, event.strT);
+    pPanel->AddHistory(DescribeEventItem(item));
+    PublishEvents(strPanelId, QJsonArray{item});
 }
 
 int CCloudState::PublishEvents(const QString& strPanelId, const QJsonArray& items)
 {
+    if (items.isEmpty())
+        return 0;
+    // Numbered and kept before any stream sees them, so that a stream that drops right after
+    // taking them still finds them on its next subscribe.
+    const QJsonArray numbered = m_backlog.Number(strPanelId, items);
     const QList<CEventConnection*> listStreams = m_pConnections->EventStreamsOf(strPanelId);
     for (CEventConnection* pStream : listStreams)
-        pStream->SendEvents(items);
+        pStream->SendEvents(numbered);
+    if (!listStreams.isEmpty())
+        m_backlog.MarkSent(strPanelId, CEventBacklog::NumberOf(numbered.last().toObject()));
     return listStreams.size();
 }
 

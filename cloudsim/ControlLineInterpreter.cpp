@@ -33,6 +33,7 @@ const SCommand kCommands[] = {
     {"health", EArguments::PanelAndText},
     {"drop", EArguments::Panel},
     {"end-events", EArguments::Panel},
+    {"forget-events", EArguments::Panel},
     {"restart", EArguments::None},
 };
 
@@ -142,20 +143,12 @@ QString CControlLineInterpreter::Execute(const QString& strLine)
         return Ok();
     }
 
-    const QList<CEventConnection*> listStreams = connections.EventStreamsOf(strPanelId);
-    if (listStreams.isEmpty())
-        return Error(QStringLiteral("no event stream open for %1").arg(strPanelId));
-    if (strCommand == QLatin1String("raw-event"))
+    if (strCommand == QLatin1String("forget-events"))
     {
-        for (CEventConnection* pStream : listStreams)
-            pStream->SendText(strRest);
+        m_state.Backlog().Forget(strPanelId);
+        return Ok();
     }
-    else if (strCommand == QLatin1String("end-events"))
-    {
-        for (CEventConnection* pStream : listStreams)
-            pStream->EndEvents();
-    }
-    else // event
+    if (strCommand == QLatin1String("event"))
     {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(strRest.toUtf8(), &parseError);
@@ -165,7 +158,24 @@ QString CControlLineInterpreter::Execute(const QString& strLine)
         if (!item.contains(QLatin1String("dt")))
             item.insert(QStringLiteral("dt"), CCloudState::NowText());
         pPanel->AddHistory(CCloudState::DescribeEventItem(item));
-        m_state.PublishEvents(strPanelId, QJsonArray{item});
+        // An event is the panel's whether an app listens or not: without a stream it waits in the
+        // backlog, and the answer says so.
+        return m_state.PublishEvents(strPanelId, QJsonArray{item}) > 0 ? Ok() : QStringLiteral("ok queued");
+    }
+
+    // raw-event and end-events are about the streams themselves, not events: nothing to keep.
+    const QList<CEventConnection*> listStreams = connections.EventStreamsOf(strPanelId);
+    if (listStreams.isEmpty())
+        return Error(QStringLiteral("no event stream open for %1").arg(strPanelId));
+    if (strCommand == QLatin1String("raw-event"))
+    {
+        for (CEventConnection* pStream : listStreams)
+            pStream->SendText(strRest);
+    }
+    else // end-events
+    {
+        for (CEventConnection* pStream : listStreams)
+            pStream->EndEvents();
     }
     return Ok();
 }

@@ -17,27 +17,8 @@ void CEventTimelines::StartOnce(const CSimPanel& panel)
     for (const CSimPanel::SScriptedEvent& event : panel.Script())
     {
         QTimer::singleShot(event.iAfterMs, Qt::PreciseTimer, timeline.pTimers.get(),
-                           [this, strPanelId, event]() { Fire(strPanelId, event); });
+                           [this, strPanelId, event]() { m_due(strPanelId, event); });
     }
-}
-
-QJsonArray CEventTimelines::TakeWaiting(const QString& strPanelId)
-{
-    QJsonArray items;
-    const auto it = m_timelines.find(strPanelId);
-    if (it == m_timelines.end())
-        return items;
-    for (const QJsonObject& item : it->second.vecWaiting)
-        items.append(item);
-    it->second.vecWaiting.clear();
-    return items;
-}
-
-void CEventTimelines::Fire(const QString& strPanelId, const CSimPanel::SScriptedEvent& event)
-{
-    QJsonObject item;
-    if (!m_due(strPanelId, event, &item) && !item.isEmpty())
-        m_timelines[strPanelId].vecWaiting.push_back(item);
 }
 
 } // namespace CloudSim

@@ -8,6 +8,7 @@
 #include "TerminationWatcher.h"
 
 #include <cloudsim/CloudServer.h>
+#include <cloudsim/EventBacklog.h>
 #include <cloudsim/TcpAcceptor.h>
 #include <cloudsim/TokenStore.h>
 
@@ -103,8 +104,12 @@ int main(int argc, char* argv[])
         QStringLiteral("token-grace-ms"),
         QStringLiteral("How long a session token stays valid after a newer login of its panel."),
         QStringLiteral("MS"), QString::number(CloudSim::CTokenStore::kDefaultGraceMs));
+    const QCommandLineOption eventBacklogOption(
+        QStringLiteral("event-backlog"),
+        QStringLiteral("How many of each panel's newest events to keep for streams that subscribe later."),
+        QStringLiteral("N"), QString::number(CloudSim::CEventBacklog::kDefaultCapacity));
     parser.addOptions({scenarioOption, listenOption, certOption, keyOption, idleOption, maxConnectionsOption,
-                       tokenGraceOption});
+                       tokenGraceOption, eventBacklogOption});
 
     auto usageError = [](const QString& strError)
     {
@@ -145,12 +150,17 @@ int main(int argc, char* argv[])
     const qint64 iGraceMs = parser.value(tokenGraceOption).toLongLong(&bGraceOk);
     if (!bGraceOk || iGraceMs < 0)
         return usageError(QStringLiteral("--token-grace-ms wants a number from 0"));
+    bool bBacklogOk = false;
+    const int iEventBacklog = parser.value(eventBacklogOption).toInt(&bBacklogOk);
+    if (!bBacklogOk || iEventBacklog < 0)
+        return usageError(QStringLiteral("--event-backlog wants a whole number from 0"));
 
     RaiseDescriptorLimit(iMaxConnections);
     CloudSim::CCloudServer server;
     server.SetIdleTimeoutMs(iIdleMs);
     server.SetMaxConnections(iMaxConnections);
     server.SetTokenGraceMs(iGraceMs);
+    server.SetEventBacklog(iEventBacklog);
     if (!server.LoadScenarioFile(parser.value(scenarioOption), &strError) ||
         !server.Listen(address, port, parser.value(certOption), parser.value(keyOption), &strError))
     {

@@ -150,30 +150,35 @@ QString CSimClient::Login(const QUrl& base, const QString& strPanelId, const QSt
 
 namespace
 {
-QJsonObject SubscribeMessage(const QString& strPanelId, const QString& strToken)
+QJsonObject SubscribeMessage(const QString& strPanelId, const QString& strToken, const QJsonValue& after)
 {
-    return {{"msg", "subscribe"},
-            {"panelId", strPanelId},
-            {"apns", "apns-1"},
-            {"events", "live"},
-            {"token", strToken}};
+    QJsonObject message{{"msg", "subscribe"},
+                        {"panelId", strPanelId},
+                        {"apns", "apns-1"},
+                        {"events", "live"},
+                        {"token", strToken}};
+    if (!after.isUndefined())
+        message.insert("after", after);
+    return message;
 }
 } // namespace
 
-bool CSimClient::SubscribeRefused(const QUrl& base, const QString& strPanelId, const QString& strToken)
+bool CSimClient::SubscribeRefused(const QUrl& base, const QString& strPanelId, const QString& strToken,
+                                  const QJsonValue& after)
 {
     if (!Open(Endpoint(base, QStringLiteral("/events"))))
         return false;
-    Send(SubscribeMessage(strPanelId, strToken));
+    Send(SubscribeMessage(strPanelId, strToken, after));
     return WaitForClosed();
 }
 
-bool CSimClient::Subscribe(const QUrl& base, const QString& strPanelId, const QString& strToken)
+bool CSimClient::Subscribe(const QUrl& base, const QString& strPanelId, const QString& strToken,
+                           const QJsonValue& after)
 {
     if (!Open(Endpoint(base, QStringLiteral("/events"))))
         return false;
     const int iFirst = m_listMessages.size();
-    Send(SubscribeMessage(strPanelId, strToken));
+    Send(SubscribeMessage(strPanelId, strToken, after));
     return WaitForMessages(iFirst + 2) &&
            m_listMessages.at(iFirst).value("msg") == QLatin1String("subscribed") &&
            m_listMessages.at(iFirst + 1).value("count") == 0;

@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QSslError>
@@ -51,11 +52,14 @@ public:
     // of the pass. Returns the session token, or an empty text when any of that failed.
     QString Login(const QUrl& base, const QString& strPanelId, const QString& strAppPassword,
                   const QString& strUserCode, const QString& strAppUser = QStringLiteral("Tester"));
-    // subscribe on base + "/events"; true once "subscribed" and {"count":0} arrived.
-    bool Subscribe(const QUrl& base, const QString& strPanelId, const QString& strToken);
+    // subscribe on base + "/events", with "after" unless it is undefined; true once "subscribed"
+    // and {"count":0} arrived.
+    bool Subscribe(const QUrl& base, const QString& strPanelId, const QString& strToken,
+                   const QJsonValue& after = QJsonValue(QJsonValue::Undefined));
     // Opens base + "/events" and sends the subscribe, for tests that expect a refusal; true once
     // the server has closed it.
-    bool SubscribeRefused(const QUrl& base, const QString& strPanelId, const QString& strToken);
+    bool SubscribeRefused(const QUrl& base, const QString& strPanelId, const QString& strToken,
+                          const QJsonValue& after = QJsonValue(QJsonValue::Undefined));
 
     static QUrl Endpoint(const QUrl& base, const QString& strPath);
     static QJsonObject Hello(const QString& strAppUser = QStringLiteral("Tester"));

@@ -72,7 +72,7 @@ void tst_CloudSimEvents::subscribeOpensTheStream()
 
     CSimClient stream;
     QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", strToken));
-    QCOMPARE(stream.Messages().at(0), Json(R"({"msg":"subscribed"})"));
+    QCOMPARE(stream.Messages().at(0), Json(R"({"msg":"subscribed","after":0})"));
     QCOMPARE(stream.Messages().at(1), Json(R"({"msg":"events","count":0})"));
     QCOMPARE(stream.Messages().size(), 2);
     QCOMPARE(opened.count(), 1);
@@ -226,9 +226,12 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
     QVERIFY(second.Subscribe(m_pServer->Url(), "EVENTS01", strToken));
     QVERIFY(second.WaitForMessages(3));
     const QJsonArray waiting = Data(second.Messages().at(2)).value("detail").toArray();
+    QCOMPARE(second.Messages().at(0), Json(R"({"msg":"subscribed","after":1})"));
     QCOMPARE(Data(second.Messages().at(2)).value("count").toInt(), 2);
     QCOMPARE(waiting.at(0).toObject().value("input").toObject().value("e").toString(), QString("Alarm"));
+    QCOMPARE(waiting.at(0).toObject().value("seq").toInt(), 2);
     QCOMPARE(waiting.at(1).toObject().value("keypad").toObject().value("e").toString(), QString("Panic"));
+    QCOMPARE(waiting.at(1).toObject().value("seq").toInt(), 3);
     // The timeline ran once: a further stream gets nothing more (a second run would send the
     // first event again at once, before the answer to the ping).
     second.Send({{"msg", "ping"}});
@@ -239,7 +242,8 @@ void tst_CloudSimEvents::scriptedEventWaitsForTheNextStream()
 enum class EEffect
 {
     None,
-    EventItem,     // the stream got a batch of one with the item
+    EventItem,     // the stream got a batch of one with the item, numbered 1
+    EventQueued,   // the next stream that subscribes gets the item, numbered 1
     RawOnStream,   // the stream got the text verbatim
     RawOnPanel,    // the panel-data connection got the text verbatim
     NextLoginBusy, // a new login is refused with panelBusy
@@ -258,7 +262,7 @@ void tst_CloudSimEvents::controlLines_data()
     const QString strItem = R"({"dt":"01/02/24 10:11:12","t":"Fire","device":{"e":"Smoke"}})";
     QTest::newRow("event") << true << "event AB12CD34 " + strItem << "ok" << EEffect::EventItem;
     QTest::newRow("event without stream")
-        << false << "event AB12CD34 " + strItem << "error no event stream" << EEffect::None;
+        << false << "event AB12CD34 " + strItem << "ok queued" << EEffect::EventQueued;
     QTest::newRow("event that is not JSON") << true << "event AB12CD34 {broken"
                                             << "error the event item" << EEffect::None;
     QTest::newRow("raw-event") << true << "raw-event AB12CD34 {not json at all "
@@ -279,10 +283,20 @@ void tst_CloudSimEvents::controlLines_data()
                                 << "ok" << EEffect::StreamEnded;
     QTest::newRow("end-events without stream") << false << "end-events AB12CD34"
                                                << "error no event stream" << EEffect::None;
+    QTest::newRow("forget-events") << true << "forget-events AB12CD34"
+                                   << "ok" << EEffect::None;
+    QTest::newRow("forget-events of an unknown panel") << true << "forget-events NOPE0000"
+                                                       << "error unknown panel NOPE0000" << EEffect::None;
+    QTest::newRow("forget-events with extra argument")
+        << true << "forget-events AB12CD34 all"
+        << "error usage: forget-events <panelId>" << EEffect::None;
     QTest::newRow("unknown panel") << true << "health NOPE0000 ok"
                                    << "error unknown panel NOPE0000" << EEffect::None;
-    QTest::newRow("unknown command") << true << "explode AB12CD34"
-                                     << "error unknown command explode" << EEffect::None;
+    QTest::newRow("unknown command")
+        << true << "explode AB12CD34"
+        << "error unknown command explode (event, raw-data, raw-event, health, drop, end-events, "
+           "forget-events, restart)"
+        << EEffect::None;
     QTest::newRow("missing text") << true << "event AB12CD34"
                                   << "error usage: event" << EEffect::None;
     QTest::newRow("extra argument") << true << "drop AB12CD34 now"
@@ -304,7 +318,7 @@ void tst_CloudSimEvents::controlLines()
         QVERIFY(stream.Subscribe(m_pServer->Url(), "AB12CD34", TestScenario::Login(panel, m_pServer->Url())));
 
     const QString strGot = m_pServer->ExecuteControlLine(strLine);
-    if (strAnswer == "ok")
+    if (strAnswer == "ok" || strAnswer == "ok queued")
         QCOMPARE(strGot, strAnswer);
     else
         QVERIFY2(strGot.startsWith(strAnswer), qPrintable(strGot));
@@ -315,10 +329,18 @@ void tst_CloudSimEvents::controlLines()
     case EEffect::None:
         break;
     case EEffect::EventItem:
+    case EEffect::EventQueued:
+    {
+        if (effect == EEffect::EventQueued)
+            QVERIFY(
+                stream.Subscribe(m_pServer->Url(), "AB12CD34", TestScenario::Login(panel, m_pServer->Url())));
         QVERIFY(stream.WaitForMessages(3));
         QCOMPARE(Data(stream.Messages().at(2)).value("count").toInt(), 1);
-        QCOMPARE(FirstItem(stream.Messages().at(2)), QJsonDocument::fromJson(strText.toUtf8()).object());
+        QJsonObject item = QJsonDocument::fromJson(strText.toUtf8()).object();
+        item.insert("seq", 1);
+        QCOMPARE(FirstItem(stream.Messages().at(2)), item);
         break;
+    }
     case EEffect::RawOnStream:
         QTRY_COMPARE(stream.Texts().size(), 3);
         QCOMPARE(stream.Texts().at(2), strText);

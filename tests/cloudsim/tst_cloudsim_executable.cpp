@@ -8,6 +8,7 @@
 #include <TestHome.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -27,6 +28,8 @@ private slots:
     void overlongControlLineIsSkipped_data();
     void overlongControlLineIsSkipped();
     void restartDropsEveryConnection();
+    void eventBacklogOption_data();
+    void eventBacklogOption();
     void startRefusals_data();
     void startRefusals();
 
@@ -144,6 +147,10 @@ void tst_CloudSimExecutable::startRefusals_data()
         << QStringList{"--scenario", "SCENARIO", "--max-connections", "0"} << 2 << "--max-connections";
     QTest::newRow("negative token grace")
         << QStringList{"--scenario", "SCENARIO", "--token-grace-ms", "-1"} << 2 << "--token-grace-ms";
+    for (const char* pszBacklog : {"-1", "many", "1.5", ""})
+        QTest::addRow("event backlog \"%s\"", pszBacklog)
+            << QStringList{"--scenario", "SCENARIO", "--event-backlog", pszBacklog} << 2
+            << "--event-backlog wants a whole number from 0";
     QTest::newRow("key of another certificate") << QStringList{"--scenario", "SCENARIO",
                                                                "--cert",     CORVANE_TEST_SERVER_CERT,
                                                                "--key",      CORVANE_TEST_OTHER_SERVER_KEY}
@@ -219,6 +226,55 @@ void tst_CloudSimExecutable::restartDropsEveryConnection()
     QVERIFY(!TestScenario::Login(again, url).isEmpty());
     pProcess->closeWriteChannel();
     QVERIFY(pProcess->waitForFinished(10000));
+}
+
+void tst_CloudSimExecutable::eventBacklogOption_data()
+{
+    QTest::addColumn<QStringList>("listOption");
+    QTest::addColumn<QString>("strSubscribed"); // the answer to a subscribe after three queued events
+    QTest::addColumn<int>("iReplayed");
+
+    QTest::newRow("default") << QStringList{} << R"({"msg":"subscribed","after":0})" << 3;
+    QTest::newRow("2") << QStringList{"--event-backlog", "2"} << R"({"msg":"subscribed","after":0,"lost":1})"
+                       << 2;
+    QTest::newRow("0") << QStringList{"--event-backlog", "0"} << R"({"msg":"subscribed","after":0,"lost":3})"
+                       << 0;
+}
+
+void tst_CloudSimExecutable::eventBacklogOption()
+{
+    QFETCH(QStringList, listOption);
+    QFETCH(QString, strSubscribed);
+    QFETCH(int, iReplayed);
+    auto pProcess = Start(QStringList{"--scenario", m_strScenario} + listOption);
+    const QString strListening = ReadLine(*pProcess);
+    QVERIFY2(strListening.startsWith("listening "), qPrintable(pProcess->readAllStandardError()));
+    const QUrl url(strListening.section(' ', 1));
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        pProcess->write(
+            QStringLiteral(R"(event AB12CD34 {"t":"Event %1","keypad":{"e":"Panic"}})").arg(i).toUtf8() +
+            '\n');
+        QCOMPARE(ReadLine(*pProcess), QString("ok queued"));
+    }
+    CSimClient panel;
+    CSimClient stream;
+    QVERIFY(stream.Subscribe(url, "AB12CD34", TestScenario::Login(panel, url)));
+    QCOMPARE(stream.Messages().at(0), Json(strSubscribed.toUtf8().constData()));
+    stream.Send({{"msg", "ping"}}); // answered after the replay
+    QVERIFY(stream.WaitUntil([&]() { return stream.Kinds().contains("pong"); }));
+    const int iReplayFrames = stream.Kinds().indexOf("pong") - 2;
+    QCOMPARE(iReplayFrames, iReplayed > 0 ? 1 : 0);
+    if (iReplayed > 0)
+    {
+        const QJsonArray items = stream.Messages().at(2).value("detail").toArray();
+        QCOMPARE(items.size(), iReplayed);
+        QCOMPARE(items.last().toObject().value("seq").toInt(), 3);
+    }
+    pProcess->closeWriteChannel();
+    QVERIFY(pProcess->waitForFinished(10000));
+    QCOMPARE(pProcess->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_CloudSimExecutable)
