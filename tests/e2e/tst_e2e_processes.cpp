@@ -462,9 +462,10 @@ void tst_E2EProcesses::cloudSignedByAnotherAuthorityIsNeverTrusted()
     QCOMPARE(host.Command(QStringLiteral("list")),
              (QStringList{QStringLiteral("panel %1 E2E00001 Home offline").arg(idHouse), "ok"}));
 
-    // No session, so no stream: the cloud has nowhere to send an event, and the host saw none.
+    // No session, so no stream: the cloud keeps the event for a stream that never comes, and the
+    // host saw none.
     QCOMPARE(m_pCloud->Control(QStringLiteral(R"(event E2E00001 {"t":"Test","keypad":{"e":"Panic"}})")),
-             QStringLiteral("error no event stream open for E2E00001"));
+             QStringLiteral("ok queued"));
     QVERIFY2(std::none_of(m_pCloud->Diagnostics().begin(), m_pCloud->Diagnostics().end(),
                           [](const QString& strLine)
                           { return strLine.contains(QLatin1String("logged in")); }),
