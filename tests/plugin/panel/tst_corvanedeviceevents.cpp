@@ -2,10 +2,10 @@
 // a host alarm callback, every event handed to the callback with the exact arguments in item order,
 // the trace lines, a panel deleted while the host handles an alarm, events arriving from the
 // simulator's stream, and GetLog only on an online panel. The delivered event number: stored after
-// its delay and at once when the panel is let go or logged out, given back to a fresh client before
-// the stream opens only for the panel ID it was stored for; lost events told to the host as one
-// alarm and to the log as one entry; an invalidated panel doing neither. Real connections go to
-// the simulator on loopback, over TLS.
+// its delay and at once when the panel is let go or logged out, a failed write logged and tried
+// again, given back to a fresh client before the stream opens only for the panel ID it was stored
+// for; lost events told to the host as one alarm and to the log as one entry; an invalidated panel
+// doing neither. Real connections go to the simulator on loopback, over TLS.
 
 #include "AlarmRecorder.h"
 #include "DatabaseTestHome.h"
@@ -281,6 +281,31 @@ private slots:
             srPanel->Disconnect();
         QCOMPARE(StoredNumber(), QStringLiteral("AB12CD34:12"));
         QVERIFY(!srPanel->GetEventNumberDelay()->isActive());
+    }
+
+    // A write that fails is logged and not fatal; the number keeps waiting and goes with the next
+    // occasion (here the panel being let go).
+    void failedNumberWriteLoggedAndTriedAgain()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QVERIFY(CDatabaseConnection::ExecuteSql("ALTER TABLE DeviceEventNumber RENAME TO Away"));
+        NumberDelivered(*srPanel, 5);
+        Base::test::CLogCapture capture("vbk");
+        FireNow(srPanel->GetEventNumberDelay());
+        QStringList lstPanelEntries;
+        for (const Base::test::CLogCapture::Entry& entry : capture.Entries())
+        {
+            const QString strMessage = QString::fromStdString(entry.message);
+            if (strMessage.startsWith(QLatin1String("Panel 3:")))
+                lstPanelEntries << QString::fromStdString(entry.level) + QLatin1Char(' ') + strMessage;
+        }
+        QCOMPARE(lstPanelEntries.size(), 1);
+        QVERIFY2(lstPanelEntries[0].startsWith(QLatin1String("ERROR ")), qPrintable(lstPanelEntries[0]));
+        QVERIFY2(lstPanelEntries[0].contains(QLatin1String(" 5 ")), qPrintable(lstPanelEntries[0]));
+
+        QVERIFY(CDatabaseConnection::ExecuteSql("ALTER TABLE Away RENAME TO DeviceEventNumber"));
+        srPanel->CloseConnections();
+        QCOMPARE(StoredNumber(), QStringLiteral("AB12CD34:5"));
     }
 
     // Before the stream opens, a client that knows no number for the panel ID gets the stored one,
