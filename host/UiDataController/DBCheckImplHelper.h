@@ -37,9 +37,10 @@ protected:
     // NOLVEK_IMPORT_FROM names a folder holding a file of that name, and only then linked into
     // place; a failed import leaves no file, so the next start tries again.
     // Present: it must be a readable and writable SQLite database holding every table of the
-    // template with the template's columns in the template's order, and pass PRAGMA quick_check.
-    // It is only read unless something must change: an older file gets the template's missing
-    // indexes and a settings table its lost seed row.
+    // template with the template's columns in the template's order (only a table that joined the
+    // template later, CDBTableTemplate::bAddedLater, may be missing), and pass PRAGMA quick_check.
+    // It is only read unless something must change: an older file gets the tables that joined the
+    // template later and the template's missing indexes, and a settings table its lost seed row.
     // Either way, the credential key file (Base::Encrypt::KeyFilePath()) must be usable when it
     // exists (see Base::Encrypt::CheckKeyFile), and must exist when a credential column of the
     // template holds a value: a key made beside them would orphan them for good.

@@ -9,6 +9,9 @@
 //
 // The column order is part of the contract: readers fetch "SELECT *" by column index.
 //
+// A table that joined a template after files were made from it (bAddedLater) may be missing from
+// such a file: the check creates it there, and an import from such a file leaves it as it is.
+//
 // Thread rules: the templates are immutable and built before first use; read them from any thread.
 
 #include <UiDataController/UiDataControllerExport.h>
@@ -43,6 +46,10 @@ struct CDBTableTemplate
     // A settings table that always holds exactly one row: an import replaces that row rather than
     // adding rows to it, and the check puts the seed row back into a table that lost it.
     bool bSingleRow = false;
+    // Joined the template after files were made from it: an older file may lack it, and gets it
+    // (with its indexes and seed rows) from the check instead of being refused. Every other table
+    // is required, since a file without it is not one the readers can use.
+    bool bAddedLater = false;
     // The rows a new file starts with.
     std::vector<std::string> vecSeedSql;
 };

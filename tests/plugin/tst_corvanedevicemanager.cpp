@@ -14,6 +14,7 @@
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
+#include "logical/DatabaseSession/DeviceEventNumberSession.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceInfo.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
@@ -304,15 +305,24 @@ private slots:
         QVERIFY(CDatabaseConnection::ExecuteSql(
             "INSERT INTO DeviceEventTriggerCamera (DeviceEventID, CameraID) SELECT ID, 77 FROM DeviceEvent "
             "WHERE DeviceID = 2"));
+        // A delivered event number stored, and a later one still waiting for its delay: neither
+        // outlives the delete (the panel is let go after its rows went).
+        const QString strPanelId = QStringLiteral("PANEL-2");
+        emit srSecond->GetCloudClient()->deliveredEventNumberChanged(strPanelId, 30);
+        FireNow(srSecond->GetEventNumberDelay());
+        QCOMPARE(RowsOf("DeviceEventNumber", "DeviceID", 2), 1);
+        emit srSecond->GetCloudClient()->deliveredEventNumberChanged(strPanelId, 31);
         srSecond = nullptr;
         QVERIFY(Manager().DeleteDevice(2));
-        for (const char* szTable : {"CorvaneDevice", "DeviceGuard", "DeviceEvent", "Zone"})
+        for (const char* szTable :
+             {"CorvaneDevice", "DeviceGuard", "DeviceEvent", "Zone", "DeviceEventNumber"})
             QCOMPARE(RowsOf(szTable, szTable == std::string("CorvaneDevice") ? "ID" : "DeviceID", 2), 0);
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEvent"), 0);
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM DeviceEventTriggerCamera"), 0);
 
         // Left behind by an older version, which deleted only the panel's row.
         QVERIFY(DeviceGuardSession::Insert(true, 2));
+        QVERIFY(DeviceEventNumberSession::Store(2, "PANEL-2B", 77));
         QVERIFY(CDatabaseConnection::ExecuteSql(
             "INSERT INTO DeviceEvent (ID, DeviceID, EventType, TriggerAlarmSound, TriggerSendEmail, "
             "AlarmSoundID, "
@@ -326,6 +336,7 @@ private slots:
         QVERIFY(!bAutoGuard);
         QCOMPARE(RowsOf("DeviceEvent", "DeviceID", 2), 1);
         QCOMPARE(QueryNumber("SELECT TriggerAlarmSound FROM DeviceEvent WHERE DeviceID = 2"), 1);
+        QCOMPARE(RowsOf("DeviceEventNumber", "DeviceID", 2), 0);
         QCOMPARE(m_pObserver->Told(),
                  (std::vector<std::pair<int, nolvek::ID>>{{0, 1}, {0, 2}, {1, 2}, {0, 2}}));
     }

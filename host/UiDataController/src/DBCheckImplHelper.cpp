@@ -63,8 +63,9 @@ std::string KeyProblem(bool bHoldsCredentials, const std::string& strPath)
 }
 
 // Empty when the file at strPath fits db; else what is wrong with it. The file is only read until
-// every check has passed; it is written only when an index or a seed row is missing, so that a
-// start never takes the write lock that a reader elsewhere would block.
+// every check has passed; it is written only when a table that joined the template later, an index
+// or a seed row is missing, so that a start never takes the write lock that a reader elsewhere
+// would block.
 std::string VerifyFile(const CDBTemplate& db, const std::string& strPath)
 {
     const std::string strFile = "Database file '" + strPath + "'";
@@ -81,12 +82,24 @@ std::string VerifyFile(const CDBTemplate& db, const std::string& strPath)
     }
 
     std::vector<std::string> vecRepairs;
+    // Tables that joined the template after this file was made: created among the repairs, with
+    // their indexes and seed rows, so the file is upgraded and keeps every row it has.
+    std::vector<const CDBTableTemplate*> vecAdded;
     bool bHoldsCredentials = false;
     try
     {
         for (const CDBTableTemplate& table : db.vecTables)
         {
             const std::vector<std::string> vecActual = detail::ReadColumnNames(conn, table.strName);
+            if (vecActual.empty() && table.bAddedLater)
+            {
+                vecAdded.push_back(&table);
+                vecRepairs.push_back(table.strCreateSql);
+                for (const CDBIndexTemplate& index : table.vecIndexes)
+                    vecRepairs.push_back(index.strCreateSql);
+                vecRepairs.insert(vecRepairs.end(), table.vecSeedSql.begin(), table.vecSeedSql.end());
+                continue;
+            }
             if (vecActual.empty())
                 return strFile + " lacks the table " + table.strName;
 
@@ -120,6 +133,8 @@ std::string VerifyFile(const CDBTemplate& db, const std::string& strPath)
         // it. A settings table that lost its one row gets the seed row back.
         for (const CDBTableTemplate& table : db.vecTables)
         {
+            if (std::find(vecAdded.begin(), vecAdded.end(), &table) != vecAdded.end())
+                continue; // made whole above
             for (const CDBIndexTemplate& index : table.vecIndexes)
             {
                 conn.Execute("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?)",

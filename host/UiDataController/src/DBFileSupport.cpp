@@ -59,7 +59,8 @@ bool HoldsCredentials(Sqlite3DO::CSQLite3Conn& conn, const CDBTemplate& db)
                 strCondition +=
                     (strCondition.empty() ? "" : " OR ") + QuoteIdentifier(column.strName) + " <> ''";
         }
-        if (strCondition.empty())
+        // A table that joined the template later may not be there yet: it holds nothing then.
+        if (strCondition.empty() || (table.bAddedLater && ReadColumnNames(conn, table.strName).empty()))
             continue;
         Sqlite3DO::CSQLite3Recordset rs;
         conn.Execute("SELECT EXISTS (SELECT 1 FROM " + QuoteIdentifier(table.strName) + " WHERE " +

@@ -114,6 +114,13 @@ CDBTemplate MakeCorvaneDevice()
     db.vecTables.push_back(
         MakeTable("ZoneEventTriggerCamera", {{"ZoneEventID", I}, {"CameraIDs", T}}, "ZoneEventID"));
     db.vecTables.push_back(MakeTable("DeviceGuard", {{"DeviceID", I}, {"AutoGuard", I}}, "DeviceID"));
+
+    // The number of the last event of each panel handed to the host, with the panel ID it counts
+    // for, so that a restart resumes the panel's events where they stopped.
+    CDBTableTemplate eventNumber = MakeTable(
+        "DeviceEventNumber", {{"DeviceID", I}, {"LoginAddress", T}, {"EventNumber", I}}, "DeviceID");
+    eventNumber.bAddedLater = true;
+    db.vecTables.push_back(std::move(eventNumber));
     return db;
 }
 

@@ -263,8 +263,9 @@ bool CCorvaneDeviceManager::DeleteDevice(nolvek::ID id)
         m_mapDevices.erase(id);
     }
 
-    // Silent from here on: no connection, no timer, no slot; the elements go with their
-    // notifications.
+    // Silent from here on: no connection, no timer, no slot, no row written again (its number went
+    // with its rows); the elements go with their notifications.
+    srPanel->DropEventNumber();
     srPanel->CloseConnections();
     srPanel->DropAllElements(); // their rows went with the panel's
     Base::CSingleton<Base::CMessageLoopForNotify>::Instance()->PostDelayTask(

@@ -230,7 +230,7 @@ void tst_DBCheck::missingFileMadeFromTemplate()
     Sqlite3DO::CSQLite3Conn conn;
     conn.Open(DbPath().toStdString(), false, "");
     const CDBTemplate* pTemplate = FindDBTemplate(kDBName);
-    QCOMPARE(pTemplate->vecTables.size(), size_t(10));
+    QCOMPARE(pTemplate->vecTables.size(), size_t(11));
     for (const CDBTableTemplate& table : pTemplate->vecTables)
     {
         Sqlite3DO::CSQLite3Recordset rs;
@@ -252,10 +252,10 @@ void tst_DBCheck::missingFileMadeFromTemplate()
     QStringList lstKeys;
     for (; !rs.IsEOF(); rs.Next())
         lstKeys << QString::fromStdString(rs.GetString(0) + "." + rs.GetString(1));
-    QCOMPARE(lstKeys,
-             QStringList({"AlarmOutput.ID", "CorvaneDevice.ID", "DeviceEvent.ID",
-                          "DeviceEventTriggerCamera.DeviceEventID", "DeviceGuard.DeviceID", "SubSystem.ID",
-                          "Zone.ID", "ZoneEvent.ID", "ZoneEventTriggerCamera.ZoneEventID"}));
+    QCOMPARE(lstKeys, QStringList({"AlarmOutput.ID", "CorvaneDevice.ID", "DeviceEvent.ID",
+                                   "DeviceEventNumber.DeviceID", "DeviceEventTriggerCamera.DeviceEventID",
+                                   "DeviceGuard.DeviceID", "SubSystem.ID", "Zone.ID", "ZoneEvent.ID",
+                                   "ZoneEventTriggerCamera.ZoneEventID"}));
 
     // Lookups by panel and by event type are indexed.
     conn.Execute("SELECT tbl_name || '(' || group_concat(name, ',') || ')' FROM "
@@ -322,6 +322,12 @@ void tst_DBCheck::brokenFileRefused_data()
         << "CREATE TABLE DeviceEventTriggerCamera (DeviceEventID INTEGER PRIMARY KEY)"
         << "table DeviceEventTriggerCamera has the columns (DeviceEventID) instead of "
            "(DeviceEventID, CameraID)";
+    // A table that may be missing from an older file must still be right when it is there.
+    QTest::newRow("later table with other columns")
+        << "template" << QByteArray() << "DeviceEventNumber"
+        << "CREATE TABLE DeviceEventNumber (DeviceID INTEGER PRIMARY KEY, EventNumber INTEGER)"
+        << "table DeviceEventNumber has the columns (DeviceID, EventNumber) instead of "
+           "(DeviceID, LoginAddress, EventNumber)";
 }
 
 void tst_DBCheck::brokenFileRefused()
@@ -449,17 +455,25 @@ void tst_DBCheck::missingPartsAdded_data()
 {
     QTest::addColumn<bool>("indexes");
     QTest::addColumn<bool>("seedRow");
-    QTest::newRow("file from before the indexes") << false << true;
-    QTest::newRow("settings row lost") << true << false;
-    QTest::newRow("both") << false << false;
+    QTest::addColumn<bool>("eventNumbers"); // the table that joined the template later
+    QTest::newRow("file from before the indexes") << false << true << true;
+    QTest::newRow("settings row lost") << true << false << true;
+    QTest::newRow("both") << false << false << true;
+    QTest::newRow("file from before the event numbers") << true << true << false;
+    QTest::newRow("all three") << false << false << false;
 }
 
 void tst_DBCheck::missingPartsAdded()
 {
     QFETCH(bool, indexes);
     QFETCH(bool, seedRow);
-    DatabaseFiles::Run(DbPath(), DatabaseFiles::TemplateSql({}, indexes, seedRow));
-    DatabaseFiles::Run(DbPath(), {"INSERT INTO Zone (ID, DeviceID, Name, No) VALUES (1, 1, 'Hall', 2)"});
+    QFETCH(bool, eventNumbers);
+    std::map<std::string, std::string> mapReplaced;
+    if (!eventNumbers)
+        mapReplaced["DeviceEventNumber"] = "";
+    DatabaseFiles::Run(DbPath(), DatabaseFiles::TemplateSql(mapReplaced, indexes, seedRow));
+    DatabaseFiles::Run(DbPath(), {"INSERT INTO Zone (ID, DeviceID, Name, No) VALUES (1, 1, 'Hall', 2)",
+                                  "INSERT INTO DeviceGuard (DeviceID, AutoGuard) VALUES (1, 1)"});
 
     CRecordingCheck check;
     QString strError;
@@ -472,6 +486,13 @@ void tst_DBCheck::missingPartsAdded()
     QCOMPARE(rs.GetInt(0), 5);
     QCOMPARE(DatabaseFiles::Dump(DbPath(), "SystemMode"), QStringList{"0"});
     QCOMPARE(DatabaseFiles::Dump(DbPath(), "Zone"), QStringList{"1|1|'Hall'|2"});
+    QCOMPARE(DatabaseFiles::Dump(DbPath(), "DeviceGuard"), QStringList{"1|1"});
+    // The later table as a new file has it, keyed by panel, and usable.
+    conn.Execute("SELECT group_concat(name || ' ' || type || ' ' || pk, ', ') FROM "
+                 "(SELECT * FROM pragma_table_info('DeviceEventNumber') ORDER BY cid)",
+                 rs);
+    QCOMPARE(rs.GetString(0), std::string("DeviceID INTEGER 1, LoginAddress TEXT 0, EventNumber INTEGER 0"));
+    DatabaseFiles::Run(DbPath(), {"INSERT INTO DeviceEventNumber VALUES (1, 'P-1', 7)"});
 
     // Repaired once: the next check writes nothing.
     const QByteArray content = DatabaseFiles::Content(DbPath());

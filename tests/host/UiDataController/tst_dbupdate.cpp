@@ -36,7 +36,8 @@ const std::vector<std::string> kTables = {"CorvaneDevice",
                                           "DeviceEventTriggerCamera",
                                           "ZoneEvent",
                                           "ZoneEventTriggerCamera",
-                                          "DeviceGuard"};
+                                          "DeviceGuard",
+                                          "DeviceEventNumber"};
 
 // A credential as the older installation stored it, under its own key file.
 std::string Sealed(const std::string& strPlain, const QString& strKeyFile)
@@ -142,7 +143,8 @@ void tst_DBUpdate::FillSource()
                         "INSERT INTO DeviceEventTriggerCamera VALUES (1, 42)",
                         "INSERT INTO ZoneEvent VALUES (1, 2, 0, 1, 1, 0, 0, 0, 9)",
                         "INSERT INTO ZoneEventTriggerCamera VALUES (1, '12,5,40')",
-                        "INSERT INTO DeviceGuard VALUES (1, 1), (4, 0)"});
+                        "INSERT INTO DeviceGuard VALUES (1, 1), (4, 0)",
+                        "INSERT INTO DeviceEventNumber VALUES (1, 'P-100', 1042), (4, 'P-104', 7)"});
 }
 
 void tst_DBUpdate::rowsReplaceTargetRows()
@@ -177,19 +179,21 @@ void tst_DBUpdate::rowsReplaceTargetRows()
 
 void tst_DBUpdate::olderLayoutCopiedByName()
 {
-    // An older layout: other column order in Zone, no Visible column yet, no DeviceGuard table,
-    // and an empty settings table.
+    // An older layout: other column order in Zone, no Visible column yet, no DeviceGuard and no
+    // DeviceEventNumber table, and an empty settings table.
     DatabaseFiles::MakeFromTemplate(
         SourcePath(),
         {{"Zone", "CREATE TABLE Zone (Name TEXT, No INTEGER, ID INTEGER PRIMARY KEY, DeviceID INTEGER)"},
          {"SubSystem", "CREATE TABLE SubSystem (ID INTEGER PRIMARY KEY, DeviceID, Name, No)"},
-         {"DeviceGuard", ""}});
+         {"DeviceGuard", ""},
+         {"DeviceEventNumber", ""}});
     DatabaseFiles::Run(SourcePath(),
                        {"INSERT INTO Zone VALUES ('Hall', 4, 7, 3)",
                         "INSERT INTO SubSystem VALUES (2, 3, 'Area', 1)", "DELETE FROM SystemMode"});
     DatabaseFiles::MakeFromTemplate(TargetPath());
-    DatabaseFiles::Run(TargetPath(),
-                       {"INSERT INTO DeviceGuard VALUES (3, 1)", "UPDATE SystemMode SET Mode = 1"});
+    DatabaseFiles::Run(TargetPath(), {"INSERT INTO DeviceGuard VALUES (3, 1)",
+                                      "INSERT INTO DeviceEventNumber VALUES (3, 'P-3', 9)",
+                                      "UPDATE SystemMode SET Mode = 1"});
 
     DatabaseUpdate::CDBUpdate update;
     QVERIFY2(update.ImportData(SourcePath().toStdString(), TargetPath().toStdString()),
@@ -197,6 +201,7 @@ void tst_DBUpdate::olderLayoutCopiedByName()
     QCOMPARE(DatabaseFiles::Dump(TargetPath(), "Zone"), QStringList{"7|3|'Hall'|4"});
     QCOMPARE(DatabaseFiles::Dump(TargetPath(), "SubSystem"), QStringList{"2|3|'Area'|1|NULL"});
     QCOMPARE(DatabaseFiles::Dump(TargetPath(), "DeviceGuard"), QStringList{"3|1"});
+    QCOMPARE(DatabaseFiles::Dump(TargetPath(), "DeviceEventNumber"), QStringList{"3|'P-3'|9"});
     QCOMPARE(DatabaseFiles::Dump(TargetPath(), "SystemMode"), QStringList{"1"});
 }
 

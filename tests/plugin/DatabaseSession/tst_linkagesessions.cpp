@@ -1,6 +1,6 @@
 // The linkage tables (DeviceEvent, DeviceEventTriggerCamera, ZoneEvent, ZoneEventTriggerCamera),
-// the DeviceGuard rows, the camera-list text, and the deletions that take a panel's or a zone's
-// rows along with it.
+// the DeviceGuard and DeviceEventNumber rows, the camera-list text, and the deletions that take a
+// panel's or a zone's rows along with it.
 
 #include "DatabaseTestHome.h"
 #include "SessionTestSupport.h"
@@ -9,6 +9,7 @@
 #include "logical/DatabaseSession/CameraIDsText.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
+#include "logical/DatabaseSession/DeviceEventNumberSession.h"
 #include "logical/DatabaseSession/DeviceEventSession.h"
 #include "logical/DatabaseSession/DeviceEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
@@ -157,6 +158,7 @@ void InsertTwoPanels()
         QVERIFY(
             DeviceEventTriggerCameraSession::Insert(DeviceEventTriggerCameraInfo{10 + iPanel, 70 + iPanel}));
         QVERIFY(DeviceGuardSession::Insert(iPanel == 2, iPanel));
+        QVERIFY(DeviceEventNumberSession::Store(iPanel, "PANEL-" + std::to_string(iPanel), 100 + iPanel));
         for (int iZone : {iPanel * 10 + 1, iPanel * 10 + 2})
         {
             ZoneInfo zone;
@@ -477,8 +479,8 @@ private slots:
         QVERIFY(CorvaneDeviceSession::DeleteDeviceRows(1));
 
         for (const char* szTable :
-             {"CorvaneDevice", "DeviceEvent", "DeviceEventTriggerCamera", "DeviceGuard", "SubSystem", "Zone",
-              "ZoneEvent", "ZoneEventTriggerCamera", "AlarmOutput"})
+             {"CorvaneDevice", "DeviceEvent", "DeviceEventTriggerCamera", "DeviceGuard", "DeviceEventNumber",
+              "SubSystem", "Zone", "ZoneEvent", "ZoneEventTriggerCamera", "AlarmOutput"})
             QVERIFY2(Count(szTable) == (QByteArray(szTable).startsWith("Zone") ? 2 : 1), szTable);
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEvent WHERE ZoneID IN (21, 22)"), 2);
         QCOMPARE(QueryNumber("SELECT COUNT(*) FROM ZoneEventTriggerCamera WHERE ZoneEventID IN (121, 122)"),
@@ -488,9 +490,42 @@ private slots:
         bool bAutoGuard = false;
         QCOMPARE(DeviceGuardSession::Query(2, bAutoGuard), EQueryResult::kFound);
         QVERIFY(bAutoGuard);
+        QCOMPARE(QueryNumber("SELECT DeviceID FROM DeviceEventNumber"), 2);
 
         QVERIFY(CorvaneDeviceSession::DeleteDeviceRows(1));
         QCOMPARE(Count("CorvaneDevice"), 1);
+    }
+
+    // A panel's delivered event number: no row, stored, replaced (still one row), read back with
+    // the panel ID it was stored for, deleted with no effect on another panel's; a failed read is
+    // not "no row", and leaves the outputs alone.
+    void eventNumberRows()
+    {
+        std::string strPanelId = "untouched";
+        int64_t iNumber = -7;
+        QCOMPARE(DeviceEventNumberSession::Query(1, strPanelId, iNumber), EQueryResult::kNotFound);
+        QCOMPARE(strPanelId, std::string("untouched"));
+        QCOMPARE(iNumber, int64_t(-7));
+
+        QVERIFY(DeviceEventNumberSession::Store(1, "AB12CD34", 41));
+        QVERIFY(DeviceEventNumberSession::Store(1, "AB12CD34", 5000000000)); // past 32 bits
+        QVERIFY(DeviceEventNumberSession::Store(2, "O'Brien", 3));
+        QCOMPARE(Count("DeviceEventNumber"), 2);
+        QCOMPARE(DeviceEventNumberSession::Query(1, strPanelId, iNumber), EQueryResult::kFound);
+        QCOMPARE(strPanelId, std::string("AB12CD34"));
+        QCOMPARE(iNumber, int64_t(5000000000));
+
+        QVERIFY(DeviceEventNumberSession::DeleteByDevice(1));
+        QVERIFY(DeviceEventNumberSession::DeleteByDevice(1)); // none left: no failure
+        QCOMPARE(DeviceEventNumberSession::Query(1, strPanelId, iNumber), EQueryResult::kNotFound);
+        QCOMPARE(DeviceEventNumberSession::Query(2, strPanelId, iNumber), EQueryResult::kFound);
+        QCOMPARE(strPanelId, std::string("O'Brien"));
+
+        QVERIFY(CDatabaseConnection::ExecuteSql("DROP TABLE DeviceEventNumber"));
+        strPanelId = "untouched";
+        QCOMPARE(DeviceEventNumberSession::Query(2, strPanelId, iNumber), EQueryResult::kFailed);
+        QCOMPARE(strPanelId, std::string("untouched"));
+        QVERIFY(!DeviceEventNumberSession::Store(2, "AB12CD34", 4));
     }
 
     void deleteDeviceRowsFailsWhole_data()
@@ -510,9 +545,10 @@ private slots:
         const std::string strTable = table.toStdString();
         QVERIFY(CDatabaseConnection::ExecuteSql("CREATE TRIGGER Refuse BEFORE DELETE ON " + strTable +
                                                 " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-        const char* const aTables[] = {
-            "CorvaneDevice", "DeviceEvent", "DeviceEventTriggerCamera", "DeviceGuard", "SubSystem",
-            "Zone",          "ZoneEvent",   "ZoneEventTriggerCamera",   "AlarmOutput"};
+        const char* const aTables[] = {"CorvaneDevice", "DeviceEvent",       "DeviceEventTriggerCamera",
+                                       "DeviceGuard",   "DeviceEventNumber", "SubSystem",
+                                       "Zone",          "ZoneEvent",         "ZoneEventTriggerCamera",
+                                       "AlarmOutput"};
         std::map<std::string, int> mapBefore;
         for (const char* szTable : aTables)
             mapBefore[szTable] = Count(szTable);

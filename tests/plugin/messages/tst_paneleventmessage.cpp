@@ -72,6 +72,14 @@ private slots:
         QTest::newRow("zone event") << Message("{" + dt + R"(,"t":"Alarm","input":{"e":"Burglary","r":"5"}})")
                                     << true << kOpen
                                     << QList<QByteArray>{"3_1_12#Burglary_Alarm_" + kWinterSeconds};
+        // The number of an event is the client's business: the text is the same with it.
+        QTest::newRow("zone event with its number")
+            << Message("{" + dt + R"(,"seq":1042,"t":"Alarm","input":{"e":"Burglary","r":"5"}})") << true
+            << kOpen << QList<QByteArray>{"3_1_12#Burglary_Alarm_" + kWinterSeconds};
+        QTest::newRow("numbered items of other sources")
+            << Message(R"({"seq":7,"dt":"","t":"a","keypad":{"e":"K"}},)"
+                       R"({"dt":"","t":"b","device":{"e":"D"},"seq":8})")
+            << true << kOpen << QList<QByteArray>{"3_0_-1#K_a_4294967295", "3_0_-1#D_b_4294967295"};
         QTest::newRow("input beats area")
             << Message("{" + dt +
                        R"(,"t":"Alarm","area":{"e":"Set","r":"1"},"input":{"e":"Burglary","r":"5"}})")
@@ -170,6 +178,9 @@ private slots:
                                           << true;
         QTest::newRow("detail before count")
             << QByteArray(R"({"detail":[)" + item + R"(],"count":1})") << true;
+        QTest::newRow("numbered items") << Message(R"({"seq":1,"t":"a","area":{"e":"A"}},)"
+                                                   R"({"t":"b","seq":5000000000,"user":{"e":"U"}})")
+                                        << true;
         QTest::newRow("r with leading zeros") << Message(R"({"t":"a","input":{"e":"E","r":"0012"}})") << true;
         QTest::newRow("r empty is zone 0") << Message(R"({"t":"a","input":{"e":"E","r":""}})") << true;
         QTest::newRow("r with a sign") << Message(R"({"t":"a","input":{"e":"E","r":"+5"}})") << false;
@@ -227,6 +238,17 @@ private slots:
         QVERIFY(CPanelEventMessage::Parse(data, 3, kZones) ==
                 CPanelEventMessage::ParseDocument(data, 3, kZones));
         QCOMPARE(Scanned(data), bScanned);
+    }
+
+    // The alarm the plug-in raises as the panel's own device reads as the stream's device events
+    // do.
+    void deviceAlarmText()
+    {
+        const QByteArray text = CPanelEventMessage::DeviceAlarmText(3, "EventsLost", "17", 1798048745);
+        QCOMPARE(text, QByteArray("3_0_-1#EventsLost_17_1798048745"));
+        const CPanelEventMessage message = CPanelEventMessage::Parse(
+            Message(R"({"dt":"23/12/26 18:59:05","t":"17","device":{"e":"EventsLost"}})"), 3, kZones);
+        QCOMPARE(message.GetAlarmTexts(), std::vector<QByteArray>{text});
     }
 
     void eventSeconds_data()

@@ -1,8 +1,11 @@
 // A panel's event stream and log request: the stream flag following the messages with and without
 // a host alarm callback, every event handed to the callback with the exact arguments in item order,
 // the trace lines, a panel deleted while the host handles an alarm, events arriving from the
-// simulator's stream, and GetLog only on an online panel. Real connections go to the simulator on
-// loopback, over TLS.
+// simulator's stream, and GetLog only on an online panel. The delivered event number: stored after
+// its delay and at once when the panel is let go or logged out, a failed write logged and tried
+// again, given back to a fresh client before the stream opens only for the panel ID it was stored
+// for; lost events told to the host as one alarm and to the log as one entry; an invalidated panel
+// doing neither. Real connections go to the simulator on loopback, over TLS.
 
 #include "AlarmRecorder.h"
 #include "DatabaseTestHome.h"
@@ -10,9 +13,12 @@
 
 #include <QtMessageRecorder.h>
 
+#include "logical/DatabaseSession/DatabaseConnection.h"
+#include "logical/DatabaseSession/DeviceEventNumberSession.h"
 #include "logical/panel/CorvaneDevice.h"
 
 #include <Base/Error.h>
+#include <Base/LogCapture.h>
 #include <Base/LoopTestSupport.h>
 #include <Base/MessageLoopForNotify.h>
 #include <Base/ScopedRefptr.h>
@@ -60,6 +66,28 @@ QByteArray WinterSeconds()
 {
     return QByteArray::number(
         QDateTime(QDate(2026, 12, 23), QTime(18, 59, 5), Qt::LocalTime).toSecsSinceEpoch());
+}
+
+// The stored row of panel 3 as "<panel ID>:<number>", or "none".
+QString StoredNumber()
+{
+    std::string strPanelId;
+    int64_t iNumber = 0;
+    switch (DeviceEventNumberSession::Query(3, strPanelId, iNumber))
+    {
+    case EQueryResult::kFound:
+        return QString::fromStdString(strPanelId) + QLatin1Char(':') + QString::number(iNumber);
+    case EQueryResult::kNotFound:
+        return QStringLiteral("none");
+    case EQueryResult::kFailed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+void NumberDelivered(CCorvaneDevice& panel, qint64 iNumber)
+{
+    emit panel.GetCloudClient()->deliveredEventNumberChanged(QLatin1String(CloudFixture::kPanel), iNumber);
 }
 
 enum ECallBack
@@ -204,6 +232,187 @@ private slots:
                  QStringLiteral("ok"));
         QTRY_VERIFY(!srPanel->IsEventStreamOpen());
         QCOMPARE(recorder.vecCalls.size(), size_t(1));
+    }
+
+    // The numbers the client delivers are kept and written when the panel's delay of a second
+    // ends: a burst of events costs one write of its last number, and without a new number the
+    // delay writes nothing.
+    void eventNumberStoredAfterTheDelay()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QTimer* pDelay = srPanel->GetEventNumberDelay();
+        QVERIFY(pDelay->isSingleShot());
+        QCOMPARE(pDelay->interval(), 1000);
+        QVERIFY(!pDelay->isActive());
+
+        for (qint64 iNumber : {5, 6, 7})
+            NumberDelivered(*srPanel, iNumber);
+        QVERIFY(pDelay->isActive());
+        QCOMPARE(StoredNumber(), QStringLiteral("none"));
+        FireNow(pDelay);
+        QCOMPARE(StoredNumber(), QStringLiteral("AB12CD34:7"));
+
+        QVERIFY(CDatabaseConnection::ExecuteSql("DELETE FROM DeviceEventNumber"));
+        FireNow(pDelay);
+        QCOMPARE(StoredNumber(), QStringLiteral("none"));
+
+        NumberDelivered(*srPanel, 8);
+        QVERIFY(pDelay->isActive());
+        FireNow(pDelay);
+        QCOMPARE(StoredNumber(), QStringLiteral("AB12CD34:8"));
+    }
+
+    // Let go (the registry's unload or delete) or logged out: the number waiting is written at
+    // once, so that a clean exit of the host loses nothing, and the delay has nothing left to do.
+    void eventNumberStoredWhenLetGo_data()
+    {
+        QTest::addColumn<bool>("bLetGo"); // CloseConnections, else Disconnect
+        QTest::newRow("CloseConnections") << true;
+        QTest::newRow("Disconnect") << false;
+    }
+    void eventNumberStoredWhenLetGo()
+    {
+        QFETCH(bool, bLetGo);
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        NumberDelivered(*srPanel, 12);
+        if (bLetGo)
+            srPanel->CloseConnections();
+        else
+            srPanel->Disconnect();
+        QCOMPARE(StoredNumber(), QStringLiteral("AB12CD34:12"));
+        QVERIFY(!srPanel->GetEventNumberDelay()->isActive());
+    }
+
+    // A write that fails is logged and not fatal; the number keeps waiting and goes with the next
+    // occasion (here the panel being let go).
+    void failedNumberWriteLoggedAndTriedAgain()
+    {
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        QVERIFY(CDatabaseConnection::ExecuteSql("ALTER TABLE DeviceEventNumber RENAME TO Away"));
+        NumberDelivered(*srPanel, 5);
+        Base::test::CLogCapture capture("vbk");
+        FireNow(srPanel->GetEventNumberDelay());
+        QStringList lstPanelEntries;
+        for (const Base::test::CLogCapture::Entry& entry : capture.Entries())
+        {
+            const QString strMessage = QString::fromStdString(entry.message);
+            if (strMessage.startsWith(QLatin1String("Panel 3:")))
+                lstPanelEntries << QString::fromStdString(entry.level) + QLatin1Char(' ') + strMessage;
+        }
+        QCOMPARE(lstPanelEntries.size(), 1);
+        QVERIFY2(lstPanelEntries[0].startsWith(QLatin1String("ERROR ")), qPrintable(lstPanelEntries[0]));
+        QVERIFY2(lstPanelEntries[0].contains(QLatin1String(" 5 ")), qPrintable(lstPanelEntries[0]));
+
+        QVERIFY(CDatabaseConnection::ExecuteSql("ALTER TABLE Away RENAME TO DeviceEventNumber"));
+        srPanel->CloseConnections();
+        QCOMPARE(StoredNumber(), QStringLiteral("AB12CD34:5"));
+    }
+
+    // Before the stream opens, a client that knows no number for the panel ID gets the stored one,
+    // and only when it was stored for that panel ID (a panel whose ID was changed starts afresh);
+    // a client that has a number of its own keeps it. Read when the subscription is sent.
+    void storedNumberGivenBeforeTheStream_data()
+    {
+        QTest::addColumn<QString>("strStoredId");  // empty: no row
+        QTest::addColumn<qint64>("iClientNumber"); // -1: the client knows none
+        QTest::addColumn<qint64>("iExpected");
+        QTest::newRow("stored for this panel ID")
+            << QString(CloudFixture::kPanel) << qint64(-1) << qint64(41);
+        QTest::newRow("stored for another panel ID") << "ZZ99ZZ99" << qint64(-1) << qint64(-1);
+        QTest::newRow("no row") << QString() << qint64(-1) << qint64(-1);
+        QTest::newRow("client has its own") << QString(CloudFixture::kPanel) << qint64(57) << qint64(57);
+    }
+    void storedNumberGivenBeforeTheStream()
+    {
+        QFETCH(QString, strStoredId);
+        QFETCH(qint64, iClientNumber);
+        QFETCH(qint64, iExpected);
+        if (!strStoredId.isEmpty())
+            QVERIFY(DeviceEventNumberSession::Store(3, strStoredId.toStdString(), 41));
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        HomeControl* pClient = srPanel->GetCloudClient();
+        const QString strPanelId = QLatin1String(CloudFixture::kPanel);
+        pClient->setDeliveredEventNumber(strPanelId, iClientNumber);
+        qint64 iAtSubscription = -2;
+        connect(pClient, &HomeControl::eventsProgress, this,
+                [&](HomeControl::events value)
+                {
+                    if (value == HomeControl::eventsSentRequest && iAtSubscription == -2)
+                        iAtSubscription = pClient->deliveredEventNumber(strPanelId);
+                });
+
+        QVERIFY(srPanel->Connect(false));
+        QTRY_COMPARE(srPanel->GetProgressState(), int(HomeControl::panelData));
+        FireNow(srPanel->GetFirstPassDelay());
+        QCOMPARE(pClient->deliveredEventNumber(strPanelId), iClientNumber); // not before the stream
+        FireNow(srPanel->GetEventStreamDelay());
+        QTRY_VERIFY(srPanel->IsEventStreamOpen());
+        QCOMPARE(iAtSubscription, iExpected);
+        disconnect(pClient, nullptr, this, nullptr);
+    }
+
+    // Events the cloud no longer holds: one Error entry naming the panel and the count, and, for a
+    // host that takes alarms, one alarm of the panel's own device with the count as its text and
+    // the time of now.
+    void eventsLostTold_data()
+    {
+        QTest::addColumn<bool>("bCallBack");
+        QTest::newRow("callback") << true;
+        QTest::newRow("no callback") << false;
+    }
+    void eventsLostTold()
+    {
+        QFETCH(bool, bCallBack);
+        CAlarmRecorder recorder;
+        if (bCallBack)
+            recorder.Register();
+        PanelRef srPanel(new CCorvaneDevice(3, "Front door", Settings(), {}));
+        Base::test::CLogCapture capture("vbk");
+        const qint64 iBefore = QDateTime::currentSecsSinceEpoch();
+        emit srPanel->GetCloudClient()->eventsLost(1234);
+        const qint64 iAfter = QDateTime::currentSecsSinceEpoch();
+
+        const std::vector<Base::test::CLogCapture::Entry> vecEntries = capture.Entries();
+        QCOMPARE(vecEntries.size(), size_t(1));
+        QCOMPARE(vecEntries[0].level, std::string("ERROR"));
+        const QString strMessage = QString::fromStdString(vecEntries[0].message);
+        for (const char* szPart : {"Front door", "AB12CD34", "1234"})
+            QVERIFY2(strMessage.contains(QLatin1String(szPart)), qPrintable(strMessage));
+
+        QCOMPARE(recorder.vecCalls.size(), size_t(bCallBack ? 1 : 0));
+        if (!bCallBack)
+            return;
+        const CAlarmRecorder::SCall& call = recorder.vecCalls[0];
+        QCOMPARE(call.lCommand, 100L);
+        QCOMPARE(call.alarmer, QByteArray(372, '\0'));
+        QCOMPARE(call.buffer.right(1), QByteArray(1, '\0'));
+        const QByteArray text = recorder.Texts().at(0);
+        const QByteArray prefix = "3_0_-1#EventsLost_1234_";
+        QVERIFY2(text.startsWith(prefix), text.constData());
+        bool bNumber = false;
+        const qint64 iSeconds = text.mid(prefix.size()).toLongLong(&bNumber);
+        QVERIFY2(bNumber && iSeconds >= iBefore && iSeconds <= iAfter, text.constData());
+    }
+
+    // An invalidated panel (its ID may belong to a new panel by now) writes no number, neither
+    // when the delay ends nor when it is let go, starts no delay, and tells no loss.
+    void invalidatedPanelStoresAndTellsNothing()
+    {
+        CAlarmRecorder recorder;
+        recorder.Register();
+        PanelRef srPanel(new CCorvaneDevice(3, "Home", Settings(), {}));
+        NumberDelivered(*srPanel, 4);
+        srPanel->Invalidate();
+        FireNow(srPanel->GetEventNumberDelay());
+        srPanel->CloseConnections();
+        NumberDelivered(*srPanel, 9);
+        QVERIFY(!srPanel->GetEventNumberDelay()->isActive());
+        QCOMPARE(StoredNumber(), QStringLiteral("none"));
+
+        Base::test::CLogCapture capture("vbk");
+        emit srPanel->GetCloudClient()->eventsLost(3);
+        QVERIFY(recorder.vecCalls.empty());
+        QVERIFY(capture.Entries().empty());
     }
 
     // Not online (never connected, or logged in but its data not yet taken in): false, and the

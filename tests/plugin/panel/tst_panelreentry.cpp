@@ -104,10 +104,18 @@ private slots:
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
-    // The first alarm's callback deletes the panel and runs a nested loop: the panel is still
-    // whole there, forwards nothing more, and is destroyed once the slot has returned.
+    // The first alarm's callback (of an event message, or of the cloud's report of lost events)
+    // deletes the panel and runs a nested loop: the panel is still whole there, forwards nothing
+    // more, and is destroyed once the slot has returned.
+    void deletedInsideTheAlarmCallback_data()
+    {
+        QTest::addColumn<bool>("bEventsLost");
+        QTest::newRow("event message") << false;
+        QTest::newRow("events lost") << true;
+    }
     void deletedInsideTheAlarmCallback()
     {
+        QFETCH(bool, bEventsLost);
         DeviceRef srPanel = CreatePanel();
         CCorvaneDevice* pPanel = srPanel.get();
         const nolvek::ID id = srPanel->GetID();
@@ -128,7 +136,10 @@ private slots:
         QByteArray message =
             R"({"count":2,"detail":[{"dt":"01/02/24 10:11:12","t":"Alarm","area":{"e":"A1"}},)"
             R"({"dt":"01/02/24 10:11:13","t":"Alarm","area":{"e":"A2"}}]})";
-        pPanel->OnHomeControlEventsData(message);
+        if (bEventsLost)
+            emit pClient->eventsLost(2);
+        else
+            pPanel->OnHomeControlEventsData(message);
         QVERIFY(bWholeAfterNestedLoop);
         QCOMPARE(recorder.vecCalls.size(), size_t(1));
         QTRY_VERIFY((Base::RunDelayTasksNow(CPanelTestSuite::NotifyLoop()), pClient.isNull()));

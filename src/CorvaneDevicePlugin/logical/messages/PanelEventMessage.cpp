@@ -55,6 +55,12 @@ QByteArray AlarmText(nolvek::ID idPanel, std::optional<nolvek::ID> idZone, std::
 
 } // namespace
 
+QByteArray CPanelEventMessage::DeviceAlarmText(nolvek::ID idPanel, std::string_view e, std::string_view t,
+                                               int64_t iSeconds)
+{
+    return AlarmText(idPanel, std::nullopt, e, t, iSeconds);
+}
+
 CPanelEventMessage CPanelEventMessage::Parse(const QByteArray& data, nolvek::ID idPanel,
                                              const ZoneLookup& fnFindZone)
 {

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace CorvaneDevicePlugin
@@ -73,6 +74,11 @@ public:
         return m_bHasCount == other.m_bHasCount && m_iCount == other.m_iCount &&
                m_vecAlarmTexts == other.m_vecAlarmTexts;
     }
+
+    // The alarm text of an event of the panel's own device (<panel ID>_0_-1#<e>_<t>_<seconds>),
+    // for what the plug-in reports as the panel itself; built as the texts of the stream's events.
+    static QByteArray DeviceAlarmText(nolvek::ID idPanel, std::string_view e, std::string_view t,
+                                      int64_t iSeconds);
 
     // "dd/MM/yy hh:mm:ss" as local time in the years 2000 to 2099, to Unix seconds; kUnknownTime
     // when the text is not exactly such a date and time (two digits per field).

@@ -5,6 +5,7 @@
 #include "logical/CorvaneTraceLogging.h"
 #include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
+#include "logical/DatabaseSession/DeviceEventNumberSession.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
 #include "logical/DatabaseSession/DeviceSession/CorvaneDeviceSession.h"
 #include "logical/DatabaseSession/FixedText.h"
@@ -29,6 +30,7 @@
 #include <nolvek/IHostGroupImport.h>
 #include <nolvek/IHostGroupManager.h>
 
+#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -47,12 +49,20 @@ using IObserver = nolvek::IAbstractCorvaneDeviceObserver;
 constexpr int kCommandTimeoutMs = 60000;
 constexpr int kEventStreamDelayMs = 500;
 constexpr int kFirstPassDelayMs = 200;
+// The longest a delivered event number waits to be stored: after a crash of the host the events of
+// that last stretch may be delivered a second time, never lost.
+constexpr int kEventNumberDelayMs = 1000;
 constexpr int kErrorKindClient = 18;
 const char* const kPluginName = "CorvaneDevicePlugin";
 constexpr int kDeviceType = 104;
 const char kLogTag[] = "vbk";
 // The error kind of an alarm channel that failed to open (kind 15), beside the library's code.
 constexpr int kErrorKindAlarmChannel = 1;
+
+void LogError(const std::string& strMessage)
+{
+    Base::CSingleton<Base::details::CLog>::Instance()->Error(kLogTag, strMessage, LOG4CXX_LOCATION);
+}
 
 QString Reversed(QString str)
 {
@@ -157,6 +167,11 @@ void CCorvaneDevice::Construct(const StoredElements* pElements)
     m_pFirstPassDelay->setSingleShot(true);
     m_pFirstPassDelay->setInterval(kFirstPassDelayMs);
     connect(m_pFirstPassDelay, &QTimer::timeout, this, &CCorvaneDevice::OnFirstPassDelayEnded);
+
+    m_pEventNumberDelay = new QTimer(this);
+    m_pEventNumberDelay->setSingleShot(true);
+    m_pEventNumberDelay->setInterval(kEventNumberDelayMs);
+    connect(m_pEventNumberDelay, &QTimer::timeout, this, &CCorvaneDevice::StoreEventNumber);
 }
 
 CCorvaneDevice::~CCorvaneDevice()
@@ -192,6 +207,7 @@ CCorvaneDevice::~CCorvaneDevice()
     delete m_pTimer;
     delete m_pEventDelay;
     delete m_pFirstPassDelay;
+    delete m_pEventNumberDelay;
 }
 
 void CCorvaneDevice::LoadElements(const StoredElements& elements)
@@ -233,6 +249,9 @@ void CCorvaneDevice::CreateCloudClient()
     connect(m_pClient, SIGNAL(eventsProgress(HomeControl::events)), this,
             SLOT(OnHomeControlEventsProgress(HomeControl::events)));
     connect(m_pClient, SIGNAL(dataFromEvents(QByteArray&)), this, SLOT(OnHomeControlEventsData(QByteArray&)));
+    connect(m_pClient, &HomeControl::deliveredEventNumberChanged, this,
+            &CCorvaneDevice::OnDeliveredEventNumberChanged);
+    connect(m_pClient, &HomeControl::eventsLost, this, &CCorvaneDevice::OnEventsLost);
 }
 
 namespace
@@ -412,8 +431,61 @@ void CCorvaneDevice::OnEventStreamDelayEnded()
     const QString strDeviceId = MakeDeviceId(SystemInterfaces(), settings.LoginAddress);
     QJsonObject details = MakeEventConnectionDetails(settings, strDeviceId);
     qCDebug(lcCorvaneTrace, "[kelvo]apns: %s", qPrintable(Reversed(strDeviceId)));
+    GiveStoredEventNumber(settings.LoginAddress);
     m_pClient->setEventConnectionDetails(details);
     m_pClient->initEvents();
+}
+
+void CCorvaneDevice::GiveStoredEventNumber(const std::string& strPanelId)
+{
+    // A client that has a number is ahead of the row (it made every later one); the row is read
+    // only for a fresh client, the first stream after a start.
+    const QString strClientId = QString::fromStdString(strPanelId);
+    if (m_pClient->deliveredEventNumber(strClientId) >= 0)
+        return;
+    std::string strStoredId;
+    int64_t iStored = -1;
+    if (DeviceEventNumberSession::Query(static_cast<int>(GetID()), strStoredId, iStored) !=
+        EQueryResult::kFound)
+        return;
+    // Another panel ID counts other events: a panel whose ID was changed starts afresh.
+    if (strStoredId == strPanelId && iStored >= 0)
+        m_pClient->setDeliveredEventNumber(strClientId, iStored);
+}
+
+void CCorvaneDevice::OnDeliveredEventNumberChanged(const QString& strPanelId, qint64 iNumber)
+{
+    if (!IsValid())
+        return;
+    // Called before every event handed on: only kept here, written when the delay ends.
+    m_strNumberPanelId = strPanelId;
+    m_iDeliveredNumber = iNumber;
+    m_bNumberWaiting = true;
+    if (!m_pEventNumberDelay->isActive())
+        m_pEventNumberDelay->start();
+}
+
+void CCorvaneDevice::StoreEventNumber()
+{
+    m_pEventNumberDelay->stop();
+    // An invalidated panel's ID may already belong to a new panel, whose row this would be.
+    if (!m_bNumberWaiting || !IsValid())
+        return;
+    if (!DeviceEventNumberSession::Store(static_cast<int>(GetID()), m_strNumberPanelId.toStdString(),
+                                         m_iDeliveredNumber))
+    {
+        // Not fatal: the events after the stored number are delivered again after a restart.
+        LogError("Panel " + GetKey() + ": the delivered event number " + std::to_string(m_iDeliveredNumber) +
+                 " could not be stored; it is tried again with the next change");
+        return;
+    }
+    m_bNumberWaiting = false;
+}
+
+void CCorvaneDevice::DropEventNumber()
+{
+    m_pEventNumberDelay->stop();
+    m_bNumberWaiting = false;
 }
 
 void CCorvaneDevice::MarkFirstPassEnded()
@@ -466,6 +538,9 @@ void CCorvaneDevice::CloseConnections()
         m_pClient->closeCloud();
         m_pClient->closeEvents();
     }
+    // After the stream closed no number moves any more: this one is the last (a clean exit of the
+    // host goes through here).
+    StoreEventNumber();
     // Nothing opens or closes the channel of a panel let go: it is closed now.
     m_pGuard->CloseChannel();
     LeaveGroups();
@@ -511,6 +586,7 @@ void CCorvaneDevice::Disconnect()
         m_pClient->closeCloud();
         m_pClient->closeEvents();
     }
+    StoreEventNumber();
     m_bEventStreamOpen.store(false);
     m_iProgress.store(0);
     m_iLoginID.store(-1);
@@ -965,6 +1041,27 @@ void CCorvaneDevice::OnHomeControlEventsData(QByteArray& data)
                 text.constData());
         CallAlarmCallBack(pfnCallBack, pUser, text);
     }
+}
+
+void CCorvaneDevice::OnEventsLost(qint64 iCount)
+{
+    if (!IsValid())
+        return;
+    const std::string strCount = std::to_string(iCount);
+    const std::string strPanelId = GetLoginSettings().LoginAddress;
+    LogError("Panel \"" + GetName() + "\" (" + strPanelId + "): " + strCount +
+             " events were lost; the cloud no longer holds them");
+    dal::CorvaneAlarmCallBack pfnCallBack = nullptr;
+    void* pUser = nullptr;
+    dal::GetCorvaneAlarmCallBack(pfnCallBack, pUser);
+    if (!pfnCallBack || !pUser)
+        return;
+    // The host may delete the panel inside its alarm callback and run a nested event loop there.
+    const CKeepAlive keepAlive(this);
+    QByteArray text = CPanelEventMessage::DeviceAlarmText(GetID(), "EventsLost", strCount,
+                                                          QDateTime::currentSecsSinceEpoch());
+    qCDebug(lcCorvaneTrace, "[kelvo]ID:%s  strInfoToCenter---%s----", strPanelId.c_str(), text.constData());
+    CallAlarmCallBack(pfnCallBack, pUser, text);
 }
 
 } // namespace CorvaneDevicePlugin

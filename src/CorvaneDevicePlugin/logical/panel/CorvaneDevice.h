@@ -26,6 +26,17 @@
 // interface thread runs on meanwhile, so when a pause ends the panel checks again that the switch
 // still applies (valid, synchronised, command timer idle).
 //
+// The panel keeps the number of the last event its client handed on (deliveredEventNumberChanged),
+// tagged with the panel ID it counts for, and stores it in its DeviceEventNumber row: at most once
+// a second while events flow (a single-shot timer, so a burst of events costs one write), and at
+// once when it is let go (CloseConnections) or logged out (Disconnect), so that a clean exit loses
+// nothing. Before its event stream opens it gives a client that knows no number for its panel ID
+// the stored one, and only when the row was stored for that same panel ID: the cloud then resends
+// what it kept while the host was not running, and a changed panel ID never takes over another
+// panel's numbering. When the cloud reports events it no longer holds (eventsLost), the panel logs
+// an Error entry naming itself and the count, and hands the host one alarm of its own device
+// ("EventsLost", the count as its text), so that the loss is never silent.
+//
 // A panel that is invalidated (deleted from the registry, or let go by Unload) is silent: its
 // slots and delays do nothing, and every write (Modify, linkage) answers false with last error
 // (0, 2), since its ID may already belong to a new panel. Disconnect logs the panel out: both
@@ -39,10 +50,10 @@
 // logged in again by the client (refusals are still reported).
 //
 // Thread rules: construction, the slots, Connect, Login, Reconnect, Disconnect, Modify, SetEventConfig,
-// SetAutoGuard, OnGuard, RestartCommandTimer, GetLog, MarkOnline, RemoveAllElements, ImportToGroups
-// and destruction on the user-interface thread. The getters, the element lookups and observer
-// registration from any thread: names, settings and texts are copied out under a small lock,
-// numbers and flags are atomics.
+// SetAutoGuard, OnGuard, RestartCommandTimer, GetLog, MarkOnline, RemoveAllElements, ImportToGroups,
+// CloseConnections, DropEventNumber and destruction on the user-interface thread. The getters, the
+// element lookups and observer registration from any thread: names, settings and texts are copied
+// out under a small lock, numbers and flags are atomics.
 
 #include "DeviceGuard.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
@@ -140,9 +151,12 @@ public:
     bool Modify(const std::string& strName, const DeviceLoginSettings& settings);
     void RestartCommandTimer();
     // The registry's last word to a panel it deletes or unloads: both connections closed, the
-    // timers stopped, the host's groups left. The panel stays readable but makes no connection
-    // until it is destroyed.
+    // timers stopped, the delivered event number stored (unless DropEventNumber came first), the
+    // host's groups left. The panel stays readable but makes no connection until it is destroyed.
     void CloseConnections();
+    // The registry deleted the panel's rows: a delivered event number not yet stored is dropped,
+    // so that no row is written again under an ID a new panel may take.
+    void DropEventNumber();
     // Unload's second word: the panel and its elements invalidated, telling nobody.
     void InvalidateQuietly();
     // Commands on the cloud client, as the elements send them after restarting the command timer.
@@ -265,6 +279,7 @@ public:
     QTimer* GetCommandTimer() const { return m_pTimer; }
     QTimer* GetEventStreamDelay() const { return m_pEventDelay; }
     QTimer* GetFirstPassDelay() const { return m_pFirstPassDelay; }
+    QTimer* GetEventNumberDelay() const { return m_pEventNumberDelay; }
 
     // A host group's change concerns the host's grouping only.
     void NotifyGroupChanged(nolvek::ID idGroup, int iChange, nolvek::ID idDevice) override;
@@ -274,6 +289,9 @@ public slots:
     void OnHomeControlData(QByteArray& data);
     void OnHomeControlEventsProgress(HomeControl::events value);
     void OnHomeControlEventsData(QByteArray& data);
+    // The client's delivered event number moved: kept, and stored when the delay ends.
+    void OnDeliveredEventNumberChanged(const QString& strPanelId, qint64 iNumber);
+    void OnEventsLost(qint64 iCount);
     void OnTimeOut();
 
 protected:
@@ -313,6 +331,12 @@ private:
     void LeaveGroups();
     void OnEventStreamDelayEnded();
     void OnFirstPassDelayEnded();
+    // Writes the kept delivered event number when one is waiting and the panel is valid; a failed
+    // write is logged and kept waiting for the next occasion.
+    void StoreEventNumber();
+    // A client that knows no number for strPanelId gets the stored one, when it was stored for
+    // that panel ID.
+    void GiveStoredEventNumber(const std::string& strPanelId);
     // The ID of the panel's zone with that number, for the event stream's zone events.
     std::optional<nolvek::ID> FindZoneIdByNo(int iZoneNo) const;
     void ClearElementStates(bool bOutputs);
@@ -344,9 +368,15 @@ private:
     std::atomic<bool> m_bLoginRunning{false};
     // Commands sent whose answering pass has not come yet (user-interface thread only).
     int m_iAnswersAwaited = 0;
-    QTimer* m_pTimer = nullptr;          // child: the 60 s command timer
-    QTimer* m_pEventDelay = nullptr;     // child: the 500 ms pause before the event stream opens
-    QTimer* m_pFirstPassDelay = nullptr; // child: the 200 ms pause at the end of the first pass
+    QTimer* m_pTimer = nullptr;            // child: the 60 s command timer
+    QTimer* m_pEventDelay = nullptr;       // child: the 500 ms pause before the event stream opens
+    QTimer* m_pFirstPassDelay = nullptr;   // child: the 200 ms pause at the end of the first pass
+    QTimer* m_pEventNumberDelay = nullptr; // child: at most one write of the event number a second
+    // The last delivered event number and the panel ID it counts for, and whether it still waits
+    // to be stored (user-interface thread only).
+    QString m_strNumberPanelId;
+    qint64 m_iDeliveredNumber = -1;
+    bool m_bNumberWaiting = false;
     CDeviceEvent m_linkage;
     // The automatic alarm guard and its channel (owned; made with the switch the guard row holds).
     std::unique_ptr<CDeviceAlarmGuard> m_pGuard;

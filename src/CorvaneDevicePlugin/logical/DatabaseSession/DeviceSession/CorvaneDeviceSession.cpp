@@ -3,6 +3,7 @@
 #include "logical/DatabaseSession/AlarmOutputSession.h"
 #include "logical/DatabaseSession/DatabaseConnection.h"
 #include "logical/DatabaseSession/DatabaseTransaction.h"
+#include "logical/DatabaseSession/DeviceEventNumberSession.h"
 #include "logical/DatabaseSession/DeviceEventSession.h"
 #include "logical/DatabaseSession/DeviceEventTriggerCameraSession.h"
 #include "logical/DatabaseSession/DeviceGuardSession.h"
@@ -174,7 +175,7 @@ bool CorvaneDeviceSession::DeleteDeviceRows(int iDeviceID)
            DeviceEventTriggerCameraSession::DeleteByDevice(iDeviceID) &&
            DeviceEventSession::DeleteByDevice(iDeviceID) && ZoneSession::DeleteByDevice(iDeviceID) &&
            SubSystemSession::DeleteByDevice(iDeviceID) && AlarmOutputSession::DeleteByDevice(iDeviceID) &&
-           DeviceGuardSession::Delete(iDeviceID) &&
+           DeviceGuardSession::Delete(iDeviceID) && DeviceEventNumberSession::DeleteByDevice(iDeviceID) &&
            CDatabaseConnection::ExecuteSql("DELETE FROM CorvaneDevice WHERE ID = ?",
                                            {SqlValue::Int(iDeviceID)}) &&
            transaction.Commit();

@@ -49,10 +49,10 @@ public:
     static bool Delete(int iID);
     // Removes every row of the panel in one transaction (joining the caller's, if one is open):
     // its zones' camera lists and linkage, its own linkage cameras and linkage, its zones, areas,
-    // outputs, guard row and panel row, in that order, since the camera rows are found through
-    // the linkage rows and the zone linkage through the zone rows. True when no row of the panel
-    // is left, also when some (or its panel row) were gone already; false when a statement
-    // failed, and then nothing of it is removed.
+    // outputs, guard row, delivered event number and panel row, in that order, since the camera
+    // rows are found through the linkage rows and the zone linkage through the zone rows. True when
+    // no row of the panel is left, also when some (or its panel row) were gone already; false when
+    // a statement failed, and then nothing of it is removed.
     static bool DeleteDeviceRows(int iDeviceID);
 };
 
