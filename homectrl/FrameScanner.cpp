@@ -269,8 +269,9 @@ private:
         }
     }
 
-    // pResult: this is the frame's own object, whose members of interest are read.
-    bool Object(int iDepth, CFrameScanner::SResult* pResult)
+    // pResult: this is the frame's own object, whose members of interest are read. piItemNumber:
+    // this is an item of the frame's "detail", whose "seq" is read (left as it is when absent).
+    bool Object(int iDepth, CFrameScanner::SResult* pResult, qint64* piItemNumber = nullptr)
     {
         if (iDepth > kMaxDepth)
             return false;
@@ -281,7 +282,7 @@ private:
             ++m_p;
             return true;
         }
-        bool bSeenMsg = false, bSeenType = false, bSeenCount = false, bSeenDetail = false;
+        bool bSeenMsg = false, bSeenType = false, bSeenCount = false, bSeenDetail = false, bSeenSeq = false;
         while (true)
         {
             SkipSpace();
@@ -296,7 +297,16 @@ private:
             if (m_p == m_pEnd || *m_p++ != ':')
                 return false;
             SkipSpace();
-            if (!pResult)
+            if (piItemNumber)
+            {
+                // An escaped key may spell "seq": let Qt's parser read it.
+                if (!bPlainKey)
+                    return false;
+                const std::string_view key(pKey, static_cast<size_t>(pKeyEnd - pKey));
+                if (!ItemMember(key, iDepth, piItemNumber, &bSeenSeq))
+                    return false;
+            }
+            else if (!pResult)
             {
                 if (!Value(iDepth))
                     return false;
@@ -373,8 +383,75 @@ private:
             }
             pResult->eCount = CFrameScanner::CountKind::NotNumber;
         }
-        if (bDetail)
-            pResult->bDetailIsArray = *m_p == '[';
+        if (bDetail && *m_p == '[')
+        {
+            pResult->bDetailIsArray = true;
+            return DetailArray(iDepth + 1, &pResult->numbering);
+        }
+        return Value(iDepth);
+    }
+
+    // The frame's "detail" array at m_p: every item is summed up by its number.
+    bool DetailArray(int iDepth, CBatchNumbering* pNumbering)
+    {
+        if (iDepth > kMaxDepth)
+            return false;
+        ++m_p;
+        SkipSpace();
+        if (m_p != m_pEnd && *m_p == ']')
+        {
+            ++m_p;
+            return true;
+        }
+        while (true)
+        {
+            SkipSpace();
+            if (m_p == m_pEnd)
+                return false;
+            qint64 iNumber = -1;
+            if (*m_p == '{')
+            {
+                if (!Object(iDepth + 1, nullptr, &iNumber))
+                    return false;
+            }
+            else if (!Value(iDepth))
+            {
+                return false;
+            }
+            pNumbering->AddItem(iNumber);
+            SkipSpace();
+            if (m_p == m_pEnd)
+                return false;
+            if (*m_p == ']')
+            {
+                ++m_p;
+                return true;
+            }
+            if (*m_p++ != ',')
+                return false;
+        }
+    }
+
+    // A member of an item of "detail"; "seq" is the item's number when it is a valid one.
+    bool ItemMember(std::string_view key, int iDepth, qint64* piItemNumber, bool* pbSeenSeq)
+    {
+        if (key != "seq")
+            return Value(iDepth);
+        // Which of two equal keys counts is the parser's business.
+        if (*pbSeenSeq)
+            return false;
+        *pbSeenSeq = true;
+        if (m_p == m_pEnd)
+            return false;
+        if (*m_p == '-' || IsDigit(*m_p))
+        {
+            double dValue = 0;
+            if (!Number(&dValue))
+                return false;
+            *piItemNumber = CBatchNumbering::ItemNumber(true, dValue);
+            return true;
+        }
+        // Present but no number: the item counts as unnumbered.
         return Value(iDepth);
     }
 
