@@ -132,7 +132,7 @@ void CheckFilter(const CCloudMessage& message, const QJsonObject& payload, qint6
     if (message.EventCount() < 1)
     {
         // Alive and end frames carry no events: as they came, and nothing moves.
-        Check(outcome.eAction == CEventNumbers::Action::HandOn && outcome.frame == message.Payload());
+        Check(outcome.eAction == CEventNumbers::Action::HandOn && outcome.rewritten.isEmpty());
         Check(outcome.iDelivered == iDelivered);
         return;
     }
@@ -151,19 +151,20 @@ void CheckFilter(const CCloudMessage& message, const QJsonObject& payload, qint6
     Check(outcome.iDelivered == iExpected);
     if (listNew.size() == detail.size())
     {
-        Check(outcome.eAction == CEventNumbers::Action::HandOn && outcome.frame == message.Payload());
+        Check(outcome.eAction == CEventNumbers::Action::HandOn && outcome.rewritten.isEmpty());
         return;
     }
     if (listNew.isEmpty())
     {
-        Check(outcome.eAction == CEventNumbers::Action::Drop && outcome.frame.isEmpty());
+        Check(outcome.eAction == CEventNumbers::Action::Drop && outcome.rewritten.isEmpty());
         return;
     }
     Check(outcome.eAction == CEventNumbers::Action::HandOnRewritten);
-    const CCloudMessage rewritten = CCloudMessage::Parse(CCloudMessage::Channel::EventStream, outcome.frame);
+    const CCloudMessage rewritten =
+        CCloudMessage::Parse(CCloudMessage::Channel::EventStream, outcome.rewritten);
     Check(rewritten.GetKind() == CCloudMessage::Kind::Events);
     Check(rewritten.EventCount() == listNew.size());
-    const QJsonObject object = QJsonDocument::fromJson(outcome.frame).object();
+    const QJsonObject object = QJsonDocument::fromJson(outcome.rewritten).object();
     const QJsonArray rewrittenDetail = object.value(QLatin1String("detail")).toArray();
     Check(
         rewrittenDetail ==

@@ -30,13 +30,13 @@ CEventNumbers::SOutcome FilterDocument(const QByteArray& frame, qint64 iDelivere
         listNew.append(item);
     }
     if (listNew.isEmpty())
-        return {CEventNumbers::Action::Drop, QByteArray(), iDelivered};
+        return {CEventNumbers::Action::Drop, iDelivered, QByteArray()};
     if (listNew.size() == detail.size())
-        return {CEventNumbers::Action::HandOn, frame, iNewDelivered};
+        return {CEventNumbers::Action::HandOn, iNewDelivered, QByteArray()};
     object.insert(QLatin1String("detail"), listNew);
     object.insert(QLatin1String("count"), listNew.size());
-    return {CEventNumbers::Action::HandOnRewritten, QJsonDocument(object).toJson(QJsonDocument::Compact),
-            iNewDelivered};
+    return {CEventNumbers::Action::HandOnRewritten, iNewDelivered,
+            QJsonDocument(object).toJson(QJsonDocument::Compact)};
 }
 
 } // namespace
@@ -45,13 +45,13 @@ CEventNumbers::SOutcome CEventNumbers::Filter(const CCloudMessage& message, qint
 {
     const CBatchNumbering& numbering = message.Numbering();
     if (message.EventCount() < 1 || numbering.GetShape() == CBatchNumbering::Shape::None)
-        return {Action::HandOn, message.Payload(), iDelivered};
+        return {Action::HandOn, iDelivered, QByteArray()};
     if (numbering.GetShape() == CBatchNumbering::Shape::Increasing)
     {
         if (numbering.First() > iDelivered)
-            return {Action::HandOn, message.Payload(), numbering.Last()};
+            return {Action::HandOn, numbering.Last(), QByteArray()};
         if (numbering.Last() <= iDelivered)
-            return {Action::Drop, QByteArray(), iDelivered};
+            return {Action::Drop, iDelivered, QByteArray()};
     }
     return FilterDocument(message.Payload(), iDelivered);
 }

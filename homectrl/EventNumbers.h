@@ -13,7 +13,8 @@
 // whose "count" is below 1 (alive, the end) carry no events and are handed on as they are.
 //
 //   const CEventNumbers::SOutcome outcome = CEventNumbers::Filter(message, iDelivered);
-//   if (outcome.eAction != CEventNumbers::Action::Drop) handOn(outcome.frame);
+//   if (outcome.eAction == CEventNumbers::Action::HandOn) handOn(message.Payload());
+//   if (outcome.eAction == CEventNumbers::Action::HandOnRewritten) handOn(outcome.rewritten);
 //   iDelivered = outcome.iDelivered;
 //
 // Thread rules: stateless; any thread.
@@ -39,8 +40,8 @@ public:
     struct SOutcome
     {
         Action eAction = Action::HandOn;
-        QByteArray frame;       // empty for Drop
         qint64 iDelivered = -1; // the delivered number once the frame is handed on
+        QByteArray rewritten;   // HandOnRewritten: the frame written anew
     };
 
     // message: a message of Kind::Events. iDelivered: -1 when no number is known (every numbered

@@ -148,10 +148,12 @@ private:
     {
         const char* pStart = m_p;
         bool bInteger = true;
-        if (*m_p == '-')
+        const bool bNegative = *m_p == '-';
+        if (bNegative)
             ++m_p;
         if (m_p == m_pEnd)
             return false;
+        const char* pDigits = m_p;
         if (*m_p == '0')
             ++m_p;
         else if (*m_p >= '1' && *m_p <= '9')
@@ -159,6 +161,16 @@ private:
                 ++m_p;
         else
             return false;
+        // Nearly every number of a frame (a count, an event number) is a few plain digits: their
+        // value is exact in a double and needs no conversion call.
+        if (m_p - pDigits <= 15 && (m_p == m_pEnd || (*m_p != '.' && *m_p != 'e' && *m_p != 'E')))
+        {
+            qint64 iValue = 0;
+            for (const char* pDigit = pDigits; pDigit != m_p; ++pDigit)
+                iValue = iValue * 10 + (*pDigit - '0');
+            *pdValue = static_cast<double>(bNegative ? -iValue : iValue);
+            return true;
+        }
         if (m_p != m_pEnd && *m_p == '.')
         {
             ++m_p;

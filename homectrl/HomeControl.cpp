@@ -841,7 +841,9 @@ void HomeControl::OnEventsFrame(const QByteArray& frame)
             }
             const quint64 iGeneration = m_iEventGeneration;
             QPointer<HomeControl> pAlive(this);
-            QByteArray& data = outcome.frame;
+            // The frame's own bytes, or the new events alone.
+            QByteArray data =
+                outcome.eAction == CEventNumbers::Action::HandOn ? message.Payload() : outcome.rewritten;
             emit dataFromEvents(data);
             if (message.EventCount() == -1 && pAlive && m_iEventGeneration == iGeneration)
             {
