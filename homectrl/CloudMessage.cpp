@@ -59,7 +59,7 @@ CCloudMessage CCloudMessage::DataMessage(const QByteArray& frame, const QString&
 }
 
 CCloudMessage CCloudMessage::EventsMessage(const QByteArray& frame, bool bCountIsNumber, double dCount,
-                                           bool bDetailIsArray)
+                                           bool bDetailIsArray, const CBatchNumbering& numbering)
 {
     // As with "data": the frame is the event message, handed on as it came.
     qint64 iCount = 0;
@@ -70,6 +70,7 @@ CCloudMessage CCloudMessage::EventsMessage(const QByteArray& frame, bool bCountI
     CCloudMessage message;
     message.m_eKind = Kind::Events;
     message.m_iEventCount = static_cast<int>(iCount);
+    message.m_numbering = numbering;
     message.m_payload = frame;
     return message;
 }
@@ -95,7 +96,7 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
                        : Unknown("data without a type");
         if (eChannel == Channel::EventStream && scanned.msg == "events")
             return EventsMessage(frame, scanned.eCount == CFrameScanner::CountKind::Number, scanned.dCount,
-                                 scanned.bDetailIsArray);
+                                 scanned.bDetailIsArray, scanned.numbering);
     }
 
     // JSON allows no raw control characters (inside strings they must be escaped), but Qt's
@@ -199,6 +200,22 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
 
     if (strMsg == QLatin1String("subscribed"))
     {
+        // Both are optional (a cloud that does not number its events sends neither), but one that
+        // is there must be a number the client can follow on from.
+        const QJsonValue after = object.value(QLatin1String("after"));
+        if (!after.isUndefined())
+        {
+            message.m_iAfter = CBatchNumbering::WholeNumber(after.isDouble(), after.toDouble(), 0);
+            if (message.m_iAfter < 0)
+                return Unknown("subscribed with an invalid after");
+        }
+        const QJsonValue lost = object.value(QLatin1String("lost"));
+        if (!lost.isUndefined())
+        {
+            message.m_iLost = CBatchNumbering::WholeNumber(lost.isDouble(), lost.toDouble(), 0);
+            if (message.m_iLost < 0)
+                return Unknown("subscribed with an invalid lost");
+        }
         message.m_eKind = Kind::Subscribed;
     }
     else if (strMsg == QLatin1String("pong"))
@@ -208,8 +225,14 @@ CCloudMessage CCloudMessage::Parse(Channel eChannel, const QByteArray& frame)
     else if (strMsg == QLatin1String("events"))
     {
         const QJsonValue count = object.value(QLatin1String("count"));
-        return EventsMessage(frame, count.isDouble(), count.toDouble(),
-                             object.value(QLatin1String("detail")).isArray());
+        const QJsonValue detail = object.value(QLatin1String("detail"));
+        CBatchNumbering numbering;
+        for (const QJsonValue& item : detail.toArray())
+        {
+            const QJsonValue seq = item.toObject().value(QLatin1String("seq"));
+            numbering.AddItem(CBatchNumbering::ItemNumber(seq.isDouble(), seq.toDouble()));
+        }
+        return EventsMessage(frame, count.isDouble(), count.toDouble(), detail.isArray(), numbering);
     }
     else
     {

@@ -105,7 +105,7 @@ QByteArray CCloudRequest::Resume(const QString& strPanelId, const QByteArray& to
     return Compact(resume);
 }
 
-QByteArray CCloudRequest::Subscribe(const QJsonObject& eventDetails, const QByteArray& token)
+QByteArray CCloudRequest::Subscribe(const QJsonObject& eventDetails, const QByteArray& token, qint64 iAfter)
 {
     QJsonObject subscribe;
     subscribe.insert(QLatin1String("msg"), QLatin1String("subscribe"));
@@ -113,6 +113,8 @@ QByteArray CCloudRequest::Subscribe(const QJsonObject& eventDetails, const QByte
     subscribe.insert(QLatin1String("apns"), eventDetails.value(QLatin1String("apns")));
     subscribe.insert(QLatin1String("events"), eventDetails.value(QLatin1String("events")));
     subscribe.insert(QLatin1String("token"), QString::fromUtf8(token));
+    if (iAfter >= 0)
+        subscribe.insert(QLatin1String("after"), QJsonValue(iAfter)); // written as a whole number
     return Compact(subscribe);
 }
 

@@ -31,7 +31,9 @@ public:
     static QByteArray Hello(const QJsonObject& details);
     static QByteArray Login(const QJsonObject& details);
     static QByteArray Resume(const QString& strPanelId, const QByteArray& token);
-    static QByteArray Subscribe(const QJsonObject& eventDetails, const QByteArray& token);
+    // iAfter: the number of the last event delivered, sent as "after" so that the stream follows
+    // on from it; -1 (none known) sends none.
+    static QByteArray Subscribe(const QJsonObject& eventDetails, const QByteArray& token, qint64 iAfter);
     static QByteArray Ping();
 
     // Command bodies without "msg" and "id": a command may wait in a queue before its connection

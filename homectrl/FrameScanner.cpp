@@ -148,10 +148,12 @@ private:
     {
         const char* pStart = m_p;
         bool bInteger = true;
-        if (*m_p == '-')
+        const bool bNegative = *m_p == '-';
+        if (bNegative)
             ++m_p;
         if (m_p == m_pEnd)
             return false;
+        const char* pDigits = m_p;
         if (*m_p == '0')
             ++m_p;
         else if (*m_p >= '1' && *m_p <= '9')
@@ -159,6 +161,16 @@ private:
                 ++m_p;
         else
             return false;
+        // Nearly every number of a frame (a count, an event number) is a few plain digits: their
+        // value is exact in a double and needs no conversion call.
+        if (m_p - pDigits <= 15 && (m_p == m_pEnd || (*m_p != '.' && *m_p != 'e' && *m_p != 'E')))
+        {
+            qint64 iValue = 0;
+            for (const char* pDigit = pDigits; pDigit != m_p; ++pDigit)
+                iValue = iValue * 10 + (*pDigit - '0');
+            *pdValue = static_cast<double>(bNegative ? -iValue : iValue);
+            return true;
+        }
         if (m_p != m_pEnd && *m_p == '.')
         {
             ++m_p;
@@ -269,8 +281,9 @@ private:
         }
     }
 
-    // pResult: this is the frame's own object, whose members of interest are read.
-    bool Object(int iDepth, CFrameScanner::SResult* pResult)
+    // pResult: this is the frame's own object, whose members of interest are read. piItemNumber:
+    // this is an item of the frame's "detail", whose "seq" is read (left as it is when absent).
+    bool Object(int iDepth, CFrameScanner::SResult* pResult, qint64* piItemNumber = nullptr)
     {
         if (iDepth > kMaxDepth)
             return false;
@@ -281,7 +294,7 @@ private:
             ++m_p;
             return true;
         }
-        bool bSeenMsg = false, bSeenType = false, bSeenCount = false, bSeenDetail = false;
+        bool bSeenMsg = false, bSeenType = false, bSeenCount = false, bSeenDetail = false, bSeenSeq = false;
         while (true)
         {
             SkipSpace();
@@ -296,7 +309,16 @@ private:
             if (m_p == m_pEnd || *m_p++ != ':')
                 return false;
             SkipSpace();
-            if (!pResult)
+            if (piItemNumber)
+            {
+                // An escaped key may spell "seq": let Qt's parser read it.
+                if (!bPlainKey)
+                    return false;
+                const std::string_view key(pKey, static_cast<size_t>(pKeyEnd - pKey));
+                if (!ItemMember(key, iDepth, piItemNumber, &bSeenSeq))
+                    return false;
+            }
+            else if (!pResult)
             {
                 if (!Value(iDepth))
                     return false;
@@ -373,8 +395,75 @@ private:
             }
             pResult->eCount = CFrameScanner::CountKind::NotNumber;
         }
-        if (bDetail)
-            pResult->bDetailIsArray = *m_p == '[';
+        if (bDetail && *m_p == '[')
+        {
+            pResult->bDetailIsArray = true;
+            return DetailArray(iDepth + 1, &pResult->numbering);
+        }
+        return Value(iDepth);
+    }
+
+    // The frame's "detail" array at m_p: every item is summed up by its number.
+    bool DetailArray(int iDepth, CBatchNumbering* pNumbering)
+    {
+        if (iDepth > kMaxDepth)
+            return false;
+        ++m_p;
+        SkipSpace();
+        if (m_p != m_pEnd && *m_p == ']')
+        {
+            ++m_p;
+            return true;
+        }
+        while (true)
+        {
+            SkipSpace();
+            if (m_p == m_pEnd)
+                return false;
+            qint64 iNumber = -1;
+            if (*m_p == '{')
+            {
+                if (!Object(iDepth + 1, nullptr, &iNumber))
+                    return false;
+            }
+            else if (!Value(iDepth))
+            {
+                return false;
+            }
+            pNumbering->AddItem(iNumber);
+            SkipSpace();
+            if (m_p == m_pEnd)
+                return false;
+            if (*m_p == ']')
+            {
+                ++m_p;
+                return true;
+            }
+            if (*m_p++ != ',')
+                return false;
+        }
+    }
+
+    // A member of an item of "detail"; "seq" is the item's number when it is a valid one.
+    bool ItemMember(std::string_view key, int iDepth, qint64* piItemNumber, bool* pbSeenSeq)
+    {
+        if (key != "seq")
+            return Value(iDepth);
+        // Which of two equal keys counts is the parser's business.
+        if (*pbSeenSeq)
+            return false;
+        *pbSeenSeq = true;
+        if (m_p == m_pEnd)
+            return false;
+        if (*m_p == '-' || IsDigit(*m_p))
+        {
+            double dValue = 0;
+            if (!Number(&dValue))
+                return false;
+            *piItemNumber = CBatchNumbering::ItemNumber(true, dValue);
+            return true;
+        }
+        // Present but no number: the item counts as unnumbered.
         return Value(iDepth);
     }
 

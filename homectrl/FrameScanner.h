@@ -1,21 +1,25 @@
 #pragma once
 // CFrameScanner checks in one pass, without building a document, that a frame is one JSON object,
 // and reads the few top-level members the client acts on in a "data" or "events" frame ("msg",
-// "type", "count", and whether "detail" is an array). Event frames arrive by the thousand and
-// are handed on as they came, so building a QJsonDocument only to look at three members would be
-// most of their cost.
+// "type", "count", whether "detail" is an array, and the event number "seq" of each item of that
+// array, summed up as a CBatchNumbering). Event frames arrive by the thousand and are handed on
+// as they came, so building a QJsonDocument only to look at a few members would be most of their
+// cost.
 //
 // It is a fast path, not a second parser to trust: it answers Scanned only for plain, well-formed
 // frames that Qt's parser takes the same way (numbers are read with the same function Qt uses),
 // and Unsure for anything it does not handle itself (escapes in the members it reads, surrogate
-// escapes, a byte-order mark, deep nesting, a duplicate of one of its members, a number Qt would
-// read differently, any syntax error). The caller then classifies the frame with QJsonDocument as
-// before, so the result never depends on which path ran.
+// escapes, a byte-order mark, deep nesting, a duplicate of one of its members or of an item's
+// "seq", an escaped key in an item, a number Qt would read differently, any syntax error). The caller then
+// classifies the frame with QJsonDocument as before, so the result never depends on which path ran.
 //
 //   CFrameScanner::SResult result;
 //   if (CFrameScanner::Scan(frame, &result) == CFrameScanner::Outcome::Scanned) use(result.msg);
 //
 // Thread rules: stateless; any thread.
+
+#include <homectrl/BatchNumbering.h>
+#include <homectrl/HomeControlExport.h>
 
 #include <QByteArray>
 
@@ -24,7 +28,7 @@
 namespace HomeCtrl
 {
 
-class CFrameScanner
+class HOMECTRL_EXPORT CFrameScanner
 {
 public:
     enum class Outcome
@@ -51,6 +55,8 @@ public:
         CountKind eCount = CountKind::Absent;
         double dCount = 0;
         bool bDetailIsArray = false;
+        // The items of "detail" by their "seq", when it is an array.
+        CBatchNumbering numbering;
     };
 
     static Outcome Scan(const QByteArray& frame, SResult* pResult);

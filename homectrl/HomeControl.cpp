@@ -4,6 +4,7 @@
 #include "CloudRequest.h"
 #include "CloudSettings.h"
 #include "CloudSocket.h"
+#include "EventNumbers.h"
 #include "HomeControlLogging.h"
 
 #include <QPointer>
@@ -19,6 +20,7 @@ using HomeCtrl::CCloudMessage;
 using HomeCtrl::CCloudRequest;
 using HomeCtrl::CCloudSettings;
 using HomeCtrl::CCloudSocket;
+using HomeCtrl::CEventNumbers;
 
 namespace
 {
@@ -701,6 +703,19 @@ bool HomeControl::FailEvents(events eValue, Errors eError)
     return pAlive && m_iEventGeneration == iGeneration;
 }
 
+bool HomeControl::MoveDeliveredNumber(qint64 iNumber)
+{
+    // A copy: the handler may open a stream of another panel.
+    const QString strPanelId = m_strEventPanelId;
+    if (deliveredEventNumber(strPanelId) == iNumber)
+        return true;
+    m_deliveredEvents.insert(strPanelId, iNumber);
+    const quint64 iGeneration = m_iEventGeneration;
+    QPointer<HomeControl> pAlive(this);
+    emit deliveredEventNumberChanged(strPanelId, iNumber);
+    return pAlive && m_iEventGeneration == iGeneration;
+}
+
 bool HomeControl::EmitEvents(events eValue)
 {
     const quint64 iGeneration = m_iEventGeneration;
@@ -713,7 +728,10 @@ void HomeControl::OnEventsOpened()
 {
     if (m_eEventState != EventState::Opening)
         return;
-    if (!m_pEventSocket->Send(CCloudRequest::Subscribe(m_eventDetails, m_eventToken)))
+    // Every opening, the application's own and every one after a loss, follows on from what was
+    // handed on, so that nothing raised in between goes missing.
+    if (!m_pEventSocket->Send(
+            CCloudRequest::Subscribe(m_eventDetails, m_eventToken, deliveredEventNumber(m_strEventPanelId))))
     {
         FailEvents(eventsDisconnected, SendFailed);
         return;
@@ -776,7 +794,19 @@ void HomeControl::OnEventsFrame(const QByteArray& frame)
         m_pHeartbeatTimer->start();
         m_sinceLastMessage.start();
         m_pSilenceTimer->start(m_iSilenceMs);
-        EmitEvents(eventsConnected);
+        // The cloud's "after" is its promise of what follows. Below the client's own number only
+        // when the cloud's numbering started again; its events are new all the same, so the
+        // number follows the cloud.
+        if (message.After() >= 0 && !MoveDeliveredNumber(message.After()))
+            return;
+        if (!EmitEvents(eventsConnected))
+            return;
+        if (message.Lost() > 0)
+        {
+            qCDebug(lcHomeCtrl).noquote() << "event stream of" << m_strEventPanelId << "lost"
+                                          << message.Lost() << "events the cloud no longer holds";
+            emit eventsLost(message.Lost());
+        }
         return;
     }
     if (m_eEventState == EventState::Live)
@@ -784,11 +814,36 @@ void HomeControl::OnEventsFrame(const QByteArray& frame)
         m_sinceLastMessage.start();
         if (eKind == CCloudMessage::Kind::Events)
         {
+            const qint64 iDelivered = deliveredEventNumber(m_strEventPanelId);
+            CEventNumbers::SOutcome outcome = CEventNumbers::Filter(message, iDelivered);
+            if (outcome.eAction == CEventNumbers::Action::Drop)
+            {
+                // Handed on already (a replay that overlaps what came before): not new data.
+                qCDebug(lcHomeCtrl).noquote()
+                    << "event stream of" << m_strEventPanelId << "dropped a batch delivered before";
+                return;
+            }
             if (!EmitEvents(eventsReceivedData))
                 return;
+            if (outcome.iDelivered != iDelivered)
+            {
+                const QString strPanelId = m_strEventPanelId;
+                QPointer<HomeControl> pAlive(this);
+                if (!MoveDeliveredNumber(outcome.iDelivered))
+                {
+                    // The handler closed the stream before the items were handed on: the number
+                    // goes back, so that the next stream brings them again (unless the handler
+                    // set one itself).
+                    if (pAlive && deliveredEventNumber(strPanelId) == outcome.iDelivered)
+                        setDeliveredEventNumber(strPanelId, iDelivered);
+                    return;
+                }
+            }
             const quint64 iGeneration = m_iEventGeneration;
             QPointer<HomeControl> pAlive(this);
-            QByteArray data = message.Payload();
+            // The frame's own bytes, or the new events alone.
+            QByteArray data =
+                outcome.eAction == CEventNumbers::Action::HandOn ? message.Payload() : outcome.rewritten;
             emit dataFromEvents(data);
             if (message.EventCount() == -1 && pAlive && m_iEventGeneration == iGeneration)
             {

@@ -22,6 +22,16 @@
 // and then open the stream or send the command it was asked for; a refusal of that login is
 // reported as any refusal, and nothing is retried further until the caller asks again.
 //
+// No event is lost across a reconnect, nor handed on twice: the client keeps, per panel ID, the
+// number of the last event it handed to dataFromEvents (the delivered number), and every stream it
+// opens (initEvents, the one after a new login, each reopening) subscribes from that number, so the
+// cloud replays what it kept while the stream was down. Of each batch only the events numbered
+// above the delivered number are handed on; a batch that is new throughout goes on byte for byte,
+// one that is partly old goes on with the new events alone, and one handed on before not at all
+// (no eventsReceivedData either). Events without a number are always handed on. What the cloud can
+// no longer make good is told once, as eventsLost. The application stores the number
+// (deliveredEventNumberChanged) and gives it back after a restart (setDeliveredEventNumber).
+//
 // Many clients on one thread share its pace: connections open one every 10 ms
 // (CConnectionGate), and what they receive is handed on in arrival order a couple of milliseconds'
 // worth per pass of the event loop, a large frame in a pass of its own (CDeliveryQueue), so that
@@ -149,7 +159,8 @@ public:
     // The number of the last event of that panel handed to dataFromEvents, or -1 when none is
     // known. Every event stream subscribes from it, so that what the cloud kept while the stream
     // was down follows, and what was handed on already is not handed on again. The application
-    // stores it and gives it back after a restart.
+    // stores it and gives it back after a restart, before the first stream; -1 forgets it. The
+    // numbers live as long as the client, whatever its connections do.
     qint64 deliveredEventNumber(const QString& strPanelId) const;
     void setDeliveredEventNumber(const QString& strPanelId, qint64 iNumber);
 
@@ -158,10 +169,13 @@ signals:
     void dataFromPanel(QByteArray& data);
     void eventsProgress(HomeControl::events value);
     void dataFromEvents(QByteArray& data);
-    // The delivered number moved: before the dataFromEvents that carries the event, or when the
-    // cloud's answer to a subscription set it.
+    // The delivered number moved: once per batch, after its eventsReceivedData and before the
+    // dataFromEvents that carries its events, or, before eventsConnected, when the cloud's answer
+    // to a subscription set it (below the old number only when the cloud's numbering started
+    // again). A handler that closes the stream here gets no dataFromEvents for that batch, and the
+    // number goes back to what it was, so that the next stream brings those events again.
     void deliveredEventNumberChanged(const QString& strPanelId, qint64 iNumber);
-    // The cloud no longer holds iCount events that the stream missed; told once, after
+    // The cloud no longer holds iCount events that the stream missed; told once per stream, after
     // eventsConnected.
     void eventsLost(qint64 iCount);
 
@@ -222,6 +236,9 @@ private:
     void OnEventsFailed(int iFailure);
     void OnHeartbeat();
     bool EmitEvents(events eValue);
+    // Sets the delivered number of the stream's panel and, when it changed, emits
+    // deliveredEventNumberChanged. True when the handler neither closed, reopened nor destroyed.
+    bool MoveDeliveredNumber(qint64 iNumber);
 
     bool Refuse(Errors eError);
 

@@ -155,6 +155,18 @@ public:
             });
     }
 
+    // Adds the event numbers to the trail: "n <number>" for each deliveredEventNumberChanged (of
+    // any panel) and "lost <count>" for eventsLost. Not by default: the suites that compare whole
+    // trails read only the values and the data.
+    void FollowNumbers(HomeControl* pClient)
+    {
+        QObject::connect(pClient, &HomeControl::deliveredEventNumberChanged, pClient,
+                         [this](const QString&, qint64 iNumber)
+                         { trail.append(QStringLiteral("n %1").arg(iNumber)); });
+        QObject::connect(pClient, &HomeControl::eventsLost, pClient,
+                         [this](qint64 iCount) { trail.append(QStringLiteral("lost %1").arg(iCount)); });
+    }
+
     bool HasProgress(HomeControl::Progress e) const { return progress.contains(e); }
     bool HasEvents(HomeControl::events e) const { return events.contains(e); }
 

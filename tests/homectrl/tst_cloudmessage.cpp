@@ -1,8 +1,11 @@
 // Classification of received frames: what the client may act on, and everything it must treat as
-// unknown data.
+// unknown data; the event numbers of a batch's items, read in one pass exactly as Qt's parser reads
+// them.
 
 #include <homectrl/CloudMessage.h>
+#include <homectrl/FrameScanner.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -10,7 +13,9 @@
 
 #include <cmath>
 
+using HomeCtrl::CBatchNumbering;
 using HomeCtrl::CCloudMessage;
+using HomeCtrl::CFrameScanner;
 using Channel = CCloudMessage::Channel;
 using Kind = CCloudMessage::Kind;
 
@@ -28,6 +33,8 @@ private slots:
     void sizeBound();
     void fastPathAgreesWithParser_data();
     void fastPathAgreesWithParser();
+    void numbersAgreeWithParser_data();
+    void numbersAgreeWithParser();
 };
 
 namespace
@@ -51,6 +58,57 @@ Kind ReferenceKind(Channel eChannel, const QByteArray& frame)
         dCount > 2147483647.0)
         return Kind::Unknown;
     return dCount < 1 || object.value("detail").isArray() ? Kind::Events : Kind::Unknown;
+}
+
+// The summary of the items' numbers, from Qt's document, worked out on its own: what both passes
+// must answer.
+struct SNumbers
+{
+    CBatchNumbering::Shape eShape = CBatchNumbering::Shape::None;
+    qint64 iFirst = 0;
+    qint64 iLast = 0;
+    int iItems = 0;
+};
+
+SNumbers ReferenceNumbers(const QByteArray& frame)
+{
+    QList<qint64> listNumbers; // -1: no valid number
+    for (const QJsonValue& item : QJsonDocument::fromJson(frame).object().value("detail").toArray())
+    {
+        const QJsonValue seq = item.toObject().value("seq");
+        const double d = seq.toDouble();
+        const bool bValid =
+            seq.isDouble() && std::isfinite(d) && std::floor(d) == d && d >= 1 && d <= 9007199254740991.0;
+        listNumbers.append(bValid ? static_cast<qint64>(d) : -1);
+    }
+    SNumbers numbers;
+    numbers.iItems = listNumbers.size();
+    const int iNumbered = listNumbers.size() - listNumbers.count(-1);
+    if (iNumbered == 0)
+        return numbers;
+    bool bIncreasing = iNumbered == listNumbers.size();
+    for (int i = 1; bIncreasing && i < listNumbers.size(); ++i)
+        bIncreasing = listNumbers.at(i) > listNumbers.at(i - 1);
+    numbers.eShape = bIncreasing ? CBatchNumbering::Shape::Increasing : CBatchNumbering::Shape::Irregular;
+    if (bIncreasing)
+    {
+        numbers.iFirst = listNumbers.first();
+        numbers.iLast = listNumbers.last();
+    }
+    return numbers;
+}
+
+bool Same(const CBatchNumbering& numbering, const SNumbers& expected)
+{
+    return numbering.GetShape() == expected.eShape && numbering.First() == expected.iFirst &&
+           numbering.Last() == expected.iLast && numbering.Items() == expected.iItems;
+}
+
+QByteArray Describe(const CBatchNumbering& numbering)
+{
+    return QByteArray::number(static_cast<int>(numbering.GetShape())) + " " +
+           QByteArray::number(numbering.First()) + ".." + QByteArray::number(numbering.Last()) + " of " +
+           QByteArray::number(numbering.Items());
 }
 } // namespace
 
@@ -118,6 +176,22 @@ void tst_CloudMessage::classifies_data()
     QTest::newRow("events count as text")
         << E << QByteArray(R"({"msg":"events","count":"0"})") << Kind::Unknown;
     QTest::newRow("events without count") << E << QByteArray(R"({"msg":"events"})") << Kind::Unknown;
+    QTest::newRow("subscribed with a number and a loss")
+        << E << QByteArray(R"({"msg":"subscribed","after":5,"lost":2})") << Kind::Subscribed;
+    QTest::newRow("subscribed after 0, lost 0")
+        << E << QByteArray(R"({"msg":"subscribed","after":0,"lost":0})") << Kind::Subscribed;
+    QTest::newRow("subscribed after 5.0")
+        << E << QByteArray(R"({"msg":"subscribed","after":5.0})") << Kind::Subscribed;
+    QTest::newRow("subscribed after the largest number")
+        << E << QByteArray(R"({"msg":"subscribed","after":9007199254740991})") << Kind::Subscribed;
+    for (const char* pszBad :
+         {R"("5")", "-1", "0.5", "null", "true", "[5]", "{}", "1e300", "9007199254740992"})
+    {
+        QTest::addRow("subscribed after %s", pszBad)
+            << E << QByteArray(R"({"msg":"subscribed","after":)") + pszBad + "}" << Kind::Unknown;
+        QTest::addRow("subscribed lost %s", pszBad)
+            << E << QByteArray(R"({"msg":"subscribed","after":1,"lost":)") + pszBad + "}" << Kind::Unknown;
+    }
     QTest::newRow("events nested as before")
         << E << QByteArray(R"({"msg":"events","data":{"count":0}})") << Kind::Unknown;
     QTest::newRow("error on stream") << E << QByteArray(R"({"msg":"error","code":"accessDenied"})")
@@ -183,6 +257,15 @@ void tst_CloudMessage::extractsMembers()
     QCOMPARE(events.Payload(), eventFrame);
 
     QCOMPARE(CCloudMessage::Parse(Channel::EventStream, R"({"msg":"events","count":-1})").EventCount(), -1);
+
+    const CCloudMessage subscribed =
+        CCloudMessage::Parse(Channel::EventStream, R"({"msg":"subscribed","lost":3,"after":12})");
+    QCOMPARE(subscribed.After(), qint64(12));
+    QCOMPARE(subscribed.Lost(), qint64(3));
+    const CCloudMessage plainSubscribed =
+        CCloudMessage::Parse(Channel::EventStream, R"({"msg":"subscribed"})");
+    QCOMPARE(plainSubscribed.After(), qint64(-1)); // a cloud without numbers
+    QCOMPARE(plainSubscribed.Lost(), qint64(0));
 }
 
 void tst_CloudMessage::sizeBound()
@@ -266,6 +349,72 @@ void tst_CloudMessage::fastPathAgreesWithParser()
         if (eExpected == Kind::Data)
             QCOMPARE(message.DataType(), QJsonDocument::fromJson(frame).object().value("type").toString());
     }
+}
+
+void tst_CloudMessage::numbersAgreeWithParser_data()
+{
+    // plain: an ordinary frame, which the one pass must read itself (else every numbered batch
+    // would cost a document).
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("plain");
+    const auto row = [](const char* pszName, const QByteArray& items, bool bPlain) {
+        QTest::newRow(pszName) << QByteArray(R"({"msg":"events","count":3,"detail":[)" + items + "]}")
+                               << bPlain;
+    };
+    row("increasing", R"({"seq":3,"t":"a"},{"t":"b","seq":4},{"seq":9,"input":{"e":"x","r":"1"}})", true);
+    row("one item", R"({"dt":"01/02/24 10:11:12","seq":1,"t":"a"})", true);
+    row("none numbered", R"({"t":"a"},{"t":"b"})", true);
+    row("empty detail", "", true);
+    row("decreasing", R"({"seq":4},{"seq":3})", true);
+    row("repeated", R"({"seq":4},{"seq":4})", true);
+    row("numbered, then not", R"({"seq":4},{"t":"b"})", true);
+    row("not, then numbered", R"({"t":"a"},{"seq":4})", true);
+    row("seq as text", R"({"seq":"4"},{"seq":"5"})", true);
+    row("seq 0 and below", R"({"seq":0},{"seq":-3},{"seq":-0})", true);
+    row("seq with a fraction", R"({"seq":2.5},{"seq":3})", true);
+    row("seq 4.0 and 5e0", R"({"seq":4.0},{"seq":5e0},{"seq":0.6e1})", true);
+    row("seq at the largest number", R"({"seq":9007199254740990},{"seq":9007199254740991})", true);
+    row("seq above it", R"({"seq":9007199254740991},{"seq":9007199254740992})", true);
+    row("seq huge", R"({"seq":1e300},{"seq":99999999999999999999})", true);
+    row("seq of other types", R"({"seq":null},{"seq":true},{"seq":[1]},{"seq":{"seq":2}})", true);
+    row("items that are not objects", R"(1,"seq",[{"seq":2}],null,{"seq":5})", true);
+    row("seq nested in the item", R"({"input":{"seq":3}},{"seq":4})", true);
+    row("seq in a nested detail", R"({"detail":[{"seq":7}],"seq":2})", true);
+    row("duplicate seq", R"({"seq":1,"seq":2})", false);
+    row("escaped key spells seq", R"({"s\u0065q":5},{"seq":6})", false);
+    row("escaped other key in an item", R"({"\u0074":"a","seq":5})", false);
+    row("escaped text in an item", R"({"t":"\u00e9\n","seq":5})", true);
+    row("seq 1e999", R"({"seq":1e999})", false);
+    row("seq -", R"({"seq":-})", false);
+    row("seq 01", R"({"seq":01})", false);
+    row("seq +1", R"({"seq":+1})", false);
+    row("seq missing its value", R"({"seq":})", false);
+    QTest::newRow("Detail in capitals")
+        << QByteArray(R"({"msg":"events","count":0,"Detail":[{"seq":1}]})") << true;
+    QTest::newRow("detail before msg")
+        << QByteArray(R"({"detail":[{"seq":8},{"seq":9}],"count":2,"msg":"events"})") << true;
+    QTest::newRow("whitespace everywhere")
+        << QByteArray(" {\"msg\":\"events\",\"count\":2,\"detail\": [ { \"seq\" : 8 } ,\r\n{\"seq\":9 } ] }")
+        << true;
+    QTest::newRow("a data frame with a detail")
+        << QByteArray(R"({"msg":"data","type":"x","detail":[{"seq":2},{"seq":1}]})") << true;
+}
+
+void tst_CloudMessage::numbersAgreeWithParser()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, plain);
+
+    const SNumbers expected = ReferenceNumbers(frame);
+    CFrameScanner::SResult scanned;
+    const bool bScanned = CFrameScanner::Scan(frame, &scanned) == CFrameScanner::Outcome::Scanned;
+    QCOMPARE(bScanned, plain);
+    if (bScanned)
+        QVERIFY2(Same(scanned.numbering, expected), Describe(scanned.numbering));
+    const CCloudMessage message = CCloudMessage::Parse(Channel::EventStream, frame);
+    QCOMPARE(message.GetKind(), ReferenceKind(Channel::EventStream, frame));
+    if (message.GetKind() == Kind::Events)
+        QVERIFY2(Same(message.Numbering(), expected), Describe(message.Numbering()));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudMessage)
