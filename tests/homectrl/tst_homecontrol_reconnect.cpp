@@ -7,6 +7,7 @@
 // reach the next.
 
 #include "CloudFixture.h"
+#include "LinkProxy.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -101,6 +102,9 @@ bool tst_HomeControlReconnect::Write(const QString& strLine, const char* szAnswe
 void tst_HomeControlReconnect::eventsWhileDownArriveOnceInOrder_data()
 {
     QTest::addColumn<QString>("how");
+    // The network path dies: the cloud sends into it, and only the client's heartbeat notices.
+    // What the cloud sent there is replayed from the client's number, not from what it sent.
+    QTest::newRow("network falls silent") << "silence";
     QTest::newRow("dropped") << "drop";
     QTest::newRow("ended by the cloud") << "end-events";
     QTest::newRow("closed by the application") << "close";
@@ -112,6 +116,10 @@ void tst_HomeControlReconnect::eventsWhileDownArriveOnceInOrder_data()
 void tst_HomeControlReconnect::eventsWhileDownArriveOnceInOrder()
 {
     QFETCH(QString, how);
+    CLinkProxy proxy(m_pCloud->Url().port());
+    QVERIFY(proxy.Listen());
+    PointAt(proxy.Through(m_pCloud->Url()));
+    qputenv("CORVANE_CLOUD_HEARTBEAT_MS", "100");
     HomeControl client;
     CRecorder rec(&client);
     QVERIFY(LogIn(client, rec));
@@ -123,7 +131,15 @@ void tst_HomeControlReconnect::eventsWhileDownArriveOnceInOrder()
     QVERIFY(iBefore >= 1);
 
     QSignalSpy closed(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamClosed);
-    if (how == "close")
+    if (how == "silence")
+    {
+        proxy.Silence();
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(Write(EventLine(QString("down %1").arg(i), i), "ok")); // into the dead path
+        QTRY_VERIFY(rec.trail.contains("count -1"));
+        QVERIFY(Write(QString("drop %1").arg(QLatin1String(kPanel)), "ok")); // as TCP would, later
+    }
+    else if (how == "close")
         QVERIFY(client.closeEvents());
     else if (how == "restart")
         QVERIFY(Write("restart", "ok"));
@@ -133,8 +149,11 @@ void tst_HomeControlReconnect::eventsWhileDownArriveOnceInOrder()
         QTRY_VERIFY(rec.trail.contains("count -1"));
     QTRY_COMPARE(closed.size(), 1); // the cloud knows the stream is gone
 
-    for (int i = 1; i <= 3; ++i)
-        QVERIFY(Write(EventLine(QString("down %1").arg(i), i), "ok queued"));
+    if (how != "silence")
+    {
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(Write(EventLine(QString("down %1").arg(i), i), "ok queued"));
+    }
     QVERIFY(client.initEvents());
     if (how == "restart")
         QVERIFY(Write(EventLine("during login", 4), "ok queued"));
@@ -209,7 +228,7 @@ void tst_HomeControlReconnect::liveEventsDuringReplayNoDuplicate()
         QVERIFY(Write(EventLine(QString("queued %1").arg(i), i % 60), "ok queued"));
         listExpected << QString("queued %1").arg(i);
     }
-    QVERIFY(client.initEvents());
+    QVERIFY(InitEvents(client));
     // Written while the stream subscribes and replays, until it is live.
     int iLive = 0;
     while (!rec.trail.contains("count 0") && iLive < 1000)

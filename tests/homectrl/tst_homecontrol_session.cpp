@@ -65,6 +65,10 @@ void tst_HomeControlSession::initTestCase()
 void tst_HomeControlSession::init()
 {
     ResetForCase(m_pCloud->Url());
+    // The cloud keeps the events of earlier cases' commands that no stream took; a case's first
+    // stream would start with them.
+    QCOMPARE(m_pCloud->ExecuteControlLine(QStringLiteral("forget-events %1").arg(QLatin1String(kPanel))),
+             QStringLiteral("ok"));
 }
 
 bool tst_HomeControlSession::LogIn(HomeControl& client, CRecorder& rec)
