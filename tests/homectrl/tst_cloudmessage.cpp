@@ -373,6 +373,7 @@ void tst_CloudMessage::numbersAgreeWithParser_data()
     row("seq 0 and below", R"({"seq":0},{"seq":-3},{"seq":-0})", true);
     row("seq with a fraction", R"({"seq":2.5},{"seq":3})", true);
     row("seq 4.0 and 5e0", R"({"seq":4.0},{"seq":5e0},{"seq":0.6e1})", true);
+    row("seq of 15 digits", R"({"seq":999999999999998},{"seq":999999999999999})", true);
     row("seq at the largest number", R"({"seq":9007199254740990},{"seq":9007199254740991})", true);
     row("seq above it", R"({"seq":9007199254740991},{"seq":9007199254740992})", true);
     row("seq huge", R"({"seq":1e300},{"seq":99999999999999999999})", true);
