@@ -254,6 +254,12 @@ private:
 
     bool Array(int iDepth)
     {
+        return Elements(iDepth, [this, iDepth]() { return Value(iDepth); });
+    }
+
+    // The array at m_p, each element read by fnElement (called at the element's first byte).
+    template <class FnElement> bool Elements(int iDepth, FnElement&& fnElement)
+    {
         if (iDepth > kMaxDepth)
             return false;
         ++m_p;
@@ -266,7 +272,7 @@ private:
         while (true)
         {
             SkipSpace();
-            if (!Value(iDepth))
+            if (m_p == m_pEnd || !fnElement())
                 return false;
             SkipSpace();
             if (m_p == m_pEnd)
@@ -406,42 +412,16 @@ private:
     // The frame's "detail" array at m_p: every item is summed up by its number.
     bool DetailArray(int iDepth, CBatchNumbering* pNumbering)
     {
-        if (iDepth > kMaxDepth)
-            return false;
-        ++m_p;
-        SkipSpace();
-        if (m_p != m_pEnd && *m_p == ']')
-        {
-            ++m_p;
-            return true;
-        }
-        while (true)
-        {
-            SkipSpace();
-            if (m_p == m_pEnd)
-                return false;
-            qint64 iNumber = -1;
-            if (*m_p == '{')
-            {
-                if (!Object(iDepth + 1, nullptr, &iNumber))
-                    return false;
-            }
-            else if (!Value(iDepth))
-            {
-                return false;
-            }
-            pNumbering->AddItem(iNumber);
-            SkipSpace();
-            if (m_p == m_pEnd)
-                return false;
-            if (*m_p == ']')
-            {
-                ++m_p;
-                return true;
-            }
-            if (*m_p++ != ',')
-                return false;
-        }
+        return Elements(iDepth,
+                        [this, iDepth, pNumbering]()
+                        {
+                            qint64 iNumber = -1;
+                            const bool bRead =
+                                *m_p == '{' ? Object(iDepth + 1, nullptr, &iNumber) : Value(iDepth);
+                            if (bRead)
+                                pNumbering->AddItem(iNumber);
+                            return bRead;
+                        });
     }
 
     // A member of an item of "detail"; "seq" is the item's number when it is a valid one.

@@ -283,19 +283,29 @@ bool MeasureBarePass(const CSizes& sizes, CServerThread& serverThread, const QLi
     return true;
 }
 
+// Logs the client in, waits for its pass and closes the panel-data connection, as the plug-in
+// does before it opens the event stream.
+bool LogInForEvents(HomeControl& client)
+{
+    QJsonObject details = LoginDetails();
+    client.setConnectionDetails(details);
+    int iPassMessages = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&client, &HomeControl::dataFromPanel, [&](QByteArray&) { ++iPassMessages; });
+    const bool bLoggedIn = client.connectToPanel() && WaitFor([&]() { return iPassMessages == 5; });
+    QObject::disconnect(counting);
+    client.closeCloud();
+    return bLoggedIn;
+}
+
 // (b) events through HomeControl, and the bare parse of the same texts.
 bool MeasureEvents(const CSizes& sizes, CServerThread& serverThread, CloudSim::CCloudServer* pCloud,
                    double* pEventsPerSecond, double* pStreamedPerSecond, double* pBarePerSecond,
                    double* pSendSeconds)
 {
     HomeControl client;
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
-    int iPassMessages = 0;
-    QObject::connect(&client, &HomeControl::dataFromPanel, [&](QByteArray&) { ++iPassMessages; });
-    if (!client.connectToPanel() || !WaitFor([&]() { return iPassMessages == 5; }))
+    if (!LogInForEvents(client))
         return false;
-    client.closeCloud();
 
     int iDelivered = 0;
     QObject::connect(&client, &HomeControl::dataFromEvents, [&](QByteArray&) { ++iDelivered; });
@@ -384,13 +394,8 @@ bool MeasureReplay(const CSizes& sizes, CServerThread& serverThread, CloudSim::C
                    double* pReplayMs, double* pLiveMs)
 {
     HomeControl client;
-    QJsonObject details = LoginDetails();
-    client.setConnectionDetails(details);
-    int iPassMessages = 0;
-    QObject::connect(&client, &HomeControl::dataFromPanel, [&](QByteArray&) { ++iPassMessages; });
-    if (!client.connectToPanel() || !WaitFor([&]() { return iPassMessages == 5; }))
+    if (!LogInForEvents(client))
         return false;
-    client.closeCloud();
 
     // Items handed on, counted by their one "t" member each: the same cost for both ways.
     int iItems = 0;

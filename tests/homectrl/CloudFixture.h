@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 
@@ -177,6 +178,14 @@ public:
     QList<QByteArray> eventData;
     QStringList trail;
 };
+
+// Logs the client in and waits for its full pass (five panel-data messages).
+inline bool LogInAndWaitForPass(HomeControl& client, CRecorder& rec)
+{
+    const int iBefore = rec.dataTypes.size();
+    return ConnectToPanel(client) &&
+           QTest::qWaitFor([&]() { return rec.dataTypes.size() == iBefore + 5; }, 5000);
+}
 
 inline const QList<int> kFullLogin = {HomeControl::sentDetails,
                                       HomeControl::cloudConnected,

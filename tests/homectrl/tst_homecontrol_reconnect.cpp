@@ -56,7 +56,6 @@ private slots:
     void lossReportedOnce();
 
 private:
-    bool LogIn(HomeControl& client, CRecorder& rec);
     bool OpenEvents(HomeControl& client, CRecorder& rec);
     // Writes the event and expects the answer.
     bool Write(const QString& strLine, const char* szAnswer);
@@ -74,13 +73,6 @@ void tst_HomeControlReconnect::init()
 void tst_HomeControlReconnect::cleanup()
 {
     m_pCloud.reset();
-}
-
-bool tst_HomeControlReconnect::LogIn(HomeControl& client, CRecorder& rec)
-{
-    const int iBefore = rec.dataTypes.size();
-    return ConnectToPanel(client) &&
-           QTest::qWaitFor([&]() { return rec.dataTypes.size() == iBefore + kFullPass.size(); }, 5000);
 }
 
 bool tst_HomeControlReconnect::OpenEvents(HomeControl& client, CRecorder& rec)
@@ -122,7 +114,7 @@ void tst_HomeControlReconnect::eventsWhileDownArriveOnceInOrder()
     qputenv("CORVANE_CLOUD_HEARTBEAT_MS", "100");
     HomeControl client;
     CRecorder rec(&client);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(client.closeCloud());
     QVERIFY(OpenEvents(client, rec));
     QVERIFY(Write(EventLine("before"), "ok"));
@@ -184,7 +176,7 @@ void tst_HomeControlReconnect::newClientResumesFromStoredNumber()
     {
         HomeControl first;
         CRecorder rec(&first);
-        QVERIFY(LogIn(first, rec));
+        QVERIFY(LogInAndWaitForPass(first, rec));
         QVERIFY(OpenEvents(first, rec));
         QVERIFY(Write(EventLine("seen"), "ok"));
         QTRY_COMPARE(DeliveredTexts(rec), QStringList{"seen"});
@@ -198,7 +190,7 @@ void tst_HomeControlReconnect::newClientResumesFromStoredNumber()
     CRecorder rec(&second);
     QSignalSpy numbers(&second, &HomeControl::deliveredEventNumberChanged);
     second.setDeliveredEventNumber(QLatin1String(kPanel), iStored);
-    QVERIFY(LogIn(second, rec));
+    QVERIFY(LogInAndWaitForPass(second, rec));
     QVERIFY(OpenEvents(second, rec));
     QTRY_COMPARE(DeliveredTexts(rec), (QStringList{"while closed 1", "while closed 2"}));
     QCOMPARE(second.deliveredEventNumber(QLatin1String(kPanel)), iStored + 2);
@@ -208,7 +200,7 @@ void tst_HomeControlReconnect::newClientResumesFromStoredNumber()
     // Without a number the stream starts with what no stream carried yet: nothing here.
     HomeControl fresh;
     CRecorder freshRec(&fresh);
-    QVERIFY(LogIn(fresh, freshRec));
+    QVERIFY(LogInAndWaitForPass(fresh, freshRec));
     QVERIFY(OpenEvents(fresh, freshRec));
     QCOMPARE(fresh.deliveredEventNumber(QLatin1String(kPanel)), iStored + 2);
     QVERIFY(Write(EventLine("live"), "ok"));
@@ -221,7 +213,7 @@ void tst_HomeControlReconnect::liveEventsDuringReplayNoDuplicate()
     HomeControl client;
     CRecorder rec(&client);
     client.setDeliveredEventNumber(QLatin1String(kPanel), 0);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QStringList listExpected;
     for (int i = 1; i <= 250; ++i)
     {
@@ -269,7 +261,7 @@ void tst_HomeControlReconnect::lossReportedOnce()
     HomeControl client;
     CRecorder rec(&client);
     QSignalSpy lostSpy(&client, &HomeControl::eventsLost);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(OpenEvents(client, rec));
     QSignalSpy closed(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamClosed);
     QVERIFY(client.closeEvents());

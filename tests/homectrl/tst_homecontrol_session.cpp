@@ -47,8 +47,6 @@ private slots:
     void credentialsNeverLogged();
 
 private:
-    // Logs the client in and waits for the full pass.
-    bool LogIn(HomeControl& client, CRecorder& rec);
     bool OpenEvents(HomeControl& client, CRecorder& rec);
     // One event item through the simulator, and whether the client delivered it.
     bool EventArrives(CRecorder& rec, const QString& strText);
@@ -69,13 +67,6 @@ void tst_HomeControlSession::init()
     // stream would start with them.
     QCOMPARE(m_pCloud->ExecuteControlLine(QStringLiteral("forget-events %1").arg(QLatin1String(kPanel))),
              QStringLiteral("ok"));
-}
-
-bool tst_HomeControlSession::LogIn(HomeControl& client, CRecorder& rec)
-{
-    const int iBefore = rec.dataTypes.size();
-    return ConnectToPanel(client) &&
-           QTest::qWaitFor([&]() { return rec.dataTypes.size() == iBefore + kFullPass.size(); }, 5000);
 }
 
 bool tst_HomeControlSession::OpenEvents(HomeControl& client, CRecorder& rec)
@@ -111,7 +102,7 @@ void tst_HomeControlSession::closeCloudIsSilentAndCommandsReopen()
     HomeControl client;
     CRecorder rec(&client);
     QSignalSpy commands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
 
     QVERIFY(client.closeCloud());
     QVERIFY(!client.closeCloud()); // nothing left to close
@@ -194,7 +185,7 @@ void tst_HomeControlSession::commandRefused()
     QJsonObject details = LoginDetails();
     client.setConnectionDetails(details);
     if (loggedIn)
-        QVERIFY(LogIn(client, rec));
+        QVERIFY(LogInAndWaitForPass(client, rec));
 
     const QByteArray area(1, '\x01');
     bool bSent = true;
@@ -225,7 +216,7 @@ void tst_HomeControlSession::eventStream()
     HomeControl client;
     CRecorder rec(&client);
     QSignalSpy opened(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamOpened);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(client.closeCloud()); // as the application does once the panel's data is in
     QVERIFY(OpenEvents(client, rec));
 
@@ -265,7 +256,7 @@ void tst_HomeControlSession::oneEventStreamAtATime()
     CRecorder rec(&client);
     QSignalSpy opened(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamOpened);
     QSignalSpy closed(m_pCloud.get(), &CloudSim::CCloudServer::SignalEventStreamClosed);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(OpenEvents(client, rec));
     QVERIFY(OpenEvents(client, rec));
     QCOMPARE(opened.size(), 2);
@@ -283,7 +274,7 @@ void tst_HomeControlSession::heartbeats()
     qputenv("CORVANE_CLOUD_HEARTBEAT_MS", "100");
     HomeControl client;
     CRecorder rec(&client);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(OpenEvents(client, rec));
     QTRY_VERIFY(rec.HasEvents(HomeControl::eventsReceivedHeartbeat));
     QVERIFY(rec.events.indexOf(HomeControl::eventsSentHeartbeat) <
@@ -313,7 +304,7 @@ void tst_HomeControlSession::drop()
 {
     HomeControl client;
     CRecorder rec(&client);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(OpenEvents(client, rec));
     QCOMPARE(m_pCloud->ExecuteControlLine(QString("drop %1").arg(kPanel)), QStringLiteral("ok"));
     QTRY_COMPARE(rec.progress.last(), int(HomeControl::disconnected));
@@ -364,7 +355,7 @@ void tst_HomeControlSession::streamEndRecovers()
 
     HomeControl client;
     CRecorder rec(&client);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(client.closeCloud()); // as the application does once the panel's data is in
     QVERIFY(OpenEvents(client, rec));
     QVERIFY(EventArrives(rec, "before"));
@@ -410,7 +401,7 @@ void tst_HomeControlSession::refusedResumeLogsInAgain()
     HomeControl client;
     CRecorder rec(&client);
     QSignalSpy commands(m_pCloud.get(), &CloudSim::CCloudServer::SignalCommand);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(client.closeCloud());
     QCOMPARE(m_pCloud->ExecuteControlLine("restart"), QStringLiteral("ok")); // the session is forgotten
 
@@ -441,7 +432,7 @@ void tst_HomeControlSession::refusedReloginStops()
 
     HomeControl client;
     CRecorder rec(&client);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(client.closeCloud());
     if (stream)
         QVERIFY(OpenEvents(client, rec));
@@ -489,7 +480,7 @@ void tst_HomeControlSession::refusedFreshSessionStops()
 
     HomeControl client;
     CRecorder rec(&client);
-    QVERIFY(LogIn(client, rec));
+    QVERIFY(LogInAndWaitForPass(client, rec));
     QVERIFY(client.closeCloud());
     QVERIFY(InitEvents(client));
     QTRY_COMPARE(peer.Subscriptions(), 2);
@@ -594,7 +585,7 @@ void tst_HomeControlSession::deleteInsideHandler()
     // The cloud is still in order and serves the next client.
     HomeControl next;
     CRecorder nextRec(&next);
-    QVERIFY(LogIn(next, nextRec));
+    QVERIFY(LogInAndWaitForPass(next, nextRec));
 }
 
 namespace
@@ -618,7 +609,7 @@ void tst_HomeControlSession::credentialsNeverLogged()
     {
         HomeControl client;
         CRecorder rec(&client);
-        QVERIFY(LogIn(client, rec));
+        QVERIFY(LogInAndWaitForPass(client, rec));
         QVERIFY(client.closeCloud());
         QVERIFY(client.sendGetLog(2));
         QTRY_COMPARE(rec.dataTypes.size(), kFullPass.size() + 1);
