@@ -21,6 +21,7 @@
 #include "BenchCloud.h"
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
+#include "BenchPanels.h"
 #include "GlobalTimer.h"
 #include "ServerThread.h"
 #include "UiStallWatch.h"
@@ -45,6 +46,8 @@
 using namespace CorvaneDevicePlugin;
 using namespace Bench;
 
+using BenchPanels::SettingsOf;
+
 namespace
 {
 
@@ -63,17 +66,6 @@ CCorvaneDeviceManager& Manager()
 int ZonesOf(int iPanel)
 {
     return 64 * (1 + (iPanel - 1) % 8);
-}
-
-DeviceLoginSettings SettingsOf(int iPanel)
-{
-    const std::string strID = std::to_string(iPanel);
-    DeviceLoginSettings settings;
-    settings.LoginAddress = "PANEL-" + strID;
-    settings.UserName = "user-" + strID;
-    settings.UserPwd = "code-" + strID;
-    settings.LoginServerID = "app-password-" + strID;
-    return settings;
 }
 
 struct Stall
@@ -241,10 +233,7 @@ int main(int argc, char** argv)
     int iZones = 0;
     for (int i = 1; i <= iPanels; ++i)
     {
-        const DeviceLoginSettings settings = SettingsOf(i);
-        builder.AddPanel(QString::fromStdString(settings.LoginAddress),
-                         QString::fromStdString(settings.LoginServerID),
-                         QString::fromStdString(settings.UserPwd), kAreas, ZonesOf(i), kOutputs);
+        BenchPanels::AddToScenario(builder, i, kAreas, ZonesOf(i), kOutputs);
         iZones += ZonesOf(i);
     }
     StartCloud(serverThread, builder.ToJson());

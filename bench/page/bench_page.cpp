@@ -294,12 +294,7 @@ int main(int argc, char** argv)
     CServerThread serverThread;
     CloudSim::CScenarioBuilder builder;
     for (int i = 1; i <= iPanels; ++i)
-    {
-        const DeviceLoginSettings settings = SettingsOf(i);
-        builder.AddPanel(QString::fromStdString(settings.LoginAddress),
-                         QString::fromStdString(settings.LoginServerID),
-                         QString::fromStdString(settings.UserPwd), kAreas, kZones, kOutputs);
-    }
+        BenchPanels::AddToScenario(builder, i, kAreas, kZones, kOutputs);
     StartCloud(serverThread, builder.ToJson());
     std::vector<double> vecStall, vecBareStall;
     for (int iRun = 0; iRun < iRuns; ++iRun)

@@ -40,6 +40,7 @@
 #include "BenchCloud.h"
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
+#include "BenchPanels.h"
 #include "GlobalTimer.h"
 #include "HeapCounter.h"
 #include "ServerThread.h"
@@ -77,6 +78,8 @@
 using namespace CorvaneDevicePlugin;
 using namespace Bench;
 
+using BenchPanels::SettingsOf;
+
 namespace
 {
 
@@ -95,17 +98,6 @@ uint64_t BareScan(CRawDatabase& raw)
                                 "SubSystem", "Zone", "ZoneEvent", "ZoneEventTriggerCamera", "AlarmOutput"})
         iSum += raw.Scan(szTable, nRows);
     return iSum + nRows;
-}
-
-DeviceLoginSettings SettingsOf(int iPanel)
-{
-    const std::string strID = std::to_string(iPanel);
-    DeviceLoginSettings settings;
-    settings.LoginAddress = "PANEL-" + strID;
-    settings.UserName = "user-" + strID;
-    settings.UserPwd = "code-" + strID;
-    settings.LoginServerID = "app-password-" + strID;
-    return settings;
 }
 
 // The rows CreateDevice writes, with the raw API in one transaction, then removed again.
@@ -296,12 +288,7 @@ int main(int argc, char** argv)
     CServerThread serverThread;
     CloudSim::CScenarioBuilder builder;
     for (int i = 1; i <= iPanels; ++i)
-    {
-        const DeviceLoginSettings settings = SettingsOf(i);
-        builder.AddPanel(QString::fromStdString(settings.LoginAddress),
-                         QString::fromStdString(settings.LoginServerID),
-                         QString::fromStdString(settings.UserPwd), 1, 1, 1);
-    }
+        BenchPanels::AddToScenario(builder, i, 1, 1, 1);
     StartCloud(serverThread, builder.ToJson());
 
     std::vector<CCorvaneDeviceManager::DeviceRef> vecPanels;

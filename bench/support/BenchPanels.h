@@ -1,8 +1,12 @@
 #pragma once
-// The panels of the benchmarks that watch the user-interface thread while panels connect: each
-// names its panels alike (PANEL<n> with the simulator's matching credentials) and adds them one per
-// pass of the event loop, as a user's additions arrive, while it measures.
+// The panels of the benchmarks that connect panels to the simulator: each names its panels alike
+// (PANEL-<n>, as the stored rows of BenchDatabase's FillDatabase have them, with the simulator's
+// matching credentials), and those that watch the user-interface thread add them one per pass of
+// the event loop, as a user's additions arrive, while they measure.
 //
+//   CloudSim::CScenarioBuilder builder;
+//   for (int i = 1; i <= 256; ++i)
+//       BenchPanels::AddToScenario(builder, i, 8, 64, 8);
 //   BenchPanels::CPanelAdder adder(256);
 //   adder.Start();
 //   WaitFor([&] { return adder.Failed() || adder.Panels().size() == 256; }, kWaitMs);
@@ -10,6 +14,8 @@
 // Thread rules: the user-interface thread (the registry's, and the adder's timer's).
 
 #include "logical/CorvaneDeviceManager.h"
+
+#include <cloudsim/ScenarioBuilder.h>
 
 #include <QObject>
 #include <QTimer>
@@ -31,11 +37,21 @@ inline CorvaneDevicePlugin::DeviceLoginSettings SettingsOf(int iPanel)
 {
     const std::string strID = std::to_string(iPanel);
     CorvaneDevicePlugin::DeviceLoginSettings settings;
-    settings.LoginAddress = "PANEL" + strID;
-    settings.UserName = "user" + strID;
-    settings.UserPwd = "code" + strID;
+    settings.LoginAddress = "PANEL-" + strID;
+    settings.UserName = "user-" + strID;
+    settings.UserPwd = "code-" + strID;
     settings.LoginServerID = "app-password-" + strID;
     return settings;
+}
+
+// The simulator's panel that SettingsOf(iPanel) logs in to.
+inline void AddToScenario(CloudSim::CScenarioBuilder& builder, int iPanel, int iAreas, int iZones,
+                          int iOutputs)
+{
+    const CorvaneDevicePlugin::DeviceLoginSettings settings = SettingsOf(iPanel);
+    builder.AddPanel(QString::fromStdString(settings.LoginAddress),
+                     QString::fromStdString(settings.LoginServerID), QString::fromStdString(settings.UserPwd),
+                     iAreas, iZones, iOutputs);
 }
 
 // Creates and connects "Panel 1" to "Panel <iPanels>", one per pass of the event loop; stops at the
