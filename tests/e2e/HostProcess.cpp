@@ -40,7 +40,7 @@ bool CHostProcess::Start(const QString& strProgram, const QString& strDataDir, c
         strError = QStringLiteral("the host did not finish its start-up report\n") + m_process.Describe();
         return false;
     }
-    m_iAnswered = iAt + 1;
+    m_answers.StartAt(iAt + 1);
     return true;
 }
 
@@ -48,7 +48,7 @@ QStringList CHostProcess::Command(const QString& strLine, int iTimeoutMs)
 {
     m_process.WriteLine(strLine);
     QStringList listAnswer;
-    m_process.WaitUntil([&] { return TakeAnswer(listAnswer); }, iTimeoutMs);
+    m_process.WaitUntil([&] { return m_answers.Take(Lines(), listAnswer); }, iTimeoutMs);
     return listAnswer;
 }
 
@@ -81,32 +81,4 @@ bool CHostProcess::Quit(QString& strError)
 int CHostProcess::WaitForLine(const QRegularExpression& pattern, int iFrom, int iTimeoutMs)
 {
     return m_process.WaitForLine(CLineProcess::EChannel::kOut, pattern, iFrom, iTimeoutMs);
-}
-
-bool CHostProcess::IsOnItsOwn(const QString& strLine)
-{
-    // "log <panelId> <text>" arrives on its own; an answer never starts with "log".
-    return strLine.startsWith(QLatin1String("state ")) || strLine.startsWith(QLatin1String("alarm ")) ||
-           strLine.startsWith(QLatin1String("log "));
-}
-
-bool CHostProcess::TakeAnswer(QStringList& listAnswer)
-{
-    const QStringList& listLines = Lines();
-    QStringList listTaken;
-    for (int i = m_iAnswered; i < listLines.size(); ++i)
-    {
-        const QString& strLine = listLines.at(i);
-        if (IsOnItsOwn(strLine))
-            continue;
-        listTaken << strLine;
-        if (strLine == QLatin1String("ok") || strLine.startsWith(QLatin1String("ok ")) ||
-            strLine.startsWith(QLatin1String("error ")))
-        {
-            m_iAnswered = i + 1;
-            listAnswer = listTaken;
-            return true;
-        }
-    }
-    return false;
 }

@@ -18,6 +18,8 @@
 
 #include "LineProcess.h"
 
+#include <HostScriptAnswers.h>
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -42,13 +44,8 @@ public:
     int WaitForLine(const QRegularExpression& pattern, int iFrom, int iTimeoutMs = 60000);
     CLineProcess& Process() { return m_process; }
 
-    // True for a line the host writes on its own, not as (part of) an answer.
-    static bool IsOnItsOwn(const QString& strLine);
-
 private:
-    bool TakeAnswer(QStringList& listAnswer);
-
     CLineProcess m_process;
-    // Standard output lines before this one are the start-up report or answers already taken.
-    int m_iAnswered = 0;
+    // Standard output after the start-up report, split into answers.
+    CHostScriptAnswers m_answers;
 };

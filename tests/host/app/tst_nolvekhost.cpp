@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <HostScriptAnswers.h>
+
 #include <Base/Encrypt.h>
 
 #include <sqlite3.h>
@@ -36,7 +38,8 @@ SRun RunHost(const QStringList& listArguments, const QStringList& listEnvironmen
     environment.remove(QStringLiteral("LANGUAGE"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     for (const QString& strSetting : listEnvironment)
-        environment.insert(strSetting.section(QLatin1Char('='), 0, 0), strSetting.section(QLatin1Char('='), 1));
+        environment.insert(strSetting.section(QLatin1Char('='), 0, 0),
+                           strSetting.section(QLatin1Char('='), 1));
     // The host's data folder comes from --data-dir alone, and no older installation is imported.
     environment.remove(QStringLiteral("NOLVEK_HOME"));
     environment.remove(QStringLiteral("NOLVEK_IMPORT_FROM"));
@@ -147,7 +150,7 @@ public:
     {
         m_process.write((strLine + QLatin1Char('\n')).toUtf8());
         QStringList listAnswer;
-        WaitFor([&] { return TakeAnswer(listAnswer); }, iTimeoutMs);
+        WaitFor([&] { return m_answers.Take(m_listLines, listAnswer); }, iTimeoutMs);
         return listAnswer;
     }
     // Waits for a line, in the whole output so far, that starts with strPrefix; answers it.
@@ -178,7 +181,7 @@ public:
     }
     void Terminate() { m_process.terminate(); }
     // The lines so far are no answer (the start-up report).
-    void AnswersStartHere() { m_iAnswered = m_listLines.size(); }
+    void AnswersStartHere() { m_answers.StartAt(m_listLines.size()); }
     int ExitCode() const { return m_process.exitCode(); }
     const QStringList& Lines() const { return m_listLines; }
     QString Errors() const { return m_strErrors; }
@@ -189,30 +192,6 @@ public:
     }
 
 private:
-    static bool IsOnItsOwn(const QString& strLine)
-    {
-        return strLine.startsWith(QLatin1String("state ")) || strLine.startsWith(QLatin1String("alarm ")) ||
-               (strLine.startsWith(QLatin1String("log ")) && strLine.count(QLatin1Char(' ')) >= 2);
-    }
-    bool TakeAnswer(QStringList& listAnswer)
-    {
-        QStringList listTaken;
-        for (int i = m_iAnswered; i < m_listLines.size(); ++i)
-        {
-            const QString& strLine = m_listLines.at(i);
-            if (IsOnItsOwn(strLine))
-                continue;
-            listTaken << strLine;
-            if (strLine == QLatin1String("ok") || strLine.startsWith(QLatin1String("ok ")) ||
-                strLine.startsWith(QLatin1String("error ")))
-            {
-                m_iAnswered = i + 1;
-                listAnswer = listTaken;
-                return true;
-            }
-        }
-        return false;
-    }
     void Pump()
     {
         m_pending += m_process.readAllStandardOutput();
@@ -237,8 +216,8 @@ private:
     QProcess m_process;
     QByteArray m_pending;
     QStringList m_listLines;
-    // The lines before this one are answers already taken, or the start-up report.
-    int m_iAnswered = 0;
+    // The output after the start-up report, split into answers.
+    CHostScriptAnswers m_answers;
     QString m_strErrors;
 };
 
@@ -276,7 +255,8 @@ void tst_NolvekHost::translationsForTheUsersLanguage_data()
     QTest::addColumn<QString>("strLine");
     QTest::newRow("German") << QStringList{"LC_ALL=de_DE.UTF-8", "LANGUAGE=de"}
                             << "translations: de_DE (CorvaneDevicePlugin";
-    QTest::newRow("a language without a catalogue") << QStringList{"LC_ALL=C.UTF-8", "LANGUAGE=sv"} << QString();
+    QTest::newRow("a language without a catalogue")
+        << QStringList{"LC_ALL=C.UTF-8", "LANGUAGE=sv"} << QString();
 }
 
 void tst_NolvekHost::translationsForTheUsersLanguage()
@@ -285,7 +265,8 @@ void tst_NolvekHost::translationsForTheUsersLanguage()
     QFETCH(QString, strLine);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const SRun run = RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()}, listEnvironment);
+    const SRun run =
+        RunHost({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()}, listEnvironment);
     QVERIFY2(run.bFinished && run.iExitCode == 0, qPrintable(Describe(run)));
     if (strLine.isEmpty())
         QVERIFY2(!run.strOut.contains(QLatin1String("translations:")), qPrintable(run.strOut));
@@ -492,10 +473,11 @@ void tst_NolvekHost::scriptDrivesTheDemoPanels()
     QVERIFY(dir.isValid());
     CHostSession host({QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
     QVERIFY2(!host.WaitForLine(QStringLiteral("demo panels: ")).isEmpty(), qPrintable(host.Describe()));
-    QVERIFY2(host.Lines().contains(QStringLiteral("demo panels: added DEMO0001, DEMO0002, DEMO0003 through the "
-                                                  "page into %1/")
-                                       .arg(dir.path())),
-             qPrintable(host.Describe()));
+    QVERIFY2(
+        host.Lines().contains(QStringLiteral("demo panels: added DEMO0001, DEMO0002, DEMO0003 through the "
+                                             "page into %1/")
+                                  .arg(dir.path())),
+        qPrintable(host.Describe()));
     QVERIFY(host.Lines().contains(QStringLiteral("device manager: yes")));
     host.AnswersStartHere();
 
@@ -592,7 +574,8 @@ void tst_NolvekHost::scriptOperatesThePage()
     } steps[] = {
         {"add Twin demo DEMO0001 demo-app-1 1234", "error 0 108 A panel with this panel ID exists already."},
         {"add '' demo NEW00001 app 1", "error dialog Nickname cannot be empty."},
-        {"add Shop demo AB-1 app 1", "error dialog the field \"Panel ID\" does not take \"AB-1\" (it took \"AB1\")"},
+        {"add Shop demo AB-1 app 1",
+         "error dialog the field \"Panel ID\" does not take \"AB-1\" (it took \"AB1\")"},
         // What was typed into a hidden field is never repeated.
         {"add Shop demo AB1 app 12x4", "error dialog the field \"User Code\" does not take what was typed"},
         {"add Shop demo AB1 app 1 sideways",
