@@ -17,6 +17,7 @@
 #include <nolvek/IAbstractCorvaneZone.h>
 
 #include <utility>
+#include <vector>
 
 namespace NolvekHost
 {
@@ -81,5 +82,21 @@ private:
     nolvek::IAbstractCorvaneDeviceManager* m_pManager = nullptr;
     T* m_p = nullptr;
 };
+
+// Every panel the manager has, each held (a null entry is left out).
+inline std::vector<CHeldDelegate<nolvek::IAbstractCorvaneDevice>>
+HoldDeviceDelegates(nolvek::IAbstractCorvaneDeviceManager* pManager)
+{
+    std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
+    pManager->GetDeviceDelegates(vecDevices);
+    std::vector<CHeldDelegate<nolvek::IAbstractCorvaneDevice>> vecHeld;
+    vecHeld.reserve(vecDevices.size());
+    for (nolvek::IAbstractCorvaneDevice* pDevice : vecDevices)
+    {
+        if (pDevice)
+            vecHeld.emplace_back(pManager, pDevice);
+    }
+    return vecHeld;
+}
 
 } // namespace NolvekHost

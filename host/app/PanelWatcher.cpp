@@ -121,14 +121,8 @@ void CPanelWatcher::Start()
     // First the observer, then the list: a panel added in between is told and followed.
     m_pManagerObserver = std::make_unique<CManagerObserver>(*this);
     m_bObservingManager = m_pManager->AddObserver(m_pManagerObserver.get());
-    std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
-    m_pManager->GetDeviceDelegates(vecDevices);
-    for (nolvek::IAbstractCorvaneDevice* pDevice : vecDevices)
-    {
-        if (pDevice)
-            Watch(std::make_shared<CPanel>(
-                *this, CHeldDelegate<nolvek::IAbstractCorvaneDevice>(m_pManager, pDevice)));
-    }
+    for (CHeldDelegate<nolvek::IAbstractCorvaneDevice>& device : HoldDeviceDelegates(m_pManager))
+        Watch(std::make_shared<CPanel>(*this, std::move(device)));
     m_pollTimer.start();
 }
 
@@ -174,15 +168,7 @@ void CPanelWatcher::FollowPanels()
             pPanel->m_strPanelId = strPanelId;
         }
         // And every panel the manager has whose word has not come yet (a wait catching up).
-        std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
-        m_pManager->GetDeviceDelegates(vecDevices);
-        std::vector<CHeldDelegate<nolvek::IAbstractCorvaneDevice>> vecHeld;
-        for (nolvek::IAbstractCorvaneDevice* pDevice : vecDevices)
-        {
-            if (pDevice)
-                vecHeld.emplace_back(m_pManager, pDevice);
-        }
-        for (CHeldDelegate<nolvek::IAbstractCorvaneDevice>& device : vecHeld)
+        for (CHeldDelegate<nolvek::IAbstractCorvaneDevice>& device : HoldDeviceDelegates(m_pManager))
         {
             if (!IsWatched(device->GetID()))
                 Watch(std::make_shared<CPanel>(*this, std::move(device)));

@@ -263,14 +263,11 @@ QString CScriptInterpreter::Answer(bool bDone)
 CHeldDelegate<nolvek::IAbstractCorvaneDevice> CScriptInterpreter::FindPanel(const QString& strPanelId,
                                                                             QStringList& listOut)
 {
-    std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
-    m_pManager->GetDeviceDelegates(vecDevices);
     CHeldDelegate<nolvek::IAbstractCorvaneDevice> found;
-    for (nolvek::IAbstractCorvaneDevice* pDevice : vecDevices)
+    // Every delegate goes back, but the one kept.
+    for (CHeldDelegate<nolvek::IAbstractCorvaneDevice>& device : HoldDeviceDelegates(m_pManager))
     {
-        // Every delegate goes back, but the one kept.
-        CHeldDelegate<nolvek::IAbstractCorvaneDevice> device(m_pManager, pDevice);
-        if (!found && device && QString::fromStdString(device->GetLoginData().LoginAddress) == strPanelId)
+        if (!found && QString::fromStdString(device->GetLoginData().LoginAddress) == strPanelId)
             found = std::move(device);
     }
     if (!found)
@@ -280,14 +277,7 @@ CHeldDelegate<nolvek::IAbstractCorvaneDevice> CScriptInterpreter::FindPanel(cons
 
 void CScriptInterpreter::List(const Words& /*words*/, QStringList& listOut)
 {
-    std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
-    m_pManager->GetDeviceDelegates(vecDevices);
-    std::vector<CHeldDelegate<nolvek::IAbstractCorvaneDevice>> vecHeld;
-    for (nolvek::IAbstractCorvaneDevice* pDevice : vecDevices)
-    {
-        if (pDevice)
-            vecHeld.emplace_back(m_pManager, pDevice);
-    }
+    std::vector<CHeldDelegate<nolvek::IAbstractCorvaneDevice>> vecHeld = HoldDeviceDelegates(m_pManager);
     std::sort(vecHeld.begin(), vecHeld.end(),
               [](const auto& a, const auto& b) { return a->GetID() < b->GetID(); });
     for (const CHeldDelegate<nolvek::IAbstractCorvaneDevice>& device : vecHeld)

@@ -371,17 +371,9 @@ void CDeviceTreeFeed::Start()
     // The manager's observer first: a panel added while the others are read is told, not missed.
     m_pManagerObserver = std::make_unique<CManagerObserver>(*this);
     m_bObservingManager = m_pManager->AddObserver(m_pManagerObserver.get());
-    std::vector<nolvek::IAbstractCorvaneDevice*> vecDevices;
-    m_pManager->GetDeviceDelegates(vecDevices);
-    std::vector<CHeldDelegate<nolvek::IAbstractCorvaneDevice>> vecHeld;
-    vecHeld.reserve(vecDevices.size());
-    for (nolvek::IAbstractCorvaneDevice* pDevice : vecDevices)
-        vecHeld.emplace_back(m_pManager, pDevice);
     // The window opens with every panel's rows: these are read here, before the reader runs.
-    for (CHeldDelegate<nolvek::IAbstractCorvaneDevice>& device : vecHeld)
+    for (CHeldDelegate<nolvek::IAbstractCorvaneDevice>& device : HoldDeviceDelegates(m_pManager))
     {
-        if (!device)
-            continue;
         auto pPanel = std::make_unique<CPanel>(*this, std::move(device));
         pPanel->Observe();
         SPanelSnapshot snapshot;
