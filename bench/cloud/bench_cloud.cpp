@@ -29,6 +29,7 @@
 
 #include "BenchCloud.h"
 #include "BenchLoop.h"
+#include "BenchMedian.h"
 #include "ServerThread.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,8 @@ using Bench::WaitFor;
 
 namespace
 {
+
+using Bench::Median;
 
 const char* const kPanel = "BIG00001";
 const char* const kAppPassword = "bench-pw";
@@ -97,12 +100,6 @@ QSslConfiguration ServerTls()
     configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     return configuration;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 void PrintFigure(const char* pszWhat, double dValue, const char* pszUnit, const char* pszBare, double dBare,

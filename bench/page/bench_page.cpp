@@ -26,6 +26,7 @@
 #include "BenchCloud.h"
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
+#include "BenchMedian.h"
 #include "BenchPanels.h"
 #include "ServerThread.h"
 #include "UiStallWatch.h"
@@ -74,12 +75,6 @@ using DeviceRef = CCorvaneDeviceManager::DeviceRef;
 
 using BenchPanels::Manager;
 using BenchPanels::SettingsOf;
-
-double Median(std::vector<double> vec)
-{
-    std::sort(vec.begin(), vec.end());
-    return vec[vec.size() / 2];
-}
 
 // The bare limit: the same cells, filled as plainly as Qt allows.
 std::unique_ptr<QStandardItemModel> BuildBare(const std::vector<DeviceRef>& vecPanels)

@@ -40,6 +40,7 @@
 #include "BenchCloud.h"
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
+#include "BenchMedian.h"
 #include "ServerThread.h"
 #include "logical/CorvaneDeviceManager.h"
 #include "logical/messages/PanelDataMessage.h"
@@ -109,12 +110,6 @@ CCorvaneDeviceManager& Manager()
 Base::CMessageLoopForNotify& NotifyLoop()
 {
     return *Base::CSingleton<Base::CMessageLoopForNotify>::Instance();
-}
-
-double Median(std::vector<double> vecValues)
-{
-    std::sort(vecValues.begin(), vecValues.end());
-    return vecValues.empty() ? 0.0 : vecValues[vecValues.size() / 2];
 }
 
 DeviceLoginSettings NewPanelSettings()

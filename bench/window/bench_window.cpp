@@ -26,6 +26,7 @@
 #include "BenchCloud.h"
 #include "BenchDatabase.h"
 #include "BenchLoop.h"
+#include "BenchMedian.h"
 #include "BenchPanels.h"
 #include "DeviceTreeFeed.h"
 #include "DeviceTreeModel.h"
@@ -89,12 +90,6 @@ using DeviceRef = CCorvaneDeviceManager::DeviceRef;
 
 using BenchPanels::Manager;
 using BenchPanels::SettingsOf;
-
-double Median(std::vector<double> vec)
-{
-    std::sort(vec.begin(), vec.end());
-    return vec[vec.size() / 2];
-}
 
 // What the bare window shows, held already.
 struct SBareElement
